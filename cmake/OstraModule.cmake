@@ -1,0 +1,19 @@
+# The module OstraMoCap: every layer's static library, whole, in one shared library.
+# A folder that contributes to the module calls ostra_module_part(<its static library>).
+get_property(_ostra_parts GLOBAL PROPERTY OSTRA_MODULE_PARTS)
+
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/module_anchor.cpp
+     "// The module's code lives in its layers' libraries.\n")
+add_library(OstraMoCap SHARED ${CMAKE_CURRENT_BINARY_DIR}/module_anchor.cpp)
+if(_ostra_parts)
+    target_link_libraries(OstraMoCap PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_ostra_parts}>")
+endif()
+set_target_properties(OstraMoCap PROPERTIES OUTPUT_NAME OstraMoCap)
+if(WIN32)
+    # The host looks for utility plug-ins by this suffix.
+    set_target_properties(OstraMoCap PROPERTIES PREFIX "" SUFFIX ".dlu")
+endif()
+
+if(OSTRA_HAS_NO_GNU_UNIQUE)
+    target_compile_options(OstraMoCap PRIVATE -fno-gnu-unique)
+endif()

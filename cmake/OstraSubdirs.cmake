@@ -1,0 +1,13 @@
+# ostra_add_subdirs(): every child folder of the current one that has a CMakeLists.txt,
+# in name order, so that adding a folder needs no edit here.
+function(ostra_add_subdirs)
+    file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT _children)
+    foreach(_c ${_children})
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_c} AND
+           EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_c}/CMakeLists.txt)
+            add_subdirectory(${_c})
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,19 @@
+# ostra_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...])
+# One GoogleTest program; each of its tests becomes a CTest test carrying the labels, so
+# `ctest -L client` runs one subsystem and `ctest -L threads` the threaded tests.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(ostra_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+endfunction()
