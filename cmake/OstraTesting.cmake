@@ -1,7 +1,11 @@
 # ostra_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...])
 # One GoogleTest program; each of its tests becomes a CTest test carrying the labels, so
 # `ctest -L client` runs one subsystem and `ctest -L threads` the threaded tests.
-find_package(GTest REQUIRED)
+if(CMAKE_CROSSCOMPILING)
+    include(OstraGTestFromSource)
+else()
+    find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 function(ostra_add_test name)

@@ -30,6 +30,8 @@
 
 #if defined(_WIN32)
 #include <ws2tcpip.h>
+// What inet_addr returns, under its POSIX name.
+typedef unsigned long in_addr_t;
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -9,9 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "Wine.h"
+
 namespace {
 
 using ostra::net::SocketOption;
+
+// Windows wants the socket library started before any socket call; POSIX does not mind.
+class SocketLibrary : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data_), 0); }
+    void TearDown() override { WSACleanup(); }
+
+private:
+    WSADATA data_;
+};
+::testing::Environment* const kSocketLibrary =
+    ::testing::AddGlobalTestEnvironment(new SocketLibrary);
 
 const in_addr kLoopback = [] {
     in_addr a;
@@ -156,7 +170,8 @@ TEST(Sockets, FailuresReportWindowsSocketsCodes) {
     EXPECT_EQ(ostra::net::setsockopt(a.s, SocketOption::AddMembership,
                                      reinterpret_cast<const char*>(&membership), sizeof membership),
               SOCKET_ERROR);
-    EXPECT_EQ(WSAGetLastError(), WSAEADDRNOTAVAIL);
+    // Wine passes on Linux's refusal of the interface (ENODEV) as WSAEINVAL.
+    EXPECT_EQ(WSAGetLastError(), ostra::test::RunningUnderWine() ? WSAEINVAL : WSAEADDRNOTAVAIL);
 }
 
 TEST(Sockets, DatagramLongerThanTheBufferFailsWithMsgSize) {
@@ -192,8 +207,11 @@ TEST(Sockets, ComputerNameAndLocalAddresses) {
 
     in_addr addresses[16];
     const int n = ostra::net::LocalAddresses(addresses, 16);
-    ASSERT_GE(n, 1);  // at least loopback
+    ASSERT_GE(n, 1);
+#if !defined(_WIN32)
+    // The interface list ends with loopback; on Windows the name lookup decides the list.
     EXPECT_EQ(addresses[n - 1].s_addr & htonl(0xFF000000u), htonl(0x7F000000u));
+#endif
     EXPECT_EQ(ostra::net::LocalAddresses(addresses, 0), 0);
 }
 

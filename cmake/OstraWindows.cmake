@@ -1,0 +1,4 @@
+# Windows builds. windows.h is kept lean, so that it never brings the old winsock.h ahead of
+# the Windows Sockets 2 header, whichever header a file includes first (GoogleTest includes
+# windows.h), and without its min and max macros, which would rewrite std::min and std::max.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
