@@ -16,14 +16,12 @@ function(ostra_add_test name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${T_TIMEOUT})
-    # Labels are set after discovery: gtest_discover_tests splits a list of them into
-    # separate property arguments, which loses every label but the first.
-    if(T_LABELS)
-        set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-        file(WRITE ${_labels_file}
-             "if(${name}_TESTS)\n"
-             "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
-             "endif()\n")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
-    endif()
+    # Labels go on after discovery: as a discovery property, a list of several labels would be
+    # split into separate property names on its way into CTest.
+    set(_label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${_label_script}
+        "foreach(_t IN LISTS ${name}_TESTS)\n"
+        "    set_tests_properties(\"\${_t}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_label_script})
 endfunction()
