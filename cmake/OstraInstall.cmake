@@ -20,6 +20,13 @@ install(TARGETS OstraMoCap LIBRARY DESTINATION lib RUNTIME DESTINATION bin ARCHI
 install(FILES ${OSTRA_PUBLIC_HEADERS} DESTINATION include/OstraMoCap)
 
 set(_ostra_install_gen ${PROJECT_BINARY_DIR}/install-gen)
+if(WIN32)
+    # The import library by its path: a program linked with -static (as Windows programs are
+    # here, so they need no compiler DLLs) would not look for a .dll.a behind -lOstraMoCap.
+    set(_ostra_pc_libs "\${libdir}/libOstraMoCap.dll.a")
+else()
+    set(_ostra_pc_libs "-L\${libdir} -Wl,-rpath,\${libdir} -lOstraMoCap")
+endif()
 file(WRITE ${_ostra_install_gen}/ostramocap.pc
 "prefix=\${pcfiledir}/../..
 includedir=\${prefix}/include
@@ -29,18 +36,27 @@ Name: OstraMoCap
 Description: Pallux motion-capture streaming client (PalluxClient, PalluxHelper)
 Version: ${PROJECT_VERSION}
 Cflags: -I\${includedir}
-Libs: -L\${libdir} -Wl,-rpath,\${libdir} -lOstraMoCap
+Libs: ${_ostra_pc_libs}
 ")
 install(FILES ${_ostra_install_gen}/ostramocap.pc DESTINATION lib/pkgconfig)
 
+if(WIN32)
+    # A Windows program links the import library and loads the DLL from bin/.
+    set(_ostra_imported_files
+"        IMPORTED_LOCATION \"\${_ostra_prefix}/bin/OstraMoCap.dlu\"
+        IMPORTED_IMPLIB \"\${_ostra_prefix}/lib/libOstraMoCap.dll.a\"")
+else()
+    set(_ostra_imported_files
+"        IMPORTED_LOCATION \"\${_ostra_prefix}/lib/libOstraMoCap.so\"
+        IMPORTED_SONAME \"libOstraMoCap.so\"")
+endif()
 file(WRITE ${_ostra_install_gen}/OstraMoCapConfig.cmake
 "# The installed OstraMoCap module and its client interface.
 get_filename_component(_ostra_prefix \"\${CMAKE_CURRENT_LIST_DIR}/../../..\" ABSOLUTE)
 if(NOT TARGET OstraMoCap::OstraMoCap)
     add_library(OstraMoCap::OstraMoCap SHARED IMPORTED)
     set_target_properties(OstraMoCap::OstraMoCap PROPERTIES
-        IMPORTED_LOCATION \"\${_ostra_prefix}/lib/libOstraMoCap.so\"
-        IMPORTED_SONAME \"libOstraMoCap.so\"
+${_ostra_imported_files}
         INTERFACE_INCLUDE_DIRECTORIES \"\${_ostra_prefix}/include\")
 endif()
 unset(_ostra_prefix)

@@ -20,9 +20,17 @@ constexpr int kPoseTableCapacity = 1000;
 constexpr int kHaldenStride = 21;
 constexpr int kOstraStride = 26;
 
+// The table is constant-initialised, ready before any code of the module runs, wherever the
+// standard mutex allows it; MinGW's mutex is set up at load, and so is the table there.
+#if defined(__MINGW32__)
+#define OSTRA_POSE_TABLE_CONSTEXPR
+#else
+#define OSTRA_POSE_TABLE_CONSTEXPR constexpr
+#endif
+
 class CPoseTable {
 public:
-    constexpr CPoseTable() noexcept {}
+    OSTRA_POSE_TABLE_CONSTEXPR CPoseTable() noexcept {}
     CPoseTable(const CPoseTable&) = delete;
     CPoseTable& operator=(const CPoseTable&) = delete;
 

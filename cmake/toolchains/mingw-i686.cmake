@@ -7,6 +7,7 @@
 # Programs are linked statically, so neither the module nor a program needs the compiler's
 # run-time DLLs. CTest runs each Windows program (and the test discovery) through
 # scripts/wine-run.sh with a Wine prefix of its own under the build folder.
+set(OSTRA_TOOLCHAIN_FILE ${CMAKE_CURRENT_LIST_FILE})  # for builds that the tests make
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

@@ -83,6 +83,9 @@ void BroadcastReachesAReceiver() {
 }
 
 TEST(Broadcast, ReachesAReceiverInsideATestNamespace) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "network namespaces are a Linux facility that a Windows program cannot make";
+#endif
     if (std::getenv(kInsideVariable) != nullptr) {
         BroadcastReachesAReceiver();
         return;

@@ -9,6 +9,8 @@
 #include "TraceCapture.h"
 #include "helpers/PalluxHelper.h"
 #include "platform/Sockets.h"
+#include "win32/WindowsCounts.h"
+#include "win32/Wine.h"
 
 namespace {
 
@@ -48,12 +50,16 @@ in_addr BoundAddressOf(SOCKET s) {
 }
 
 size_t OpenDescriptors() {
+#if defined(_WIN32)
+    return static_cast<size_t>(ostra::test::OpenSockets());
+#else
     size_t n = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         (void)entry;
         ++n;
     }
     return n;
+#endif
 }
 
 // Closes the socket at the end of a test.
@@ -134,6 +140,17 @@ TEST_F(HelperSockets, OversizedSendFailsWithMsgSize) {
 
 TEST_F(HelperSockets, FatalBindFailureReportsAndLeavesNoSocketOpen) {
     Owned taken{ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)};
+#if defined(_WIN32)
+    // On Windows a socket that asks for address reuse may take over a port bound without it;
+    // only an exclusive binding keeps the port, and the refusal is WSAEACCES.
+    const int exclusive = 1;
+    ASSERT_EQ(::setsockopt(taken.s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                           reinterpret_cast<const char*>(&exclusive), sizeof exclusive),
+              0);
+    const char* const refusal = "Socket error 10013: WSAEACCES";
+#else
+    const char* const refusal = "Socket error 10048: WSAEADDRINUSE";
+#endif
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr = Addr(kLoopback);
@@ -147,7 +164,7 @@ TEST_F(HelperSockets, FatalBindFailureReportsAndLeavesNoSocketOpen) {
     EXPECT_EQ(OpenDescriptors(), before);
     const auto messages = capture.Messages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].second, "Socket error 10048: WSAEADDRINUSE");
+    EXPECT_EQ(messages[0].second, refusal);
 }
 
 // A group address of the administratively scoped range, different for each run, so that
@@ -195,7 +212,10 @@ TEST_F(HelperSockets, RefusedMembershipIsFatalAndLeavesNoSocketOpen) {
     EXPECT_EQ(PalluxHelper::CreateMultiCast(notAnInterface, 0, TestGroup()), INVALID_SOCKET);
     EXPECT_EQ(OpenDescriptors(), before);
     ASSERT_EQ(capture.Messages().size(), 1u);
-    EXPECT_EQ(capture.Messages()[0].second, "Socket error 10049: WSAEADDRNOTAVAIL");
+    // Wine passes on Linux's refusal of the interface (ENODEV) as WSAEINVAL.
+    EXPECT_EQ(capture.Messages()[0].second, ostra::test::RunningUnderWine()
+                                                ? "Socket error 10022: WSAEINVAL"
+                                                : "Socket error 10049: WSAEADDRNOTAVAIL");
 }
 
 }  // namespace

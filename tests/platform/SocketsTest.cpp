@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Wine.h"
+#include "win32/Wine.h"
 
 namespace {
 

@@ -13,6 +13,9 @@ int main() {
         }
     };
 
+    // Windows wants the socket library started before any address lookup.
+    check(PalluxHelper::InitializeWinsock() == 0, "socket library start-up");
+
     unsigned char version[4] = {};
     check(PalluxHelper::PalluxVersion(version) == 0 && version[0] == 2 && version[1] == 4,
           "version 2.4.0.0");
@@ -45,6 +48,7 @@ int main() {
     sFrameOfMocapData* frame = nullptr;
     check(frame == nullptr, "records");
 
+    PalluxHelper::UninitializeWinsock();
     if (failures == 0) {
         std::printf("outside program: all well\n");
     }
