@@ -15,5 +15,14 @@ function(ostra_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+        TEST_LIST ${name}_TESTS
+        PROPERTIES TIMEOUT ${T_TIMEOUT})
+    # Labels are set after discovery: handed through PROPERTIES, a list of labels loses all
+    # but its first.
+    set(_labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${_labels_script}
+        "foreach(_test IN LISTS ${name}_TESTS)\n"
+        "    set_tests_properties(\"\${_test}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_script})
 endfunction()
