@@ -71,14 +71,13 @@ TEST_P(Requests, TextRequestOutcomes) {
             EXPECT_EQ(bytes, 0);
             EXPECT_EQ(reply, c.replyCleared ? nullptr : &sentinel);
         }
+        // Ten tries of 20 ms without a reply, each sending the request again.
+        const size_t expected = before + (c.result == 3 ? 10u : 1u);
+        EXPECT_TRUE(WaitUntil([&] { return s->server.Requests(kTextRequest).size() >= expected; }));
         const auto requests = s->server.Requests(kTextRequest);
-        if (c.result == 3) {
-            // Ten tries of 20 ms, each sending the request again.
+        EXPECT_EQ(requests.size(), expected);
+        if (c.result == 3)
             EXPECT_GE(ms, 180);
-            EXPECT_EQ(requests.size() - before, 10u);
-        } else {
-            EXPECT_EQ(requests.size() - before, 1u);
-        }
         EXPECT_EQ(requests.back().bytes, (Bytes{2, 0, 4, 0, 'a', 'b', 'c', 0}));
     }
 }
@@ -148,6 +147,7 @@ TEST_P(Requests, ModelDefinitions) {
     EXPECT_EQ(models, sentinel);
     EXPECT_TRUE(s->traces.Contains(
         "[Client] Request model definiton received no response from server.", 3));
+    ASSERT_TRUE(WaitUntil([&] { return s->server.Requests(kModelDefinitionRequest).size() >= 3; }));
     const auto asked = s->server.Requests(kModelDefinitionRequest);
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0].bytes, (Bytes{4, 0, 0, 0}));
