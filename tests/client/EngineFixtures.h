@@ -48,18 +48,20 @@ public:
     // Datagrams received on the command socket with this command, in order.
     std::vector<Received> Requests(uint16_t command) const;
 
-    UdpPeer command;
-    UdpPeer stream;
-
 private:
     void Handle(const Received& datagram, UdpPeer& peer);
 
+    // Before the sockets: their threads use these from the start.
     mutable std::mutex mutex_;
     std::condition_variable pinged_;
     std::map<uint16_t, Handler> handlers_;
     std::vector<Received> received_;
     bool hasClient_ = false;
     sockaddr_in client_ = {};
+
+public:
+    UdpPeer command;
+    UdpPeer stream;
 };
 
 struct FrameSummary {

@@ -136,6 +136,7 @@ TEST_P(Requests, RepliesFromAnotherHostAreIgnored) {
     EXPECT_EQ(s->client.SendMessageAndWait("abc", 3, 50, &reply, &bytes), 3);
     EXPECT_EQ(reply, nullptr);
     EXPECT_TRUE(s->traces.Contains("[Client] Ignoring packet from 127.0.0.2", 4));
+    s.reset();  // the server's handler uses otherHost
 }
 
 TEST_P(Requests, ModelDefinitions) {
