@@ -256,5 +256,7 @@ int ClientCore::DecodeRigidBody(const char*& pos, const char* end, sRigidBodySam
 }
 
 PalluxProtocol ClientCore::DecodingProtocol() const {
+    // The command listener stores a ping reply's version while the data listener decodes.
+    std::lock_guard<std::mutex> lock(stateLock);
     return PalluxProtocol{serverDescription.protocolVer[0], serverDescription.protocolVer[1]};
 }
