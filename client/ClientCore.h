@@ -242,7 +242,12 @@ private:
     bool AwaitReply(int tries, int waitMs, int wanted, ReplySeen* seen);
 
     // ---- Record ownership ----
+protected:
+    // Releases the arrays of both frame records (which are cleared) and every descriptions
+    // record made: what the engine's destruction does. Nothing handed out before stays valid.
+    void ReleaseRecords();
+
+private:
     PalluxProtocol DecodingProtocol() const;
-    void ReleaseRecords();                // frame arrays and every descriptions record
     DescriptionsBlock* madeDescriptions;  // every descriptions record made, newest first
 };
