@@ -6,7 +6,16 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/module_anchor.cpp
      "// The module's code lives in its layers' libraries.\n")
 add_library(OstraMoCap SHARED ${CMAKE_CURRENT_BINARY_DIR}/module_anchor.cpp)
 if(_ostra_parts)
-    target_link_libraries(OstraMoCap PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_ostra_parts}>")
+    # Whole, ahead of everything else on the link line; the plain links after them bring the
+    # parts' usage requirements and build order, and (the parts being in already) add nothing.
+    # Layers link the layers below them plainly, which a LINK_LIBRARY feature would refuse.
+    set(_ostra_part_files "")
+    foreach(_part ${_ostra_parts})
+        string(APPEND _ostra_part_files ",$<TARGET_FILE:${_part}>")
+    endforeach()
+    target_link_options(OstraMoCap PRIVATE
+        "LINKER:--whole-archive${_ostra_part_files},--no-whole-archive")
+    target_link_libraries(OstraMoCap PRIVATE ${_ostra_parts})
 endif()
 set_target_properties(OstraMoCap PROPERTIES OUTPUT_NAME OstraMoCap)
 if(WIN32)
