@@ -57,7 +57,7 @@ TEST_F(SceneTest, MainInterfaceAnswersFromTheScene) {
     EXPECT_EQ(scene.AnimationRange().end, 433);
 
     scene.SetTime(960);
-    EXPECT_EQ(app.GetCurrentTime(), 960);
+    EXPECT_EQ(app.GetTime(), 960);
     app.RedrawViewports(960, kRedrawNormal);
     app.RedrawViewports(961, kRedrawNormal);
     EXPECT_EQ(scene.RedrawCount(), 2);
