@@ -9,6 +9,9 @@ ClientCore::ClientCore() : descriptions(nullptr), madeDescriptions(nullptr) {
     std::memset(&requestedFrame, 0, sizeof requestedFrame);
 }
 
+// Threads and sockets go first: no listener or lookup may touch the records being released.
 ClientCore::~ClientCore() {
+    StopListening();
+    ReleaseSocketLibrary();
     ReleaseRecords();
 }
