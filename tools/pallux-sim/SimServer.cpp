@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr size_t kMaxClients = 64;  // unicast destinations kept
+constexpr size_t kMaxClients = 64;  // unicast destinations kept, the most recent ones
 
 Version4 AppVersion(App app) {
     return app == App::Halden ? Version4{3, 1, 0, 0} : Version4{1, 7, 0, 0};
@@ -324,7 +324,7 @@ void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from)
     const uint16_t command = ReadU16(datagram);
     const int claimed = ReadU16(datagram + 2);
     // Only the bytes that arrived count, whatever the header claims.
-    const int payloadBytes = std::min(claimed, length - kDatagramHeaderBytes);
+    const int payloadBytes = (std::min)(claimed, length - kDatagramHeaderBytes);
     const uint8_t* payload = datagram + kDatagramHeaderBytes;
 
     switch (command) {
@@ -370,6 +370,8 @@ void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from)
 }
 
 void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payloadBytes) {
+    Endpoint dropped{};
+    bool full = false;
     {
         std::lock_guard<std::mutex> lock(clientsMutex);
         for (const Endpoint& known : clients) {
@@ -378,7 +380,10 @@ void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payl
             }
         }
         if (clients.size() >= kMaxClients) {
-            return;
+            // A client that starts again pings from a new port; the oldest is likely gone.
+            dropped = clients.front();
+            clients.erase(clients.begin());
+            full = true;
         }
         clients.push_back(from);
     }
@@ -386,13 +391,17 @@ void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payl
     if (options.quiet) {
         return;
     }
-    std::string who = PrintableText(payload, std::min(payloadBytes, 256));
+    std::string who = PrintableText(payload, (std::min)(payloadBytes, 256));
     if (payloadBytes >= kPeerIdentityBytes) {
         const uint8_t* v = payload + 256;
         who += " " + VersionText({v[0], v[1], v[2], v[3]});
     }
     Say("client " + FormatEndpoint(from) + " pinged: " + (who.empty() ? "(no name)" : who) +
         (options.unicast ? "; streaming to it" : ""));
+    if (full && options.unicast) {
+        Say("no longer streaming to " + FormatEndpoint(dropped) + " (at most " +
+            std::to_string(kMaxClients) + " clients)");
+    }
 }
 
 // ---- Stream ----
@@ -411,6 +420,9 @@ void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch) {
         to = clients;
     } else {
         to.push_back({groupAddress, dataPort});
+    }
+    if (to.empty()) {
+        return;  // unicast, and nobody has pinged yet
     }
     for (const Outgoing& out : batch) {
         for (const Endpoint& e : to) {
