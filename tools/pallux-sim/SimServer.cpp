@@ -254,7 +254,9 @@ bool SimServer::Wait(double timeoutSeconds) {
         s.stateChanged.wait(lock, [&s] { return s.done; });
         return true;
     }
-    return s.stateChanged.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+    // Beyond a few months a wait has no use, and the clock's range must not overflow.
+    const double seconds = (std::min)(timeoutSeconds, 1e7);
+    return s.stateChanged.wait_for(lock, std::chrono::duration<double>(seconds),
                                    [&s] { return s.done; });
 }
 
