@@ -9,11 +9,15 @@
 
 namespace record_arrays {
 
-// Keeps the elements aligned as malloc would: the header is a whole max_align_t.
+// Keeps the elements aligned: the header is 8 bytes, as much alignment as any element of the
+// records needs (and malloc gives at least that). Not std::max_align_t: MinGW's headers give
+// it 24 or 48 bytes depending on what was included before <cstddef>, so translation units
+// would disagree on where the capacity lies.
 union Header {
     size_t capacity;
-    std::max_align_t align;
+    long long align;
 };
+static_assert(sizeof(Header) == 8, "every translation unit agrees on the header");
 
 // A new array of `bytes` bytes in place of `array` (which is released first), or none when
 // memory runs out. Contents are not kept.

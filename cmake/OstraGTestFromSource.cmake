@@ -6,6 +6,8 @@ if(NOT EXISTS ${OSTRA_GTEST_SOURCE}/CMakeLists.txt)
     message(FATAL_ERROR "GoogleTest sources not found in ${OSTRA_GTEST_SOURCE} "
                         "(Debian package googletest)")
 endif()
+# As find_package(GTest) does, which brings Threads::Threads to the including folder.
+find_package(Threads REQUIRED)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${OSTRA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

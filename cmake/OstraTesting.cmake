@@ -1,7 +1,9 @@
 # ostra_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...])
 # One GoogleTest program; each of its tests becomes a CTest test carrying the labels, so
 # `ctest -L client` runs one subsystem and `ctest -L threads` the threaded tests.
-if(CMAKE_CROSSCOMPILING)
+# A cross build (or one for another word size) has no GoogleTest built for its target.
+option(OSTRA_GTEST_FROM_SOURCE "Build GoogleTest from its sources" ${CMAKE_CROSSCOMPILING})
+if(OSTRA_GTEST_FROM_SOURCE)
     include(OstraGTestFromSource)
 else()
     find_package(GTest REQUIRED)

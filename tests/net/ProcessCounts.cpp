@@ -2,7 +2,21 @@
 
 #include <filesystem>
 
+#include "win32/WindowsCounts.h"
+
 namespace nettest {
+
+#if defined(_WIN32)
+
+// Windows has no /proc: the sockets the library answers for, and the system's thread list.
+int OpenDescriptors() {
+    return ostra::test::OpenSockets();
+}
+int RunningThreads() {
+    return ostra::test::RunningThreads();
+}
+
+#else
 
 namespace {
 
@@ -24,5 +38,7 @@ int OpenDescriptors() {
 int RunningThreads() {
     return Entries("/proc/self/task");
 }
+
+#endif
 
 }  // namespace nettest

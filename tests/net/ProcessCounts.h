@@ -1,4 +1,5 @@
-// What the test process holds right now, read from /proc: open file descriptors and threads.
+// What the test process holds right now: open file descriptors (on Windows, open sockets) and
+// threads.
 #pragma once
 
 namespace nettest {
