@@ -105,17 +105,36 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     if (length < 0 || (from != nullptr && (fromLength == nullptr || *fromLength < 0))) {
         return FailWith(WSAEFAULT);
     }
-    return ::recvfrom(s, buffer, length, flags, from, fromLength);
+    const int error = WSAGetLastError();
+    const int received = ::recvfrom(s, buffer, length, flags, from, fromLength);
+    if (received == SOCKET_ERROR) {
+        // A receive that shutdown cancelled, or one begun after it: the socket is shut down,
+        // which the face reports as 0 bytes, as POSIX does.
+        const int reason = WSAGetLastError();
+        if (reason == WSA_OPERATION_ABORTED || reason == WSAESHUTDOWN) {
+            WSASetLastError(error);
+            return 0;
+        }
+    }
+    return received;
 }
 
 int shutdown(SOCKET s, int how) {
     if (how != SD_RECEIVE && how != SD_SEND && how != SD_BOTH) {
         return FailWith(WSAEINVAL);
     }
+    const int error = WSAGetLastError();
     // An unconnected datagram socket may answer WSAENOTCONN, yet it is shut down as asked.
     if (::shutdown(s, how) != 0 && WSAGetLastError() != WSAENOTCONN) {
         return SOCKET_ERROR;
     }
+    // Shutting a datagram socket down does not wake a receive already blocked on it, as it does
+    // on POSIX: cancelling the socket's pending operations does. A receive begun after this
+    // fails at once, the socket being shut down for receiving.
+    if (how != SD_SEND) {
+        CancelIoEx(reinterpret_cast<HANDLE>(s), nullptr);
+    }
+    WSASetLastError(error);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "EngineFixtures.h"
+#include "win32/Wine.h"
 
 namespace enginetest {
 namespace {
@@ -128,6 +129,8 @@ TEST_P(Requests, LongRequestTraceIsCutToItsLine) {
 }
 
 TEST_P(Requests, RepliesFromAnotherHostAreIgnored) {
+    if (ostra::test::RunningUnderWine())
+        GTEST_SKIP() << ostra::test::kWineHasOneLoopbackSource;
     UdpPeer otherHost("127.0.0.2");
     s->server.On(kTextRequest, [&](const Received& d, UdpPeer&) {
         otherHost.SendTo(d.from, Datagram(kTextReply, TextPayload("forged")));

@@ -1,12 +1,14 @@
 // Start-up, connection and shut-down of both engines against a fake server on loopback.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "EngineFixtures.h"
 #include "net/ProcessCounts.h"
+#include "win32/Wine.h"
 
 namespace enginetest {
 namespace {
@@ -76,6 +78,8 @@ TEST_P(EngineStartup, PingsConnectsAndRestartsWithTheSamePorts) {
 }
 
 TEST_P(EngineStartup, PingReplyFromAnotherHostIsIgnoredOneFromTheServerMovesTheEndpoint) {
+    if (ostra::test::RunningUnderWine())
+        GTEST_SKIP() << ostra::test::kWineHasOneLoopbackSource;
     Session s(GetParam().argument);
     ASSERT_EQ(s.Start(), 0);
     ASSERT_TRUE(s.server.WaitForClient());
@@ -134,6 +138,10 @@ TEST(EngineFailures, EachFailureReturnsThreeAndLeavesNothingBehind) {
     for (int mode : {0, 1}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.local) + " " + (c.server ? c.server : "null"));
+            if (ostra::test::RunningUnderWine() && std::strcmp(c.local, "198.18.77.1") == 0) {
+                std::printf("skipped under Wine: %s\n", ostra::test::kWineBindsToAnyAddress);
+                continue;
+            }
             nettest::TraceLog traces(4);
             const int threads = nettest::RunningThreads();
             const int descriptors = nettest::OpenDescriptors();

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "EngineFixtures.h"
+#include "win32/Wine.h"
 
 namespace enginetest {
 namespace {
@@ -124,9 +126,13 @@ TEST(UnicastStream, ReplyAndStreamAreToldApartBySourcePort) {
     ASSERT_NE(reply, nullptr);
     EXPECT_EQ(reply->frameNumber, 2);
     // From another host: ignored, whatever its port.
-    UdpPeer otherHost("127.0.0.2");
-    ASSERT_TRUE(otherHost.SendTo(s.server.Client(), TestFrame(3, 2, 3)));
-    ASSERT_TRUE(s.traces.WaitFor("[Client] Ignoring packet from 127.0.0.2", 2000));
+    if (!ostra::test::RunningUnderWine()) {
+        UdpPeer otherHost("127.0.0.2");
+        ASSERT_TRUE(otherHost.SendTo(s.server.Client(), TestFrame(3, 2, 3)));
+        ASSERT_TRUE(s.traces.WaitFor("[Client] Ignoring packet from 127.0.0.2", 2000));
+    } else {
+        std::printf("part skipped under Wine: %s\n", ostra::test::kWineHasOneLoopbackSource);
+    }
     ASSERT_TRUE(s.server.StreamToClient(TestFrame(4, 2, 3)));
     ASSERT_TRUE(s.frames.WaitForFrames(2, 2000));
     const auto frames = s.frames.Frames();

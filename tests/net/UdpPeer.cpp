@@ -30,6 +30,7 @@ sockaddr_in Endpoint(const std::string& address, uint16_t port) {
 }
 
 uint16_t FreeUdpPort(const std::string& address) {
+    SocketLibraryUse library;
     const SOCKET s = ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s == INVALID_SOCKET)
         return 0;

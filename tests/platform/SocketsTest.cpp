@@ -7,6 +7,7 @@
 #include <cstring>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "win32/Wine.h"
@@ -196,6 +197,28 @@ TEST(Sockets, ShutdownBothWaysWakesABlockedReceive) {
         a.SendTo(a.port, "x", 1);  // free the thread so the test can end
     }
     EXPECT_NE(receive.get(), 5);
+}
+
+TEST(Sockets, ShutdownWakesAReceiveThatIsAlreadyBlocked) {
+    Socket a;
+    std::promise<void> started;
+    auto receive = std::async(std::launch::async, [&] {
+        char buffer[16];
+        started.set_value();
+        return ostra::net::recvfrom(a.s, buffer, sizeof buffer, 0, nullptr, nullptr);
+    });
+    started.get_future().wait();
+    // Give the receive time to block; the outcome must be the same if it has not yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(ostra::net::shutdown(a.s, SD_BOTH), 0);
+    if (receive.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "receive still blocked after shutdown";
+        a.SendTo(a.port, "x", 1);  // free the thread so the test can end
+    }
+    EXPECT_EQ(receive.get(), 0);
+    // Every receive after it answers the same at once.
+    char buffer[16];
+    EXPECT_EQ(ostra::net::recvfrom(a.s, buffer, sizeof buffer, 0, nullptr, nullptr), 0);
 }
 
 TEST(Sockets, ComputerNameAndLocalAddresses) {
