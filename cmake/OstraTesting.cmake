@@ -10,6 +10,14 @@ else()
 endif()
 include(GoogleTest)
 
+# Test scripts that start the project's programs themselves run them through the emulator of
+# a cross build: they find its command line in OSTRA_EMULATOR.
+set(OSTRA_EMULATOR_ENVIRONMENT "")
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " _ostra_emulator)
+    set(OSTRA_EMULATOR_ENVIRONMENT "OSTRA_EMULATOR=${_ostra_emulator}")
+endif()
+
 function(ostra_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)

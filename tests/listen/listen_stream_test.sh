@@ -4,12 +4,14 @@
 # exit 1 with a report when nothing answers.
 set -euo pipefail
 sim=$1 listen=$2
+# A cross build runs its programs through an emulator (OSTRA_EMULATOR).
+read -r -a run <<< "${OSTRA_EMULATOR:-}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/listen-test.XXXXXX")
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
 for mode in "" --unicast; do
-    "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet $mode \
+    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet $mode \
         > "$work/sim.log" 2>&1 &
     pids+=($!)
     ports=""
@@ -20,7 +22,7 @@ for mode in "" --unicast; do
     done
     [ -n "$ports" ] || { cat "$work/sim.log"; exit 1; }
     read -r cp dp <<< "$ports"
-    "$listen" --command-port "$cp" --data-port "$dp" --frames 50 --json --verbosity 0 $mode \
+    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --frames 50 --json --verbosity 0 $mode \
         > "$work/out.jsonl"
     python3 - "$work/out.jsonl" <<'PY'
 import json, sys
@@ -39,10 +41,10 @@ PY
 done
 
 # Nothing at the server's port: the report, and exit 1.
-"$sim" --command-port 0 --data-port 0 --duration 0.1 --quiet > "$work/gone.log" 2>&1
+"${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 0.1 --quiet > "$work/gone.log" 2>&1
 cp=$(sed -n 's/.*command port \([0-9]*\),.*/\1/p' "$work/gone.log")
 set +e
-"$listen" --command-port "$cp" --data-port "$cp" --timeout 0.5 --verbosity 0 \
+"${run[@]}" "$listen" --command-port "$cp" --data-port "$cp" --timeout 0.5 --verbosity 0 \
     > "$work/none.out" 2> "$work/none.err"
 status=$?
 set -e

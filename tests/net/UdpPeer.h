@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/SocketLibraryUse.h"
 #include "platform/Sockets.h"
 
 namespace nettest {
@@ -28,26 +29,6 @@ struct Received {
 
 // A socket address from dotted text and a host-order port.
 sockaddr_in Endpoint(const std::string& address, uint16_t port);
-// One start-up of the socket library for as long as it lives: Windows refuses every socket
-// call before one, and the tests' own peers may open sockets before the engine under test
-// starts the library (on POSIX the start-up is only counted).
-class SocketLibraryUse {
-public:
-    SocketLibraryUse() {
-        WSADATA data;
-        started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }
-    ~SocketLibraryUse() {
-        if (started_)
-            WSACleanup();
-    }
-    SocketLibraryUse(const SocketLibraryUse&) = delete;
-    SocketLibraryUse& operator=(const SocketLibraryUse&) = delete;
-
-private:
-    bool started_ = false;
-};
-
 // A UDP port that is free on `address` right now (bound once and released).
 uint16_t FreeUdpPort(const std::string& address = "127.0.0.1");
 

@@ -9,6 +9,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-outside.XXXXXX")
 sim_pid=""
 trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
 prefix=$work/prefix
+# A cross build runs its programs through an emulator (OSTRA_EMULATOR), and a Windows program
+# finds the module's DLL beside itself.
+read -r -a run <<< "${OSTRA_EMULATOR:-}"
+client=$work/outside_client
+[ ${#run[@]} -eq 0 ] || client=$prefix/bin/outside_client.exe
 "$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
 
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
@@ -16,12 +21,12 @@ unset PKG_CONFIG_LIBDIR CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH LD_LIBRARY_PATH
 read -r -a pc_flags <<< "$(pkg-config --cflags --libs ostramocap)"
 read -r -a extra <<< "$flags"
 "$cxx" -std=c++17 -Wall -Wextra -Werror "${extra[@]}" "$source/outside_client.cpp" \
-    "${pc_flags[@]}" -pthread -o "$work/outside_client"
+    "${pc_flags[@]}" -pthread -o "$client"
 
 for mode in 0 1; do
     unicast=()
     [ "$mode" = 1 ] && unicast=(--unicast)
-    "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet "${unicast[@]}" \
+    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet "${unicast[@]}" \
         > "$work/sim.log" 2>&1 &
     sim_pid=$!
     ports=""
@@ -32,7 +37,7 @@ for mode in 0 1; do
     done
     [ -n "$ports" ] || { cat "$work/sim.log"; exit 1; }
     read -r cp dp <<< "$ports"
-    "$work/outside_client" "$mode" "$cp" "$dp"
+    "${run[@]}" "$client" "$mode" "$cp" "$dp"
     kill "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
     sim_pid=""

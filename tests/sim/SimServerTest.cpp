@@ -123,6 +123,7 @@ TEST(SimServer, DatagramsThatLieDoNotStopIt) {
 
 // The data port that a multicast member binds before the server starts.
 uint16_t FreePort() {
+    nettest::SocketLibraryUse library;
     SimSocket probe;
     std::string error;
     EXPECT_TRUE(probe.Open({kLoopback, 0}, error)) << error;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/PalluxWire.h"
+#include "net/SocketLibraryUse.h"
 #include "tools/pallux-sim/SimSocket.h"
 
 namespace palluxsim {
@@ -102,6 +103,7 @@ private:
         }
     }
 
+    nettest::SocketLibraryUse library_;  // before the socket, which it outlives
     SimSocket socket_;
     bool ok_ = false;
     std::string error_;
