@@ -2,7 +2,17 @@
 // unicast engine. It owns the sockets, listener threads, buffers and records of one client.
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "client/PalluxRecords.h"
+#include "client/PalluxWire.h"
+#include "platform/Event.h"
+#include "platform/Sockets.h"
+
+struct DescriptionsBlock;
 
 class ClientCore {
 public:
@@ -12,12 +22,236 @@ public:
     ClientCore& operator=(const ClientCore&) = delete;
 
     // ---- Engine operations (start-up, listeners, requests) ----
+    //
+    // Start-up and shut-down are called from one thread, never from inside the data callback.
+    // The requests are made from one thread at a time.
+
+    // Finds the local interface, opens the command socket (and the multicast receiver), starts
+    // the listeners and pings the server. myAddress may be null or empty: the first local
+    // interface is used, and an empty (not null) buffer of 16 characters receives its dotted
+    // address. serverAddress must not be null; empty means this computer, and then it
+    // receives the local address. Ports of 0 or less keep the current ones (1510 and 1511
+    // unless set before). 0 success, 1 already initialised, 3 failure.
+    virtual int Initialize(char* myAddress, char* serverAddress, int commandPort, int dataPort);
+    // The same with data port 0.
+    virtual int Initialize(char* myAddress, char* serverAddress, int commandPort);
+
+    // Ends the listeners and closes the sockets: 0, or -1 when not initialised. Afterwards
+    // Initialize works again; ports, addresses and the newest model definitions are kept.
+    int Uninitialize();
+
+    // Stores the function that receives each decoded stream frame, on a listener thread, and
+    // its user pointer: 0.
+    int SetDataCallback(DataCallbackFunc callback, void* user);
+
+    // The multicast group to join, as dotted text (cut to 127 characters); takes effect at the
+    // next Initialize.
+    void SetMulticastAddress(const char* address);
+
+    // What is known of the server: 0 with a consistent copy in *target, or 3 (target left
+    // alone) while no server address is known.
+    int GetServerDescription(sServerDescription* target);
+
+    // Asks for the model definitions (3 tries of 100 ms). On a reply *target receives the
+    // newest record (kept by this engine until it goes) and the result is its count; 0 with
+    // *target unchanged when the server does not answer.
+    int GetDataDescriptions(sDataDescriptions** target);
+
+    // Sends a text request and waits for the reply: tries x waitMs. 0: *reply points to the
+    // reply bytes and *replyBytes holds their count; the bytes are a copy that stays valid until
+    // the next request. 3: no reply (or 0 tries), *reply none. 4: the server did not recognise
+    // the request, *reply none. 1: another kind of reply arrived, *reply unchanged.
+    int SendMessageAndWait(const char* request, int tries, int waitMs, void** reply,
+                           int* replyBytes);
+
+    // Asks for one frame and waits 500 ms: the engine's requestedFrame (the same record every
+    // time, rewritten by each frame reply), or none without a reply.
+    sFrameOfMocapData* GetLastFrameOfData();
+
+    // Sends the text as a PLX_MESSAGESTRING without waiting.
+    void SendMessage(const char* text);
 
     // ---- Decoders: turn payloads into records under the server's protocol version ----
+    //
+    // The version is serverDescription.protocolVer (major, minor), read once per payload.
+    // A decoder reads only the bytes it is given: nDataBytes, or the end pointer, is a hard
+    // limit. Pass ReceivedPayloadBytes() of the datagram, never the header's nDataBytes alone.
+    // They trace through PalluxHelper::TraceMessage; the only lock they take is the brief one
+    // that reads the version.
+
+    // Decodes a PLX_FRAME_OF_DATA payload into `frame`. Result: the bytes the frame occupies
+    // (32 or more), or 1 when it fails. A frame fails on a count out of range, a body with
+    // more than 10 markers, no memory for an array, or any field that lies past nDataBytes
+    // ("[Client] Packet data bytes exceeded.", whatever section it is in; all 16 trailer
+    // bytes must be there, though only 12 are read). A failed record is not to be passed on,
+    // but stays safe to decode into again and to clear: every count in it stays within the
+    // array it describes. Counts the protocol leaves unbounded are kept within the received
+    // bytes: a negative or oversized marker count of a marker set, or segment count of a
+    // skeleton, fails the frame; a negative loose-marker count is read as none. Names are cut
+    // to fit their 256-byte fields and always end with a NUL. `frame` must be zero-filled or
+    // have been filled by these decoders only.
+    int DecodeFrame(const char* payload, int nDataBytes, sFrameOfMocapData* frame);
+
+    // One marker set at `pos`. Result: the bytes read (the position is advanced), or 0 when
+    // the set runs past `end`, has a negative marker count, or no memory is left (the
+    // position is not advanced; the sample keeps a consistent count and array).
+    int DecodeMarkerSet(const char*& pos, const char* end, sMarkerSetSample& markerSet);
+
+    // One rigid body or skeleton segment at `pos`. Result: the bytes read (36 + 12 n below
+    // major 2, 40 + 20 n from 2 on; the position is advanced), or 1 when the body is refused:
+    // more than 10 markers, bytes past `end`, or no memory. A refused body keeps its marker
+    // count and arrays. Below major 2 the per-marker values and extra value are not touched.
+    int DecodeRigidBody(const char*& pos, const char* end, sRigidBodySample& body);
+
+    // Decodes a PLX_MODEL_DEFINITION payload into a new record that this engine owns until
+    // it is destroyed (records handed out before stay valid). Result: the record, or none
+    // when memory runs out or the payload runs past nDataBytes anywhere (texts included).
+    // At most 200 entries are kept (more are traced at level 3 and not read); a skeleton
+    // keeps at most 200 bodies and passes over the rest. A negative entry count gives an
+    // empty record; a negative marker or body count, like a cut payload, gives none. An entry
+    // of unknown type is kept, counted, with its type and an empty def, and ends the
+    // decoding, since nothing tells where the next entry starts.
+    sDataDescriptions* DecodeDataDescriptions(const char* payload, int nDataBytes);
+
+    // One rigid-body definition at `pos`: the name (major 2 and later), then id, secondId,
+    // x, y, z. Result: the bytes read (the position is advanced), or 0 when it runs past
+    // `end` (the position is not advanced).
+    int DecodeRigidBodyDef(const char*& pos, const char* end, sRigidBodyDef& def);
 
     // ---- Record ownership ----
+    //
+    // Every array a frame record points to was made by the decoders and belongs to the
+    // record; an array is replaced (or reused when it already has room) by the next decode
+    // and released when the record is cleared or the engine goes. Descriptions records are
+    // kept, each with its own copy of its payload, until the engine goes.
+
+    // Releases every array the frame holds, then sets all its bytes to zero.
+    static void ClearFrame(sFrameOfMocapData& frame);
 
 protected:
+    // The body of the command listener thread; the unicast engine has its own.
+    virtual void CommandListenerLoop();
+
+    // Sends sendPacket from the command socket to the server endpoint: the send's result.
+    int SendPacket();
+    int StartCommandListener();
+    int StartDataListener();
+    void DataListenerLoop();
+    void LookUpHostName();
+    void ReportConnected();
+
+    // Steps shared by both start-ups: everything before the sockets are opened. True to go on;
+    // false with *result set (1 or 3) when Initialize ends there.
+    bool PrepareInitialize(char* myAddress, char* serverAddress, int commandPort, int dataPort,
+                           int* result);
+    // Takes `socket` as the command socket and starts the listener on it: 0, or 3 (the socket
+    // is closed) when no thread can be started.
+    int StartCommandListenerOn(SOCKET socket);
+    // Builds the ping in sendPacket and sends it: the send's result.
+    int SendPing();
+    // Ends every thread and closes every socket (Uninitialize and destruction).
+    void StopListening();
+    // Releases the socket library as often as this engine has started it.
+    void ReleaseSocketLibrary();
+    // The command listener's receive loop; streamOnCommandSocket tells frames of the stream
+    // from frame replies by source port (unicast).
+    void ReceiveCommands(bool streamOnCommandSocket);
+    void HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket);
+    void HandleData(int received, const sockaddr_in& from);
+    void HandlePingReply(const sockaddr_in& from, int payloadBytes);
+    void HandleStreamFrame(const char* payload, int payloadBytes);
+    // True when the datagram's source is the server; otherwise traces that it is ignored.
+    bool FromServer(const sockaddr_in& from);
+    // Hands a reply to the waiting request, if any, and wakes it.
+    void DeliverReply(unsigned short command, const char* bytes, int count,
+                      sDataDescriptions* replyDescriptions);
+    void StartHostNameLookup();
+
+    // An IPv4 address from its four numbers, first octet first.
+    static in_addr IPv4(unsigned char a, unsigned char b, unsigned char c, unsigned char d) {
+        in_addr address;
+        unsigned char* octet = reinterpret_cast<unsigned char*>(&address);
+        octet[0] = a;
+        octet[1] = b;
+        octet[2] = c;
+        octet[3] = d;
+        return address;
+    }
+
     // ---- Engine state ----
+    DataCallbackFunc dataCallback = nullptr;
     sServerDescription serverDescription;  // protocolVer governs decoding
+    sDataDescriptions* descriptions;       // newest model definitions; none until decoded
+    sDatagram sendPacket;                  // one datagram at a time, from the caller's thread
+    sDatagram dataPacket;                  // receive buffer of the data listener
+    sDatagram commandPacket;               // receive buffer of the command listener
+    sFrameOfMocapData streamFrame;         // filled from the frame stream, passed to dataCallback
+    sFrameOfMocapData requestedFrame;      // filled by replies to PLX_FRAME_REQUEST
+    int initialized = 0;
+    std::atomic<bool> stopping{false};
+    WSADATA wsaData = {};
+    in_addr localAddress = IPv4(127, 0, 0, 1);
+    in_addr multicastAddress = IPv4(239, 255, 42, 99);
+    in_addr serverAddress = IPv4(255, 255, 255, 255);
+    sockaddr_in serverEndpoint = {};  // where every datagram goes
+    unsigned short localCommandPort = 0;
+    unsigned short commandPort = kDefaultCommandPort;
+    unsigned short dataPort = kDefaultDataPort;
+    std::atomic<SOCKET> commandSocket{INVALID_SOCKET};
+    std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
+    char multicastText[128] = "239.255.42.99";
+    std::unique_ptr<ostra::Event> commandConfirmed;  // a reply has arrived for the request
+    std::thread commandThread;
+    std::thread dataThread;
+    std::thread lookupThread;  // the newest host-name lookup
+    void* dataCallbackUser = nullptr;
+
+    // Guards what the listeners, the lookup and the callers share: serverDescription,
+    // serverEndpoint, multicastAddress and multicastText, dataCallback and dataCallbackUser,
+    // descriptions. Held only for short copies, never while calling out.
+    mutable std::mutex stateLock;
+    // Orders the data listener's socket against Uninitialize: it publishes dataSocket, or
+    // sees stopping and closes its socket again.
+    std::mutex socketLock;
+    // Held by a listener while it fills a frame record (and, for the stream, while the callback
+    // reads it), and by Initialize while it clears them: the unicast start-up may find its
+    // listener still running from an attempt whose ping could not be sent.
+    std::mutex streamFrameLock;
+    std::mutex requestedFrameLock;
+    std::atomic<bool> lookupRunning{false};
+    int socketLibraryStarts = 0;  // successful WSAStartup calls not yet released
+
+    // What a waiting request needs of its reply, copied by the command listener before it
+    // wakes the request, so that later datagrams on the command socket cannot change it.
+    struct RequestReply {
+        bool waiting;                     // a request is waiting; the listener may fill in
+        bool arrived;                     // filled in since the request began to wait
+        unsigned short command;           // Command of the reply
+        sDataDescriptions* descriptions;  // PLX_MODEL_DEFINITION: the record it produced
+        int textBytes;                    // PLX_TEXT_REPLY: the reply's bytes
+        char text[kMaxPayloadBytes];
+    };
+    std::mutex replyLock;
+    RequestReply reply = {};
+
+private:
+    struct ReplySeen {
+        unsigned short command;
+        sDataDescriptions* descriptions;
+        int textBytes;
+    };
+    // Sends the datagram in sendPacket and waits for a reply, up to `tries` times `waitMs`.
+    // A try ends on a reply whose command is `wanted` (any reply when wanted is negative).
+    // True with what the request needs of that reply.
+    bool AwaitReply(int tries, int waitMs, int wanted, ReplySeen* seen);
+
+    // ---- Record ownership ----
+protected:
+    // Releases the arrays of both frame records (which are cleared) and every descriptions
+    // record made: what the engine's destruction does. Nothing handed out before stays valid.
+    void ReleaseRecords();
+
+private:
+    PalluxProtocol DecodingProtocol() const;
+    DescriptionsBlock* madeDescriptions;  // every descriptions record made, newest first
 };

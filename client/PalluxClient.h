@@ -1,8 +1,96 @@
 // The client interface for programs that receive the stream: the records, PalluxClient and
 // PalluxHelper. Installed as OstraMoCap/PalluxClient.h; the headers it brings in sit beside it.
+//
+//     PalluxClient client(0);                     // 0 multicast, any other value unicast
+//     client.SetDataCallback(OnFrame, &state);    // called on a listener thread
+//     char local[16] = "127.0.0.1", server[16] = "127.0.0.1";
+//     if (client.Initialize(local, server) != 0) { ... }
+//     sServerDescription server;                  // server.connected: the server answered
+//     client.GetServerDescription(&server);
+//     sDataDescriptions* models = nullptr;
+//     client.GetDataDescriptions(&models);        // owned by the client
+//     ...
+//     client.Uninitialize();
 #pragma once
 
 #include "PalluxExport.h"
 #include "PalluxHelper.h"
 #include "PalluxRecords.h"
 #include "SocketTypes.h"
+
+class ClientCore;
+
+class OSTRA_API PalluxClient {
+public:
+    // A multicast client.
+    PalluxClient();
+    // 0: a multicast client; any other value: a unicast client.
+    explicit PalluxClient(int iConnectionType);
+    // Ends the client's threads and closes its sockets. Not from inside the data callback.
+    ~PalluxClient();
+    PalluxClient(const PalluxClient&) = delete;
+    PalluxClient& operator=(const PalluxClient&) = delete;
+
+    // Starts the client. szMyAddress: the local interface as dotted text; null or empty means
+    // the first one, and an empty buffer (of at least 16 characters) receives the address
+    // chosen. szServerAddress (not null): the server; empty means this computer, and then it
+    // receives the local address. Ports of 0 or less keep the current ones, 1510 (command)
+    // and 1511 (multicast data) at first; a unicast client stores the data port unused.
+    // 0 success, 1 already initialised, 3 failure.
+    int Initialize(char* szMyAddress, char* szServerAddress);
+    int Initialize(char* szMyAddress, char* szServerAddress, int iServerCommandPort);
+    int Initialize(char* szMyAddress, char* szServerAddress, int iServerCommandPort,
+                   int iServerDataPort);
+    // Stops the client: 0, or -1 when it is not initialised. Not from inside the data callback.
+    int Uninitialize();
+
+    // Writes the library version: 2, 4, 0, 0.
+    void PalluxVersion(unsigned char Version[4]);
+
+    // The function that receives each decoded stream frame, on a listener thread of the
+    // client; the frame is valid for the duration of the call. Set it before Initialize. 0.
+    int SetDataCallback(void (*CallbackFunction)(sFrameOfMocapData* pFrameOfData, void* pUserData),
+                        void* pUserData = nullptr);
+    // The function that receives the trace messages, for every client and PalluxHelper of the
+    // process, on whichever thread traces. 0.
+    int SetMessageCallback(void (*CallbackFunction)(int level, char* message));
+    // Highest trace level passed on (1 progress, 2 notices, 3 failures, 4 per-datagram
+    // detail), for the whole process.
+    void SetVerbosityLevel(int level);
+
+    // Copies what is known of the server: 0, or 3 while no server address is known.
+    // pServerDescription->connected tells whether the server has answered.
+    int GetServerDescription(sServerDescription* pServerDescription);
+    // Asks for the model definitions: their number, with *pDataDescriptions pointing to the
+    // client's record (valid until the client is destroyed); 0 with the pointer unchanged when
+    // the server does not answer.
+    int GetDataDescriptions(sDataDescriptions** pDataDescriptions);
+
+    // Sends a text request and waits for the reply (10 tries of 20 ms). 0: *ppServerResponse
+    // points to the reply's bytes, *pResponseSize their count, valid until the next request;
+    // 3: no reply; 4: the server did not recognise the request; 1: another reply came.
+    int SendMessageAndWait(const char* szMessage, void** ppServerResponse, int* pResponseSize);
+    int SendMessageAndWait(const char* szMessage, int tries, int timeout, void** ppServerResponse,
+                           int* pResponseSize);
+    // Sends the text as a message string, without waiting. SendMessage1 is the same call.
+    void SendMessageA(const char* szMessage);
+    void SendMessage1(const char* szMessage);
+
+    // Asks for one frame: the client's own record (the same one each time, rewritten by each
+    // later frame reply), or null after 500 ms without a reply.
+    sFrameOfMocapData* GetLastFrameOfData();
+
+    // The multicast group to join as dotted text; takes effect at the next Initialize.
+    void SetMulticastAddress(const char* szMulticast);
+
+    // Unpacks a frame's timecode: always true.
+    bool DecodeTimecode(unsigned int inTimecode, unsigned int inTimecodeSubframe, int* hour,
+                        int* minute, int* second, int* frame, int* subframe);
+    // Prints it as "HH:MM:SS:FF.S" into Buffer (28 characters always suffice): always true.
+    bool TimecodeStringify(unsigned int inTimecode, unsigned int inTimecodeSubframe, char* Buffer,
+                           int BufferSize);
+
+private:
+    ClientCore* engine;         // owned
+    [[maybe_unused]] int mode;  // 0 multicast, any other value unicast
+};

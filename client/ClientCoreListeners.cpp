@@ -1,0 +1,307 @@
+// ClientCore: the listener threads, what they do with each datagram, and the host-name lookup.
+#include <cstring>
+#include <system_error>
+
+#include "client/ClientCore.h"
+#include "client/ClientTrace.h"
+#include "client/EngineTrace.h"
+#include "helpers/PalluxHelper.h"
+
+namespace {
+
+const unsigned char* Octets(const sockaddr_in& address) {
+    return reinterpret_cast<const unsigned char*>(&address.sin_addr);
+}
+
+}  // namespace
+
+void ClientCore::CommandListenerLoop() {
+    ReceiveCommands(false);
+}
+
+void ClientCore::ReceiveCommands(bool streamOnCommandSocket) {
+    // The socket was set before this thread started and stays until the thread is joined.
+    const SOCKET socket = commandSocket;
+    while (!stopping) {
+        sockaddr_in from = {};
+        int fromLength = sizeof from;
+        const int received = ostra::net::recvfrom(socket, reinterpret_cast<char*>(&commandPacket),
+                                                  sizeof commandPacket, 0,
+                                                  reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (stopping)
+            break;
+        if (received == SOCKET_ERROR) {
+            PalluxHelper::ProcessSocketError();
+            continue;
+        }
+        HandleCommand(received, from, streamOnCommandSocket);
+    }
+}
+
+void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket) {
+    if (received < kDatagramHeaderBytes)
+        return;
+    const unsigned char* ip = Octets(from);
+    const unsigned short command = commandPacket.Command;
+    TraceEngine(4, "[Client] Received command from %d.%d.%d.%d: Command=%d, nDataBytes=%d", ip[0],
+                ip[1], ip[2], ip[3], command, commandPacket.nDataBytes);
+    const int payloadBytes = ReceivedPayloadBytes(commandPacket, received);
+    const char* payload = commandPacket.payload;
+
+    switch (command) {
+        case PLX_PING: {
+            sPeerIdentity peer;
+            if (!ReadPeerIdentity(commandPacket, payloadBytes, peer))
+                break;
+            TraceEngine(4, "PLX_PING: %s, Version %d.%d.%d.%d", peer.appName, peer.appVersion[0],
+                        peer.appVersion[1], peer.appVersion[2], peer.appVersion[3]);
+            break;
+        }
+        case PLX_PING_REPLY:
+            HandlePingReply(from, payloadBytes);
+            break;
+        case PLX_TEXT_REPLY:
+        case PLX_UNRECOGNIZED_REQUEST:
+            if (FromServer(from))
+                DeliverReply(command, payload, payloadBytes, nullptr);
+            break;
+        case PLX_MODEL_DEFINITION: {
+            if (!FromServer(from))
+                break;
+            sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
+            {
+                std::lock_guard<std::mutex> lock(stateLock);
+                descriptions = made;  // the record it replaces stays valid
+            }
+            DeliverReply(command, nullptr, 0, made);
+            break;
+        }
+        case PLX_FRAME_OF_DATA: {
+            // In unicast mode the stream shares this socket: the server answers a frame
+            // request from its command port and streams from another one.
+            bool isStream = false;
+            if (streamOnCommandSocket) {
+                std::lock_guard<std::mutex> lock(stateLock);
+                isStream = from.sin_port != serverEndpoint.sin_port;
+            }
+            if (!FromServer(from))
+                break;
+            if (isStream) {
+                HandleStreamFrame(payload, payloadBytes);
+                break;
+            }
+            int decoded;
+            {
+                std::lock_guard<std::mutex> lock(requestedFrameLock);
+                decoded = DecodeFrame(payload, payloadBytes, &requestedFrame);
+            }
+            if (decoded == 1 && streamOnCommandSocket) {
+                TraceClient(4, "[Client] Error unpacking frame of data\n");
+                break;
+            }
+            DeliverReply(command, nullptr, 0, nullptr);
+            break;
+        }
+        case PLX_MESSAGESTRING:
+            TraceEngine(4, "[Client] Received message: %.*s\n",
+                        BoundedTextLength(payload, payloadBytes), payload);
+            break;
+        default:
+            break;
+    }
+}
+
+void ClientCore::HandlePingReply(const sockaddr_in& from, int payloadBytes) {
+    sPeerIdentity peer;
+    if (!ReadPeerIdentity(commandPacket, payloadBytes, peer))
+        return;  // too short to be one
+    bool fromAnotherHost = false;
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        uint32_t host;
+        std::memcpy(&host, serverDescription.hostIP, sizeof host);
+        if (host != 0 && host != from.sin_addr.s_addr) {
+            fromAnotherHost = true;
+        } else {
+            serverEndpoint.sin_addr = from.sin_addr;
+            serverEndpoint.sin_port = from.sin_port;
+            std::memcpy(serverDescription.hostApp, peer.appName, sizeof serverDescription.hostApp);
+            std::memcpy(serverDescription.hostVer, peer.appVersion, 4);
+            std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
+            std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
+        }
+    }
+    if (fromAnotherHost) {
+        TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
+        return;
+    }
+    StartHostNameLookup();
+    ReportConnected();
+}
+
+bool ClientCore::FromServer(const sockaddr_in& from) {
+    uint32_t host;
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        std::memcpy(&host, serverDescription.hostIP, sizeof host);
+    }
+    if (from.sin_addr.s_addr == host)
+        return true;
+    const unsigned char* ip = Octets(from);
+    TraceEngine(4, "[Client] Ignoring packet from %d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
+    return false;
+}
+
+void ClientCore::DeliverReply(unsigned short command, const char* bytes, int count,
+                              sDataDescriptions* replyDescriptions) {
+    {
+        std::lock_guard<std::mutex> lock(replyLock);
+        if (!reply.waiting)
+            return;  // nobody asked: nothing to keep
+        reply.waiting = false;
+        reply.arrived = true;
+        reply.command = command;
+        reply.descriptions = replyDescriptions;
+        reply.textBytes = 0;
+        if (command == PLX_TEXT_REPLY && count > 0) {
+            std::memcpy(reply.text, bytes, static_cast<size_t>(count));
+            reply.textBytes = count;
+        }
+        // The bytes are opaque, but a caller that reads them as text finds an end.
+        reply.text[reply.textBytes] = '\0';
+    }
+    commandConfirmed->Set();
+}
+
+void ClientCore::DataListenerLoop() {
+    SOCKET socket;
+    {
+        std::lock_guard<std::mutex> lock(socketLock);
+        socket = dataSocket.exchange(INVALID_SOCKET);
+    }
+    if (socket != INVALID_SOCKET)
+        closesocket(socket);
+    in_addr group;
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        group = multicastAddress;
+    }
+    socket = PalluxHelper::CreateMultiCast(localAddress, dataPort, group);
+    if (socket == INVALID_SOCKET) {
+        // Nothing to listen on: this listener ends, and the engine runs without a stream.
+        TraceClient(3, "[Client] Unable to initialize multicast socket reader.");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(socketLock);
+        if (stopping) {
+            closesocket(socket);
+            return;
+        }
+        dataSocket = socket;
+    }
+    {
+        std::lock_guard<std::mutex> lock(streamFrameLock);
+        ClearFrame(streamFrame);
+    }
+    std::memset(&dataPacket, 0, sizeof dataPacket);
+
+    while (!stopping) {
+        sockaddr_in from = {};
+        int fromLength = sizeof from;
+        const int received =
+            ostra::net::recvfrom(socket, reinterpret_cast<char*>(&dataPacket), sizeof dataPacket, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (stopping)
+            break;
+        if (received == SOCKET_ERROR) {
+            PalluxHelper::ProcessSocketError();
+            continue;
+        }
+        HandleData(received, from);
+    }
+}
+
+void ClientCore::HandleData(int received, const sockaddr_in& from) {
+    if (received < kDatagramHeaderBytes)
+        return;
+    if (!FromServer(from))
+        return;
+    ReportConnected();
+    const unsigned char* ip = Octets(from);
+    const unsigned short command = dataPacket.Command;
+    TraceEngine(4, "[Client] Handling packet from %d.%d.%d.%d: Command=%d, nDataBytes=%d", ip[0],
+                ip[1], ip[2], ip[3], command, dataPacket.nDataBytes);
+    const int payloadBytes = ReceivedPayloadBytes(dataPacket, received);
+    if (command == PLX_FRAME_OF_DATA) {
+        HandleStreamFrame(dataPacket.payload, payloadBytes);
+    } else if (command == PLX_MESSAGESTRING) {
+        TraceEngine(4, "[Client] MESSAGESTRING: %.*s\n",
+                    BoundedTextLength(dataPacket.payload, payloadBytes), dataPacket.payload);
+    }
+}
+
+void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
+    std::lock_guard<std::mutex> frameLock(streamFrameLock);
+    if (DecodeFrame(payload, payloadBytes, &streamFrame) == 1) {
+        TraceClient(4, "[Client] Error unpacking frame of data\n");
+        return;
+    }
+    DataCallbackFunc callback;
+    void* user;
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        callback = dataCallback;
+        user = dataCallbackUser;
+    }
+    if (callback != nullptr)
+        callback(&streamFrame, user);
+}
+
+void ClientCore::ReportConnected() {
+    sServerDescription known;
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        if (serverDescription.connected)
+            return;
+        serverDescription.connected = 1;
+        known = serverDescription;
+    }
+    TraceEngine(
+        1, "[Client] Connected. (HostApp:%s  HostVer: %d.%d.%d.%d  HostIP: %d.%d.%d.%d (%s)",
+        known.hostApp, known.hostVer[0], known.hostVer[1], known.hostVer[2], known.hostVer[3],
+        known.hostIP[0], known.hostIP[1], known.hostIP[2], known.hostIP[3], known.hostName);
+}
+
+void ClientCore::StartHostNameLookup() {
+    // Only the listener starts lookups, and the server's address no longer changes once a
+    // reply has been accepted: one still running already looks up the same address.
+    if (lookupRunning)
+        return;
+    if (lookupThread.joinable())
+        lookupThread.join();
+    lookupRunning = true;
+    try {
+        lookupThread = std::thread([this] { LookUpHostName(); });
+    } catch (const std::system_error&) {
+        lookupRunning = false;
+        TraceClient(3, "[Client] Unable to get host information.");
+    }
+}
+
+void ClientCore::LookUpHostName() {
+    in_addr host;
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        std::memcpy(&host, serverDescription.hostIP, sizeof host);
+    }
+    char name[kMaxNameLength] = {};
+    if (ostra::net::HostNameByAddress(host, name, sizeof name) == 0) {
+        name[sizeof name - 1] = '\0';
+        std::lock_guard<std::mutex> lock(stateLock);
+        std::memcpy(serverDescription.hostName, name, sizeof name);
+    } else {
+        TraceClient(3, "[Client] Unable to get host information.");
+    }
+    lookupRunning = false;
+}

@@ -1,0 +1,272 @@
+// ClientCore: start-up and shut-down of the engine.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "client/ClientCore.h"
+#include "client/ClientTrace.h"
+#include "client/EngineTrace.h"
+#include "helpers/PalluxHelper.h"
+
+namespace {
+
+constexpr int kMaxLocalAddresses = 10;
+constexpr int kReceiveBufferBytes = 1048576;
+constexpr int kAddressTextBytes = 16;
+
+void FormatAddress(in_addr address, char text[kAddressTextBytes]) {
+    const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
+    std::snprintf(text, kAddressTextBytes, "%d.%d.%d.%d", octet[0], octet[1], octet[2], octet[3]);
+}
+
+void Pause(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace
+
+int ClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort) {
+    return Initialize(myAddress, serverAddress, commandPort, 0);
+}
+
+int ClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort, int dataPort) {
+    int result = 0;
+    if (!PrepareInitialize(myAddress, serverAddress, commandPort, dataPort, &result)) {
+        return result;
+    }
+    TraceClient(1, "[Client] Initializing command listener.");
+    result = StartCommandListener();
+    if (result != 0) {
+        ReleaseSocketLibrary();
+        return result;
+    }
+    TraceClient(1, "[Client] Initializing data listener.");
+    StartDataListener();
+    Pause(10);
+    SendPing();
+    Pause(100);
+    initialized = 1;
+    return 0;
+}
+
+bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int newCommandPort,
+                                   int newDataPort, int* result) {
+    if (initialized == 1) {
+        TraceClient(2, "[Client] Already Initialized.");
+        *result = 1;
+        return false;
+    }
+
+    const int startError = WSAStartup(MAKEWORD(2, 2), &wsaData);
+    if (startError != 0) {
+        WSACleanup();
+        TraceEngine(3, "[Client] WSAStartup failed (error: %d)\n", startError);
+        initialized = 0;
+    } else {
+        ++socketLibraryStarts;
+    }
+    // Every failure below leaves nothing behind, the socket library included.
+    auto fail = [this, result]() {
+        ReleaseSocketLibrary();
+        *result = 3;
+        return false;
+    };
+
+    if (newCommandPort > 0)
+        commandPort = static_cast<unsigned short>(newCommandPort);
+    if (newDataPort > 0)
+        dataPort = static_cast<unsigned short>(newDataPort);
+
+    unsigned long addresses[kMaxLocalAddresses] = {};
+    const int found = PalluxHelper::GetLocalIPAddresses(addresses, kMaxLocalAddresses);
+    if (found < 0) {
+        TraceClient(3, "[Client] Unable to find local system.");
+        return fail();
+    }
+    if (found == 0) {
+        TraceClient(3, "[Client] Unable to find local NIC cards.");
+        return fail();
+    }
+
+    const bool addressGiven = myAddress != nullptr && myAddress[0] != '\0';
+    const char* prefix;
+    if (addressGiven) {
+        // Text that is no address converts to 255.255.255.255, which is no interface either
+        // (and on Linux a socket would even bind to it).
+        if (PalluxHelper::IPAddress_StringToAddr(myAddress, &localAddress) != 0 ||
+            localAddress.s_addr == INADDR_NONE) {
+            TraceEngine(3, "[Client] Unable to find NIC Card Address \"%s\"", myAddress);
+            return fail();
+        }
+        prefix = "[Client] Initializing using my address: ";
+    } else {
+        if (found > 1)
+            TraceClient(2, "[Client] Init detected more than 1 NIC card.  Using First.");
+        localAddress.s_addr = static_cast<decltype(localAddress.s_addr)>(addresses[0]);
+        prefix = "[Client] Initializing using ethernet address: ";
+    }
+    char localText[kAddressTextBytes];
+    FormatAddress(localAddress, localText);
+    TraceEngine(1, "%s%s", prefix, localText);
+    const std::size_t localTextBytes = std::strlen(localText) + 1;
+    if (!addressGiven && myAddress != nullptr)
+        std::memcpy(myAddress, localText, localTextBytes);
+
+    if (serverAddress == nullptr) {
+        TraceClient(3, "[Client] Unable to convert \"(null)\" to IP Address for Host");
+        return fail();
+    }
+    if (serverAddress[0] == '\0')
+        std::memcpy(serverAddress, localText, localTextBytes);
+    if (PalluxHelper::IPAddress_StringToAddr(serverAddress, &this->serverAddress) != 0) {
+        TraceEngine(3, "[Client] Unable to convert \"%s\" to IP Address for Host", serverAddress);
+        return fail();
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        std::memset(&serverEndpoint, 0, sizeof serverEndpoint);
+        serverEndpoint.sin_family = AF_INET;
+        serverEndpoint.sin_port = htons(commandPort);
+        serverEndpoint.sin_addr = this->serverAddress;
+        std::memset(&serverDescription, 0, sizeof serverDescription);
+        std::memcpy(serverDescription.hostIP, &this->serverAddress, 4);
+    }
+    {
+        std::lock_guard<std::mutex> requestedLock(requestedFrameLock);
+        std::lock_guard<std::mutex> streamLock(streamFrameLock);
+        ClearFrame(requestedFrame);
+        ClearFrame(streamFrame);
+    }
+    if (!commandConfirmed)
+        commandConfirmed.reset(new ostra::Event(false));
+    return true;
+}
+
+int ClientCore::StartCommandListener() {
+    if (commandSocket != INVALID_SOCKET)
+        return 0;
+    const SOCKET socket =
+        PalluxHelper::CreateSocketForBroadcasting(localAddress.s_addr, localCommandPort);
+    if (socket == INVALID_SOCKET) {
+        TraceClient(3, "[Client] Error initializing broadcast socket.");
+        return 3;
+    }
+    return StartCommandListenerOn(socket);
+}
+
+int ClientCore::StartCommandListenerOn(SOCKET socket) {
+    int size = kReceiveBufferBytes;
+    ostra::net::setsockopt(socket, ostra::net::SocketOption::ReceiveBuffer,
+                           reinterpret_cast<const char*>(&size), sizeof size);
+    int granted = 0;
+    int length = sizeof granted;
+    ostra::net::getsockopt(socket, ostra::net::SocketOption::ReceiveBuffer,
+                           reinterpret_cast<char*>(&granted), &length);
+    if (granted != kReceiveBufferBytes) {
+        TraceEngine(3, "[Client] Receive Buffer Size: %d", granted);
+    }
+    commandSocket = socket;
+    try {
+        commandThread = std::thread([this] { CommandListenerLoop(); });
+    } catch (const std::system_error&) {
+        commandSocket = INVALID_SOCKET;
+        closesocket(socket);
+        TraceClient(3, "[Client] Error initializing broadcast socket.");
+        return 3;
+    }
+    return 0;
+}
+
+int ClientCore::StartDataListener() {
+    try {
+        dataThread = std::thread([this] { DataListenerLoop(); });
+    } catch (const std::system_error&) {
+        // Like a data socket that cannot be made: the engine runs, but no stream arrives.
+        TraceClient(3, "[Client] Unable to initialize multicast socket reader.");
+    }
+    return 0;
+}
+
+int ClientCore::SendPing() {
+    unsigned char version[4];
+    PalluxHelper::PalluxVersion(version);
+    BuildPing(sendPacket, version);
+    return SendPacket();
+}
+
+int ClientCore::SendPacket() {
+    sockaddr_in to;
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        to = serverEndpoint;
+    }
+    return ostra::net::sendto(commandSocket, reinterpret_cast<const char*>(&sendPacket),
+                              kDatagramHeaderBytes + sendPacket.nDataBytes, 0,
+                              reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+int ClientCore::Uninitialize() {
+    if (initialized == 0)
+        return -1;
+    StopListening();
+    ReleaseSocketLibrary();
+    stopping = false;
+    initialized = 0;
+    return 0;
+}
+
+void ClientCore::StopListening() {
+    {
+        std::lock_guard<std::mutex> lock(socketLock);
+        stopping = true;
+    }
+    // Shutting a socket down wakes the listener blocked on it. The sockets are closed only
+    // once their listeners have ended, so that no listener can receive on a socket number that
+    // the system has meanwhile handed out again.
+    const SOCKET sockets[2] = {commandSocket, dataSocket};
+    for (SOCKET socket : sockets) {
+        if (socket != INVALID_SOCKET && ostra::net::shutdown(socket, SD_BOTH) != 0) {
+            PalluxHelper::ProcessSocketError();
+        }
+    }
+    if (dataThread.joinable()) {
+        try {
+            dataThread.join();
+        } catch (const std::system_error&) {
+            TraceClient(2, "[Client] Error terminating data listen thread.");
+            dataThread.detach();
+        }
+    }
+    if (commandThread.joinable())
+        commandThread.join();
+    // The lookup writes into this engine: it ends before the engine is used again or goes.
+    if (lookupThread.joinable())
+        lookupThread.join();
+    for (std::atomic<SOCKET>* socket : {&commandSocket, &dataSocket}) {
+        const SOCKET s = socket->exchange(INVALID_SOCKET);
+        if (s != INVALID_SOCKET && closesocket(s) != 0)
+            PalluxHelper::ProcessSocketError();
+    }
+}
+
+void ClientCore::ReleaseSocketLibrary() {
+    for (; socketLibraryStarts > 0; --socketLibraryStarts)
+        WSACleanup();
+}
+
+int ClientCore::SetDataCallback(DataCallbackFunc callback, void* user) {
+    std::lock_guard<std::mutex> lock(stateLock);
+    dataCallback = callback;
+    dataCallbackUser = user;
+    return 0;
+}
+
+void ClientCore::SetMulticastAddress(const char* address) {
+    if (address == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(stateLock);
+    std::snprintf(multicastText, sizeof multicastText, "%s", address);
+    multicastAddress.s_addr = inet_addr(multicastText);
+}

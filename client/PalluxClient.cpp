@@ -1,0 +1,102 @@
+#include "client/PalluxClient.h"
+
+#include "client/ClientCore.h"
+#include "client/UnicastClientCore.h"
+
+namespace {
+
+constexpr int kDefaultTries = 10;
+constexpr int kDefaultTryMs = 20;
+
+}  // namespace
+
+PalluxClient::PalluxClient() : engine(new ClientCore()), mode(0) {}
+
+PalluxClient::PalluxClient(int iConnectionType)
+    : engine(iConnectionType == 0 ? new ClientCore() : new UnicastClientCore()),
+      mode(iConnectionType) {}
+
+PalluxClient::~PalluxClient() {
+    delete engine;
+}
+
+int PalluxClient::Initialize(char* szMyAddress, char* szServerAddress) {
+    return engine->Initialize(szMyAddress, szServerAddress, 0, 0);
+}
+
+int PalluxClient::Initialize(char* szMyAddress, char* szServerAddress, int iServerCommandPort) {
+    return engine->Initialize(szMyAddress, szServerAddress, iServerCommandPort, 0);
+}
+
+int PalluxClient::Initialize(char* szMyAddress, char* szServerAddress, int iServerCommandPort,
+                             int iServerDataPort) {
+    return engine->Initialize(szMyAddress, szServerAddress, iServerCommandPort, iServerDataPort);
+}
+
+int PalluxClient::Uninitialize() {
+    return engine->Uninitialize();
+}
+
+void PalluxClient::PalluxVersion(unsigned char Version[4]) {
+    PalluxHelper::PalluxVersion(Version);
+}
+
+int PalluxClient::SetDataCallback(void (*CallbackFunction)(sFrameOfMocapData*, void*),
+                                  void* pUserData) {
+    return engine->SetDataCallback(CallbackFunction, pUserData);
+}
+
+int PalluxClient::SetMessageCallback(void (*CallbackFunction)(int, char*)) {
+    PalluxHelper::SetErrorMsgHandlerFunc(CallbackFunction);
+    return 0;
+}
+
+void PalluxClient::SetVerbosityLevel(int level) {
+    PalluxHelper::UserVerbosityLevel = level;
+}
+
+int PalluxClient::GetServerDescription(sServerDescription* pServerDescription) {
+    return engine->GetServerDescription(pServerDescription);
+}
+
+int PalluxClient::GetDataDescriptions(sDataDescriptions** pDataDescriptions) {
+    return engine->GetDataDescriptions(pDataDescriptions);
+}
+
+int PalluxClient::SendMessageAndWait(const char* szMessage, void** ppServerResponse,
+                                     int* pResponseSize) {
+    return engine->SendMessageAndWait(szMessage, kDefaultTries, kDefaultTryMs, ppServerResponse,
+                                      pResponseSize);
+}
+
+int PalluxClient::SendMessageAndWait(const char* szMessage, int tries, int timeout,
+                                     void** ppServerResponse, int* pResponseSize) {
+    return engine->SendMessageAndWait(szMessage, tries, timeout, ppServerResponse, pResponseSize);
+}
+
+void PalluxClient::SendMessageA(const char* szMessage) {
+    engine->SendMessage(szMessage);
+}
+
+void PalluxClient::SendMessage1(const char* szMessage) {
+    engine->SendMessage(szMessage);
+}
+
+sFrameOfMocapData* PalluxClient::GetLastFrameOfData() {
+    return engine->GetLastFrameOfData();
+}
+
+void PalluxClient::SetMulticastAddress(const char* szMulticast) {
+    engine->SetMulticastAddress(szMulticast);
+}
+
+bool PalluxClient::DecodeTimecode(unsigned int inTimecode, unsigned int inTimecodeSubframe,
+                                  int* hour, int* minute, int* second, int* frame, int* subframe) {
+    return PalluxHelper::DecodeTimecode(inTimecode, inTimecodeSubframe, hour, minute, second, frame,
+                                        subframe);
+}
+
+bool PalluxClient::TimecodeStringify(unsigned int inTimecode, unsigned int inTimecodeSubframe,
+                                     char* Buffer, int BufferSize) {
+    return PalluxHelper::TimecodeStringify(inTimecode, inTimecodeSubframe, Buffer, BufferSize);
+}

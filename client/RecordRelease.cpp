@@ -1,0 +1,82 @@
+#include "client/RecordRelease.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "client/ClientCore.h"
+#include "client/DescriptionsBlock.h"
+#include "client/RecordArrays.h"
+
+namespace {
+
+void ReleaseBodyArrays(sRigidBodySample& body) {
+    record_arrays::Release(body.markerPositions);
+    record_arrays::Release(body.markerValuesA);
+    record_arrays::Release(body.markerValuesB);
+}
+
+}  // namespace
+
+void ReleaseSkeletonSegments(sSkeletonSample& skeleton) {
+    const size_t capacity = record_arrays::CapacityOf(skeleton.rigidBodies);
+    for (size_t i = 0; i < capacity; ++i) {
+        ReleaseBodyArrays(skeleton.rigidBodies[i]);
+    }
+    record_arrays::Release(skeleton.rigidBodies);
+    skeleton.rigidBodies = nullptr;
+    skeleton.rigidBodyCount = 0;
+}
+
+// Slots beyond the counts may still hold arrays of earlier frames, so every slot is visited.
+void ReleaseFrameArrays(sFrameOfMocapData& frame) {
+    for (sMarkerSetSample& set : frame.markerSets) {
+        record_arrays::Release(set.markers);
+    }
+    record_arrays::Release(frame.looseMarkers);
+    for (sRigidBodySample& body : frame.rigidBodies) {
+        ReleaseBodyArrays(body);
+    }
+    for (sSkeletonSample& skeleton : frame.skeletons) {
+        ReleaseSkeletonSegments(skeleton);
+    }
+}
+
+void ClientCore::ClearFrame(sFrameOfMocapData& frame) {
+    ReleaseFrameArrays(frame);
+    std::memset(&frame, 0, sizeof frame);
+}
+
+DescriptionsBlock* MakeDescriptionsBlock(int payloadBytes) {
+    const size_t bytes = sizeof(DescriptionsBlock) + static_cast<size_t>(payloadBytes);
+    void* block = std::malloc(bytes);
+    if (block != nullptr) {
+        std::memset(block, 0, sizeof(DescriptionsBlock));
+    }
+    return static_cast<DescriptionsBlock*>(block);
+}
+
+// Every entry is visited: a record that failed part-way may hold a definition in the entry
+// it was decoding, beyond its count.
+void ReleaseDescriptionsBlock(DescriptionsBlock* block) {
+    if (block == nullptr) {
+        return;
+    }
+    for (sDescriptionEntry& entry : block->record.entries) {
+        if (entry.def != nullptr && entry.type == DESC_MARKER_SET) {
+            delete[] static_cast<sMarkerSetDef*>(entry.def)->markerNames;
+        }
+        std::free(entry.def);
+    }
+    std::free(block);
+}
+
+void ClientCore::ReleaseRecords() {
+    ClearFrame(streamFrame);
+    ClearFrame(requestedFrame);
+    while (madeDescriptions != nullptr) {
+        DescriptionsBlock* older = madeDescriptions->older;
+        ReleaseDescriptionsBlock(madeDescriptions);
+        madeDescriptions = older;
+    }
+    descriptions = nullptr;
+}
