@@ -30,12 +30,13 @@ sockaddr_in At(const char* address, uint16_t port) {
     return a;
 }
 
-// A UDP socket bound to 127.0.0.1, or to any address as a group receiver must be (port 0: a
-// free one). Its multicast sends leave through loopback.
+// A UDP socket bound to 127.0.0.1, or to the group for a group receiver (Linux hands group
+// traffic to no socket bound to a unicast address), on a free port. Its multicast sends leave
+// through loopback.
 struct Socket {
-    explicit Socket(bool anyAddress = false) {
+    explicit Socket(bool groupReceiver = false) {
         s = ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        sockaddr_in a = At(anyAddress ? "0.0.0.0" : "127.0.0.1", 0);
+        sockaddr_in a = At(groupReceiver ? kGroup : "127.0.0.1", 0);
         int length = sizeof a;
         ostra::net::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
         ostra::net::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
