@@ -61,9 +61,11 @@ void Put32(std::vector<char>& b, uint32_t v) {
 }
 
 std::vector<char> Datagram(uint16_t command, const std::vector<char>& payload) {
-    std::vector<char> d = {static_cast<char>(command), 0, static_cast<char>(payload.size() & 0xFF),
-                           static_cast<char>(payload.size() >> 8)};
-    d.insert(d.end(), payload.begin(), payload.end());
+    std::vector<char> d(4 + payload.size());
+    d[0] = static_cast<char>(command);
+    d[2] = static_cast<char>(payload.size() & 0xFF);
+    d[3] = static_cast<char>(payload.size() >> 8);
+    std::memcpy(d.data() + 4, payload.data(), payload.size());
     return d;
 }
 
