@@ -19,7 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSamples = 2000;
+constexpr int kSamples = 4000;
 const char* const kGroup = "239.255.42.99";
 
 sockaddr_in At(const char* address, uint16_t port) {
@@ -228,18 +228,14 @@ void LatencyBesideBareReceive(benchmark::State& state, bool unicast) {
     for (auto _ : state) {
         engine.clear();
         plain.clear();
-        // Alternate in small batches, so both see the same state of the machine.
-        for (int i = 0; i < kSamples; i += 50) {
-            for (int k = 0; k < 50; ++k) {
-                const int64_t t = OneTrip(stream, toBare, frame, bare.arrival);
-                if (t > 0)
-                    plain.push_back(t);
-            }
-            for (int k = 0; k < 50; ++k) {
-                const int64_t t = OneTrip(stream, toEngine, frame, engineArrival);
-                if (t > 0)
-                    engine.push_back(t);
-            }
+        // Alternate one by one, so both see the same state of the machine.
+        for (int i = 0; i < kSamples; ++i) {
+            const int64_t b = OneTrip(stream, toBare, frame, bare.arrival);
+            if (b > 0)
+                plain.push_back(b);
+            const int64_t e = OneTrip(stream, toEngine, frame, engineArrival);
+            if (e > 0)
+                engine.push_back(e);
         }
         state.SetIterationTime(Median(engine) * 1e-9);
     }
