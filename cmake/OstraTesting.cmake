@@ -15,5 +15,13 @@ function(ostra_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+        PROPERTIES TIMEOUT ${T_TIMEOUT})
+    # Labels go on after discovery: as a discovery property, a list of several labels would be
+    # split into separate property names on its way into CTest.
+    set(_label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${_label_script}
+        "foreach(_t IN LISTS ${name}_TESTS)\n"
+        "    set_tests_properties(\"\${_t}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_label_script})
 endfunction()

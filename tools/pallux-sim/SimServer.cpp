@@ -1,0 +1,479 @@
+#include "tools/pallux-sim/SimServer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "client/PalluxWire.h"
+#include "platform/Sockets.h"
+#include "tools/pallux-sim/SimAddress.h"
+#include "tools/pallux-sim/SimEncoder.h"
+#include "tools/pallux-sim/SimFaults.h"
+#include "tools/pallux-sim/SimScene.h"
+#include "tools/pallux-sim/SimSocket.h"
+#include "tools/pallux-sim/SimTexts.h"
+
+namespace palluxsim {
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr size_t kMaxClients = 64;  // unicast destinations kept
+
+Version4 AppVersion(App app) {
+    return app == App::Halden ? Version4{3, 1, 0, 0} : Version4{1, 7, 0, 0};
+}
+const char* AppName(App app) {
+    return app == App::Halden ? "Halden" : "Ostra";
+}
+
+std::string VersionText(Version4 v) {
+    return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.build) +
+           "." + std::to_string(v.revision);
+}
+
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+std::string Counted(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+uint16_t ReadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+}  // namespace
+
+struct SimServer::Impl {
+    explicit Impl(const SimOptions& o) : options(o), faults(o) {}
+
+    SimOptions options;
+    std::unique_ptr<SimScene> scene;  // made once the options are known to be good
+    FaultPlan faults;                 // stream thread only
+    std::function<void(const std::string&)> log;
+
+    std::string error;
+    bool started = false;
+    bool socketsStarted = false;
+    uint32_t localAddress = 0;
+    uint32_t groupAddress = 0;
+    uint16_t commandPort = 0;
+    uint16_t dataPort = 0;
+    SimSocket commandSocket;
+    SimSocket dataSocket;
+    std::vector<uint8_t> pingReply;
+    std::vector<uint8_t> modelDefinition;
+
+    std::thread commandThread;
+    std::thread streamThread;
+    std::mutex stopMutex;  // one Stop at a time
+
+    std::mutex stateMutex;
+    std::condition_variable stateChanged;
+    bool stopping = false;
+    bool done = false;
+
+    std::mutex clientsMutex;
+    std::vector<Endpoint> clients;
+
+    std::atomic<uint64_t> pings{0}, answered{0}, framesSent{0}, framesGenerated{0}, malformed{0},
+        restarts{0};
+    std::atomic<int64_t> lastIndex{0};
+    std::atomic<int32_t> lastFrameNumber{0};
+    std::atomic<int32_t> nextFrameNumber{0};
+    FaultTally tally;  // copied from the stream thread under stateMutex
+    std::atomic<uint64_t> clientCount{0};
+
+    void Say(const std::string& line) {
+        if (log) {
+            log(line);
+        }
+    }
+
+    bool Stopping() {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        return stopping;
+    }
+
+    bool OpenSockets();
+    void CommandLoop();
+    void Answer(const uint8_t* datagram, int length, Endpoint from);
+    void NoteClient(Endpoint from, const uint8_t* payload, int payloadBytes);
+    void StreamLoop();
+    void SendStream(const std::vector<Outgoing>& batch);
+    std::vector<uint8_t> FrameDatagram(int64_t index, int32_t frameNumber,
+                                       std::vector<CountField>* counts) const;
+    void Shut();
+};
+
+SimServer::SimServer(const SimOptions& options) : impl_(new Impl(options)) {}
+
+SimServer::~SimServer() {
+    Stop();
+}
+
+void SimServer::SetLogSink(std::function<void(const std::string&)> sink) {
+    impl_->log = std::move(sink);
+}
+
+bool SimServer::Start() {
+    Impl& s = *impl_;
+    if (s.started) {
+        s.error = "already started";
+        return false;
+    }
+    if (!ValidateSimOptions(s.options, s.error)) {
+        return false;
+    }
+    s.scene.reset(new SimScene(s.options));
+    ParseDottedQuad(s.options.localAddress, s.localAddress);
+    ParseDottedQuad(s.options.multicastAddress, s.groupAddress);
+
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+        s.error = "the socket library did not start";
+        return false;
+    }
+    s.socketsStarted = true;
+    if (!s.OpenSockets()) {
+        s.Shut();
+        return false;
+    }
+
+    ProtocolVersion v = s.scene->Version();
+    Version4 protocol{static_cast<uint8_t>(v.major), static_cast<uint8_t>(v.minor), 0, 0};
+    s.pingReply = MakeDatagram(
+        PLX_PING_REPLY,
+        EncodePeerIdentity(AppName(s.options.app), AppVersion(s.options.app), protocol));
+    s.modelDefinition =
+        MakeDatagram(PLX_MODEL_DEFINITION, EncodeModelDefinition(s.scene->Model(), v));
+
+    std::string mode = s.options.unicast ? "unicast to each client that pings"
+                                         : "multicast " + s.options.multicastAddress;
+    s.Say(std::string("pallux-sim: ") + AppName(s.options.app) + " " +
+          VersionText(AppVersion(s.options.app)) + ", protocol " + std::to_string(v.major) + "." +
+          std::to_string(v.minor) + ", on " + FormatAddress(s.localAddress) + " command port " +
+          std::to_string(s.commandPort) + ", data port " + std::to_string(s.dataPort) + ", " +
+          mode);
+    if (!s.options.quiet) {
+        std::string skeletons = Counted(s.scene->SkeletonCount(), "skeleton", "skeletons");
+        if (!v.HasSkeletons() && s.options.skeletons > 0) {
+            skeletons += " (protocol " + std::to_string(v.major) + "." + std::to_string(v.minor) +
+                         " streams none)";
+        }
+        std::string limits;
+        if (s.options.frames > 0) {
+            limits += ", " + std::to_string(s.options.frames) + " frames";
+        }
+        if (s.options.duration > 0) {
+            limits += ", " + Number(s.options.duration) + " s";
+        }
+        s.Say("model: " + skeletons + ", " +
+              Counted(s.options.rigidBodies, "rigid body", "rigid bodies") + "; " +
+              Number(s.options.rate) + " frames a second" + limits);
+    }
+
+    s.started = true;
+    s.commandThread = std::thread([&s] { s.CommandLoop(); });
+    s.streamThread = std::thread([&s] { s.StreamLoop(); });
+    return true;
+}
+
+bool SimServer::Impl::OpenSockets() {
+    if (!commandSocket.Open({localAddress, static_cast<uint16_t>(options.commandPort)}, error)) {
+        return false;
+    }
+    commandPort = commandSocket.LocalPort();
+    if (options.unicast) {
+        // Frames leave from the data port, so a client tells them from frame replies.
+        if (!dataSocket.Open({localAddress, static_cast<uint16_t>(options.dataPort)}, error)) {
+            return false;
+        }
+        dataPort = dataSocket.LocalPort();
+        return true;
+    }
+    // Multicast: the data port is where the group's members listen; a client on this computer
+    // binds it, so the sender takes any other port.
+    if (!dataSocket.Open({localAddress, 0}, error) ||
+        !dataSocket.SetMulticastSender(localAddress, options.multicastTtl, error)) {
+        return false;
+    }
+    dataPort = static_cast<uint16_t>(options.dataPort);
+    if (dataPort == 0) {
+        SimSocket probe;
+        if (!probe.Open({localAddress, 0}, error)) {
+            return false;
+        }
+        dataPort = probe.LocalPort();
+    }
+    return true;
+}
+
+void SimServer::Stop() {
+    Impl& s = *impl_;
+    std::lock_guard<std::mutex> once(s.stopMutex);
+    {
+        std::lock_guard<std::mutex> lock(s.stateMutex);
+        s.stopping = true;
+        s.done = true;
+    }
+    s.stateChanged.notify_all();
+    s.commandSocket.Shutdown();
+    if (s.streamThread.joinable()) {
+        s.streamThread.join();
+    }
+    if (s.commandThread.joinable()) {
+        s.commandThread.join();
+    }
+    s.Shut();
+}
+
+void SimServer::Impl::Shut() {
+    commandSocket.Close();
+    dataSocket.Close();
+    if (socketsStarted) {
+        WSACleanup();
+        socketsStarted = false;
+    }
+}
+
+bool SimServer::Wait(double timeoutSeconds) {
+    Impl& s = *impl_;
+    std::unique_lock<std::mutex> lock(s.stateMutex);
+    if (timeoutSeconds < 0) {
+        s.stateChanged.wait(lock, [&s] { return s.done; });
+        return true;
+    }
+    return s.stateChanged.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                   [&s] { return s.done; });
+}
+
+bool SimServer::Done() const {
+    std::lock_guard<std::mutex> lock(impl_->stateMutex);
+    return impl_->done;
+}
+
+const std::string& SimServer::Error() const {
+    return impl_->error;
+}
+uint16_t SimServer::CommandPort() const {
+    return impl_->commandPort;
+}
+uint16_t SimServer::DataPort() const {
+    return impl_->dataPort;
+}
+int32_t SimServer::NextFrameNumber() const {
+    return impl_->nextFrameNumber.load();
+}
+
+SimCounters SimServer::Counters() const {
+    Impl& s = *impl_;
+    SimCounters c;
+    c.pingsReceived = s.pings.load();
+    c.requestsAnswered = s.answered.load();
+    c.framesSent = s.framesSent.load();
+    c.framesGenerated = s.framesGenerated.load();
+    c.malformedSent = s.malformed.load();
+    c.restarts = s.restarts.load();
+    c.clients = s.clientCount.load();
+    std::lock_guard<std::mutex> lock(s.stateMutex);
+    c.framesDropped = s.tally.dropped;
+    c.framesDuplicated = s.tally.duplicated;
+    c.framesReordered = s.tally.reordered;
+    return c;
+}
+
+// ---- Command port ----
+
+void SimServer::Impl::CommandLoop() {
+    std::vector<uint8_t> buffer(kMaxDatagramBytes);
+    int failures = 0;
+    while (!Stopping()) {
+        Endpoint from;
+        int n = commandSocket.Receive(buffer.data(), static_cast<int>(buffer.size()), from);
+        if (Stopping()) {
+            break;
+        }
+        if (n < 0) {
+            // Windows reports an earlier send to a closed port here; keep serving, but never
+            // spin on a socket that keeps failing.
+            if (++failures > 3) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            continue;
+        }
+        failures = 0;
+        Answer(buffer.data(), n, from);
+    }
+}
+
+void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from) {
+    if (length < kDatagramHeaderBytes) {
+        return;
+    }
+    const uint16_t command = ReadU16(datagram);
+    const int claimed = ReadU16(datagram + 2);
+    // Only the bytes that arrived count, whatever the header claims.
+    const int payloadBytes = std::min(claimed, length - kDatagramHeaderBytes);
+    const uint8_t* payload = datagram + kDatagramHeaderBytes;
+
+    switch (command) {
+        case PLX_PING:
+            ++pings;
+            NoteClient(from, payload, payloadBytes);
+            commandSocket.SendTo(from, pingReply);
+            break;
+        case PLX_MODEL_DEFINITION_REQUEST:
+            commandSocket.SendTo(from, modelDefinition);
+            ++answered;
+            break;
+        case PLX_FRAME_REQUEST:
+            commandSocket.SendTo(from,
+                                 FrameDatagram(lastIndex.load(), lastFrameNumber.load(), nullptr));
+            ++answered;
+            break;
+        case PLX_TEXT_REQUEST: {
+            std::vector<uint8_t> reply;
+            bool known = AnswerText(payload, payloadBytes,
+                                    TextContext{options, *scene, lastFrameNumber.load()}, reply);
+            commandSocket.SendTo(from, known ? MakeDatagram(PLX_TEXT_REPLY, reply)
+                                             : MakeDatagram(PLX_UNRECOGNIZED_REQUEST, {}));
+            ++answered;
+            break;
+        }
+        case PLX_MESSAGESTRING:
+            if (!options.quiet) {
+                Say("message from " + FormatEndpoint(from) + ": " +
+                    PrintableText(payload, payloadBytes));
+            }
+            break;
+        case PLX_PING_REPLY:
+        case PLX_TEXT_REPLY:
+        case PLX_MODEL_DEFINITION:
+        case PLX_FRAME_OF_DATA:
+        case PLX_UNRECOGNIZED_REQUEST:
+            break;  // a server's messages: not for a server
+        default:
+            commandSocket.SendTo(from, MakeDatagram(PLX_UNRECOGNIZED_REQUEST, {}));
+            break;
+    }
+}
+
+void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payloadBytes) {
+    {
+        std::lock_guard<std::mutex> lock(clientsMutex);
+        for (const Endpoint& known : clients) {
+            if (known == from) {
+                return;
+            }
+        }
+        if (clients.size() >= kMaxClients) {
+            return;
+        }
+        clients.push_back(from);
+    }
+    ++clientCount;
+    if (options.quiet) {
+        return;
+    }
+    std::string who = PrintableText(payload, std::min(payloadBytes, 256));
+    if (payloadBytes >= kPeerIdentityBytes) {
+        const uint8_t* v = payload + 256;
+        who += " " + VersionText({v[0], v[1], v[2], v[3]});
+    }
+    Say("client " + FormatEndpoint(from) + " pinged: " + (who.empty() ? "(no name)" : who) +
+        (options.unicast ? "; streaming to it" : ""));
+}
+
+// ---- Stream ----
+
+std::vector<uint8_t> SimServer::Impl::FrameDatagram(int64_t index, int32_t frameNumber,
+                                                    std::vector<CountField>* counts) const {
+    FrameSample frame;
+    scene->Capture(index, frameNumber, frame);
+    return MakeDatagram(PLX_FRAME_OF_DATA, EncodeFrame(frame, scene->Version(), counts));
+}
+
+void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch) {
+    std::vector<Endpoint> to;
+    if (options.unicast) {
+        std::lock_guard<std::mutex> lock(clientsMutex);
+        to = clients;
+    } else {
+        to.push_back({groupAddress, dataPort});
+    }
+    for (const Outgoing& out : batch) {
+        for (const Endpoint& e : to) {
+            dataSocket.SendTo(e, out.bytes);
+        }
+        ++(out.malformed ? malformed : framesSent);
+    }
+}
+
+void SimServer::Impl::StreamLoop() {
+    const auto period = std::chrono::duration<double>(1.0 / options.rate);
+    Clock::time_point start = Clock::now();
+    std::vector<Outgoing> batch;
+    std::vector<CountField> counts;
+    for (int64_t n = 0;; ++n) {
+        if (options.duration > 0 && static_cast<double>(n) / options.rate >= options.duration) {
+            break;
+        }
+        Clock::time_point due =
+            start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(n));
+        {
+            std::unique_lock<std::mutex> lock(stateMutex);
+            if (stateChanged.wait_until(lock, due, [this] { return stopping; })) {
+                break;
+            }
+        }
+        // After a long stall (a suspended process) resume the schedule instead of bursting.
+        Clock::time_point now = Clock::now();
+        if (now - due > std::chrono::milliseconds(250)) {
+            start += now - due;
+        }
+
+        int32_t frameNumber = static_cast<int32_t>(
+            options.restartEvery > 0 ? n % options.restartEvery : n % (int64_t{1} << 31));
+        if (options.restartEvery > 0 && n > 0 && n % options.restartEvery == 0) {
+            ++restarts;
+        }
+        counts.clear();
+        batch.clear();
+        faults.Next(FrameDatagram(n, frameNumber, &counts), counts, batch);
+        lastIndex = n;
+        lastFrameNumber = frameNumber;
+        nextFrameNumber =
+            static_cast<int32_t>(options.restartEvery > 0 ? (n + 1) % options.restartEvery
+                                                          : (n + 1) % (int64_t{1} << 31));
+        ++framesGenerated;
+        SendStream(batch);
+        {
+            std::lock_guard<std::mutex> lock(stateMutex);
+            tally = faults.Tally();
+        }
+        if (options.frames > 0 && n + 1 >= options.frames) {
+            break;
+        }
+    }
+    batch.clear();
+    faults.Flush(batch);
+    SendStream(batch);
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        done = true;
+    }
+    stateChanged.notify_all();
+}
+
+}  // namespace palluxsim

@@ -1,0 +1,105 @@
+#include "tools/pallux-sim/SimSocket.h"
+
+#include "platform/Sockets.h"
+#include "tools/pallux-sim/SimAddress.h"
+
+namespace palluxsim {
+namespace {
+
+sockaddr_in ToSockaddr(Endpoint e) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(e.port);
+    a.sin_addr.s_addr = htonl(e.address);
+    return a;
+}
+
+std::string LastError(const char* what) {
+    return std::string(what) + " failed (socket error " + std::to_string(WSAGetLastError()) + ")";
+}
+
+}  // namespace
+
+std::string FormatEndpoint(const Endpoint& e) {
+    return FormatAddress(e.address) + ":" + std::to_string(e.port);
+}
+
+bool SimSocket::Open(Endpoint bindTo, std::string& error) {
+    Close();
+    socket_ = ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (socket_ == INVALID_SOCKET) {
+        error = LastError("creating a socket");
+        return false;
+    }
+    sockaddr_in a = ToSockaddr(bindTo);
+    if (ostra::net::bind(socket_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        error = LastError(("binding " + FormatEndpoint(bindTo)).c_str());
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool SimSocket::SetMulticastSender(uint32_t interfaceAddress, int ttl, std::string& error) {
+    in_addr iface{};
+    iface.s_addr = htonl(interfaceAddress);
+    int loop = 1;
+    using ostra::net::SocketOption;
+    if (ostra::net::setsockopt(socket_, SocketOption::MulticastInterface,
+                               reinterpret_cast<const char*>(&iface), sizeof iface) != 0) {
+        error = LastError(
+            ("setting the multicast interface " + FormatAddress(interfaceAddress)).c_str());
+        return false;
+    }
+    if (ostra::net::setsockopt(socket_, SocketOption::MulticastTtl,
+                               reinterpret_cast<const char*>(&ttl), sizeof ttl) != 0 ||
+        ostra::net::setsockopt(socket_, SocketOption::MulticastLoop,
+                               reinterpret_cast<const char*>(&loop), sizeof loop) != 0) {
+        error = LastError("setting the multicast TTL and loop-back");
+        return false;
+    }
+    return true;
+}
+
+uint16_t SimSocket::LocalPort() const {
+    sockaddr_in a{};
+    int length = sizeof a;
+    if (ostra::net::getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+        return 0;
+    }
+    return ntohs(a.sin_port);
+}
+
+int SimSocket::SendTo(Endpoint to, const std::vector<uint8_t>& bytes) {
+    sockaddr_in a = ToSockaddr(to);
+    return ostra::net::sendto(socket_, reinterpret_cast<const char*>(bytes.data()),
+                              static_cast<int>(bytes.size()), 0,
+                              reinterpret_cast<const sockaddr*>(&a), sizeof a);
+}
+
+int SimSocket::Receive(uint8_t* buffer, int capacity, Endpoint& from) {
+    sockaddr_in a{};
+    int length = sizeof a;
+    int n = ostra::net::recvfrom(socket_, reinterpret_cast<char*>(buffer), capacity, 0,
+                                 reinterpret_cast<sockaddr*>(&a), &length);
+    if (n > 0) {
+        from.address = ntohl(a.sin_addr.s_addr);
+        from.port = ntohs(a.sin_port);
+    }
+    return n;
+}
+
+void SimSocket::Shutdown() {
+    if (socket_ != INVALID_SOCKET) {
+        ostra::net::shutdown(socket_, SD_BOTH);
+    }
+}
+
+void SimSocket::Close() {
+    if (socket_ != INVALID_SOCKET) {
+        closesocket(socket_);
+        socket_ = INVALID_SOCKET;
+    }
+}
+
+}  // namespace palluxsim
