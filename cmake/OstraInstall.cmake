@@ -1,4 +1,52 @@
-# Installation of the client interface: the module, its public headers, a pkg-config file
-# and a CMake package.
-include(GNUInstallDirs)
+# Installation of the client interface, for programs outside the tree:
+#   <prefix>/include/OstraMoCap/   the public headers, flat (they include each other by name)
+#   <prefix>/lib/libOstraMoCap.so  the module (always lib/, never a multiarch folder)
+#   <prefix>/lib/pkgconfig/ostramocap.pc
+#   <prefix>/lib/cmake/OstraMoCap/ the CMake package, imported target OstraMoCap::OstraMoCap
+# Both descriptions find the prefix from where they lie, so an installed tree can be moved.
+include(CMakePackageConfigHelpers)
+
+set(OSTRA_PUBLIC_HEADERS
+    ${PROJECT_SOURCE_DIR}/client/PalluxClient.h
+    ${PROJECT_SOURCE_DIR}/client/PalluxRecords.h
+    ${PROJECT_SOURCE_DIR}/client/PalluxExport.h
+    ${PROJECT_SOURCE_DIR}/helpers/PalluxHelper.h
+    ${PROJECT_SOURCE_DIR}/platform/SocketTypes.h
+)
+
+# The installed module finds the host library it links (the stand-in on Linux) beside itself.
+set_target_properties(OstraMoCap PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS OstraMoCap LIBRARY DESTINATION lib RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
+install(FILES ${OSTRA_PUBLIC_HEADERS} DESTINATION include/OstraMoCap)
+
+set(_ostra_install_gen ${PROJECT_BINARY_DIR}/install-gen)
+file(WRITE ${_ostra_install_gen}/ostramocap.pc
+"prefix=\${pcfiledir}/../..
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: OstraMoCap
+Description: Pallux motion-capture streaming client (PalluxClient, PalluxHelper)
+Version: ${PROJECT_VERSION}
+Cflags: -I\${includedir}
+Libs: -L\${libdir} -Wl,-rpath,\${libdir} -lOstraMoCap
+")
+install(FILES ${_ostra_install_gen}/ostramocap.pc DESTINATION lib/pkgconfig)
+
+file(WRITE ${_ostra_install_gen}/OstraMoCapConfig.cmake
+"# The installed OstraMoCap module and its client interface.
+get_filename_component(_ostra_prefix \"\${CMAKE_CURRENT_LIST_DIR}/../../..\" ABSOLUTE)
+if(NOT TARGET OstraMoCap::OstraMoCap)
+    add_library(OstraMoCap::OstraMoCap SHARED IMPORTED)
+    set_target_properties(OstraMoCap::OstraMoCap PROPERTIES
+        IMPORTED_LOCATION \"\${_ostra_prefix}/lib/libOstraMoCap.so\"
+        IMPORTED_SONAME \"libOstraMoCap.so\"
+        INTERFACE_INCLUDE_DIRECTORIES \"\${_ostra_prefix}/include\")
+endif()
+unset(_ostra_prefix)
+")
+write_basic_package_version_file(${_ostra_install_gen}/OstraMoCapConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${_ostra_install_gen}/OstraMoCapConfig.cmake
+              ${_ostra_install_gen}/OstraMoCapConfigVersion.cmake
+        DESTINATION lib/cmake/OstraMoCap)

@@ -17,8 +17,8 @@ class OSTRA_HOST_API IHostApp {
 public:
     virtual ~IHostApp();
 
-    // The time slider's time.
-    virtual TimeTicks GetCurrentTime() = 0;
+    // The time slider's time. (Not GetCurrentTime: the window headers define that name.)
+    virtual TimeTicks GetTime() = 0;
     // Redraws the viewports at time t.
     virtual void RedrawViewports(TimeTicks t, int code = kRedrawNormal) = 0;
     // The root of the scene; it has no parent and no transform controller.

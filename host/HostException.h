@@ -4,11 +4,12 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 #include "host/HostExport.h"
 
 class OSTRA_HOST_API HostException : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit HostException(const std::string& what);
     ~HostException() override;
 };

@@ -17,33 +17,34 @@
 #include "host/Point3.h"
 #include "host/Quat.h"
 
-class OSTRA_HOST_API Matrix3 {
+// Only the out-of-line members are the host library's; the class itself is a plain value.
+class Matrix3 {
 public:
     // The identity.
-    Matrix3();
+    OSTRA_HOST_API Matrix3();
 
     static Matrix3 Identity() { return Matrix3(); }
 
     // Row i (0 to 3). An index outside 0 to 3 is ignored by SetRow and reads as (0, 0, 0).
-    void SetRow(int i, const Point3& p);
-    Point3 GetRow(int i) const;
+    OSTRA_HOST_API void SetRow(int i, const Point3& p);
+    OSTRA_HOST_API Point3 GetRow(int i) const;
 
     // Replaces the translation (row 3); rows 0 to 2 stay as they are.
-    void SetTranslate(const Point3& p);
+    OSTRA_HOST_API void SetTranslate(const Point3& p);
     Point3 GetTranslate() const { return GetRow(3); }
 
     // Makes this a pure rotation by q: rows 0 to 2 as above, row 3 zero.
-    void SetRotate(const Quat& q);
+    OSTRA_HOST_API void SetRotate(const Quat& q);
 
     // The transform that applies this one first and then b.
-    Matrix3 operator*(const Matrix3& b) const;
+    OSTRA_HOST_API Matrix3 operator*(const Matrix3& b) const;
 
     // The point p carried by this transform (p * M).
-    Point3 PointTransform(const Point3& p) const;
+    OSTRA_HOST_API Point3 PointTransform(const Point3& p) const;
     // The direction v carried by rows 0 to 2 only.
-    Point3 VectorTransform(const Point3& v) const;
+    OSTRA_HOST_API Point3 VectorTransform(const Point3& v) const;
 
-    bool operator==(const Matrix3& b) const;
+    OSTRA_HOST_API bool operator==(const Matrix3& b) const;
     bool operator!=(const Matrix3& b) const { return !(*this == b); }
 
     float m[4][3];

@@ -3,7 +3,7 @@
 
 #include "host/HostExport.h"
 
-class OSTRA_HOST_API Point3 {
+class Point3 {
 public:
     float x, y, z;
 
@@ -11,11 +11,11 @@ public:
     constexpr Point3(float px, float py, float pz) : x(px), y(py), z(pz) {}
 
     // Component-wise difference and sum, each component rounded to single precision.
-    Point3 operator-(const Point3& b) const;
-    Point3 operator+(const Point3& b) const;
+    OSTRA_HOST_API Point3 operator-(const Point3& b) const;
+    OSTRA_HOST_API Point3 operator+(const Point3& b) const;
 
     // Euclidean length: the sum of squares is rounded to single precision before the root.
-    float Length() const;
+    OSTRA_HOST_API float Length() const;
 
     Point3 operator*(float f) const { return Point3(x * f, y * f, z * f); }
     bool operator==(const Point3& b) const { return x == b.x && y == b.y && z == b.z; }

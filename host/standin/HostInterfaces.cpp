@@ -13,4 +13,5 @@ IBipedExport::~IBipedExport() = default;
 ISceneNode::~ISceneNode() = default;
 IHostApp::~IHostApp() = default;
 IUtilityPanel::~IUtilityPanel() = default;
+HostException::HostException(const std::string& what) : std::runtime_error(what) {}
 HostException::~HostException() = default;

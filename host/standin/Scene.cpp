@@ -22,7 +22,7 @@ class HostAppImpl : public IHostApp {
 public:
     explicit HostAppImpl(Scene& scene) : scene_(scene) {}
 
-    TimeTicks GetCurrentTime() override { return scene_.time_; }
+    TimeTicks GetTime() override { return scene_.time_; }
     void RedrawViewports(TimeTicks t, int code) override {
         ++scene_.redraws_;
         scene_.lastRedrawTime_ = t;

@@ -1,0 +1,54 @@
+// CSkeleton: drives one Biped figure with one streamed skeleton, read from a block of
+// consecutive PoseTable entries starting at RootIndex.
+//
+// Halden blocks are 21 records, each naming its bone by segment number (low 16 bits of id,
+// 1 = Pelvis ... 21 = R Toe0), applied in block order. Ostra blocks are 24 records ("No
+// Toes") or 26 ("With Toes") in a fixed order, applied in bone order through a segment map.
+// A figure whose SkeletonType is SkeletonRigidBody is never driven.
+#pragma once
+
+#include "host/BipedExport.h"
+#include "host/HostTime.h"
+#include "host/SceneNode.h"
+#include "retarget/BoneModel.h"
+#include "retarget/CBone.h"
+
+// A bone that no record of the block drives.
+constexpr int kNoSegment = -1;
+// The block index of the record that drives each bone type.
+extern const int NoToesSegmentMap[kBoneCount];    // blocks of 24
+extern const int WithToesSegmentMap[kBoneCount];  // blocks of 26
+
+class CSkeleton {
+public:
+    CSkeleton();
+    virtual ~CSkeleton();
+    CSkeleton(const CSkeleton&) = delete;
+    CSkeleton& operator=(const CSkeleton&) = delete;
+
+    // Builds the 21 bones, binds them by name below rootNode (the node whose controller is
+    // the Biped's root controller), puts the Biped in the reset pose keyed at time 0, then
+    // calibrates it and measures its bone lengths. 1 on success, 0 on failure.
+    int AttachBiped(int skeletonType, int rootIndex, ISceneNode* rootNode);
+    // Drives the Biped at time t from PoseTable, filled beforehand with the same server type.
+    void ApplyPose(int isHalden, TimeTicks t, int keyFlag);
+    // Every bound bone back to its reset rotation at t (keyed), attached or not.
+    void ResetPose(TimeTicks t);
+    // Axis 1 sets OffsetX, 2 OffsetY, 3 OffsetZ; others are ignored.
+    void SetOffset(int axis, int value);
+
+    void ApplyHaldenPose(TimeTicks t, int keyFlag);
+    void ApplyOstraPose(const int* map, int blockSize, TimeTicks t, int keyFlag);
+
+    CBone* RootBone;
+    CBone* Bones[kBoneCount];  // owned, by BoneType
+    bool bAttached;
+    int SkeletonType;
+    int RootIndex;
+    int OffsetX, OffsetY, OffsetZ;
+    float ScaleXY, ScaleZ;
+    IBipedExport* BipedInterface;
+
+private:
+    void DestroyBones();
+};

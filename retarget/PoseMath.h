@@ -1,0 +1,26 @@
+// Turning one streamed pose record into scene space, and the rotation composition used on
+// Biped bones. All single precision: every stored intermediate is a float.
+#pragma once
+
+#include "client/PalluxRecords.h"
+#include "host/Point3.h"
+#include "host/Quat.h"
+
+// The streamed rotation s composed with a bone's calibration rotation c: the Hamilton product
+// c * s (c on the left). Nothing is normalised.
+Quat ComposeQuat(const Quat& s, const Quat& c);
+
+struct ScenePose {
+    Point3 P;  // scene position
+    Quat S;    // scene rotation
+};
+
+// Scene position and rotation of a pose record; any nonzero isHalden means Halden.
+// Halden: P = (0.1 x, -0.1 z, 0.1 y), S = (qz, qx, qw, -qy).
+// Ostra:  P = (-0.1 x, 0.1 z, 0.1 y), S = (-qz, -qx, qw, -qy).
+ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden);
+
+// The final position of a skeleton's root bone or of a rigid body: times 1000 for Halden, then
+// x and y times scaleXY and z times scaleZ, then the offsets (scene units) added.
+Point3 PlaceRootPosition(Point3 P, int isHalden, float scaleXY, float scaleZ, int offsetX,
+                         int offsetY, int offsetZ);

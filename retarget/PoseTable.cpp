@@ -1,0 +1,87 @@
+#include "retarget/PoseTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+CPoseTable PoseTable;
+
+namespace {
+
+void CopyRecords(sRigidBodySample* to, const sRigidBodySample* from, int n) {
+    if (n > 0 && from) {
+        std::memcpy(to, from, static_cast<size_t>(n) * sizeof(sRigidBodySample));
+    }
+}
+
+}  // namespace
+
+int CPoseTable::LoadFromFrame(int isHalden, const sFrameOfMocapData& frame) {
+    const int stride = isHalden ? kHaldenStride : kOstraStride;
+    const int skeletons = std::min(std::max(frame.skeletonCount, 0), kMaxSkeletons);
+    const int bodies = std::min(std::max(frame.rigidBodyCount, 0), kMaxRigidBodies);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (holds_ > 0) {
+        return count_;
+    }
+    int total = 0;
+    for (int i = 0; i < skeletons; ++i) {
+        if ((i + 1) * stride > kPoseTableCapacity) {
+            break;
+        }
+        const sSkeletonSample& skeleton = frame.skeletons[i];
+        CopyRecords(entries_ + total, skeleton.rigidBodies,
+                    std::min(stride, skeleton.rigidBodyCount));
+        total += stride;
+    }
+    const int copied = std::min(kPoseTableCapacity - total, bodies);
+    CopyRecords(entries_ + total, frame.rigidBodies, copied);
+    count_ = total + copied;
+    return count_;
+}
+
+void CPoseTable::LoadFromRecords(int n, const sRigidBodySample* records) {
+    const int copied = records ? std::min(std::max(n, 0), kPoseTableCapacity) : 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    CopyRecords(entries_, records, copied);
+    count_ = copied;
+}
+
+int CPoseTable::Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+}
+
+bool CPoseTable::CopyEntries(int first, int n, sRigidBodySample* out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (first < 0 || n < 0 || first > count_ - n || !out) {
+        return false;
+    }
+    CopyRecords(out, entries_ + first, n);
+    return true;
+}
+
+void CPoseTable::Hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++holds_;
+}
+
+void CPoseTable::Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (holds_ > 0) {
+        --holds_;
+    }
+}
+
+bool CPoseTable::IsHeld() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return holds_ > 0;
+}
+
+int LoadPoseFromFrame(int isHalden, const sFrameOfMocapData* frame) {
+    return frame ? PoseTable.LoadFromFrame(isHalden, *frame) : PoseTable.Count();
+}
+
+void LoadPoseFromRecords(int /*isHalden*/, int n, const sRigidBodySample* records) {
+    PoseTable.LoadFromRecords(n, records);
+}

@@ -1,0 +1,70 @@
+// PoseTable: the module's single table of the current pose, up to 1000 pose records.
+//
+// Live layout (LoadPoseFromFrame): the frame's skeletons first, skeleton i in the block of
+// entries from i * stride (stride 21 for Halden, 26 for Ostra; a block's entries beyond its
+// skeleton's segments keep what they held), then the frame's rigid bodies. Recorded layout
+// (LoadPoseFromRecords): the records as given.
+//
+// Threads: the client's data thread fills the table for every frame while the user-interface
+// thread reads it. Every fill and every read is one copy under a short lock, so a reader sees
+// whole entries and the data thread never waits on host work (readers copy out before they
+// call the host). While a key pass replays recorded frames it holds the table (PoseTableHold):
+// live frames then leave it alone, so the pose the pass loaded stays until it is applied.
+#pragma once
+
+#include <mutex>
+
+#include "client/PalluxRecords.h"
+
+constexpr int kPoseTableCapacity = 1000;
+constexpr int kHaldenStride = 21;
+constexpr int kOstraStride = 26;
+
+class CPoseTable {
+public:
+    constexpr CPoseTable() noexcept {}
+    CPoseTable(const CPoseTable&) = delete;
+    CPoseTable& operator=(const CPoseTable&) = delete;
+
+    // Fills the live layout from a decoded frame and returns the new count. While the table is
+    // held nothing is written and the count stays. Counts outside the record's capacities and
+    // missing segment arrays copy nothing for that part.
+    int LoadFromFrame(int isHalden, const sFrameOfMocapData& frame);
+    // Copies min(n, 1000) records (none for a negative n) to entries 0 onward; count = that
+    // number. Works while the table is held: this is how a key pass loads it.
+    void LoadFromRecords(int n, const sRigidBodySample* records);
+
+    int Count() const;
+    // Copies entries first to first + n - 1 to out when all of them lie below the current
+    // count; otherwise copies nothing and answers false.
+    bool CopyEntries(int first, int n, sRigidBodySample* out) const;
+
+    // Key-pass hold; holds nest.
+    void Hold();
+    void Release();
+    bool IsHeld() const;
+
+private:
+    mutable std::mutex mutex_;
+    int count_ = 0;
+    int holds_ = 0;
+    sRigidBodySample entries_[kPoseTableCapacity] = {};
+};
+
+// The one table, all zero when the module loads.
+extern CPoseTable PoseTable;
+
+// Called by the data callback for every frame; a null frame changes nothing.
+int LoadPoseFromFrame(int isHalden, const sFrameOfMocapData* frame);
+// Called by the key pass for each recorded frame. isHalden is not used: recorded frames are
+// packed without strides.
+void LoadPoseFromRecords(int isHalden, int n, const sRigidBodySample* records);
+
+// Holds PoseTable for its lifetime.
+class PoseTableHold {
+public:
+    PoseTableHold() { PoseTable.Hold(); }
+    ~PoseTableHold() { PoseTable.Release(); }
+    PoseTableHold(const PoseTableHold&) = delete;
+    PoseTableHold& operator=(const PoseTableHold&) = delete;
+};

@@ -1,0 +1,201 @@
+// The three socket constructors and the send functions on real sockets, 127.0.0.1 only.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TraceCapture.h"
+#include "helpers/PalluxHelper.h"
+#include "platform/Sockets.h"
+
+namespace {
+
+using ostra::net::SocketOption;
+
+const unsigned long kLoopback = [] {
+    in_addr a;
+    a.s_addr = htonl(INADDR_LOOPBACK);
+    return static_cast<unsigned long>(a.s_addr);
+}();
+
+in_addr Addr(unsigned long address) {
+    in_addr a;
+    a.s_addr = static_cast<std::uint32_t>(address);
+    return a;
+}
+
+int GetInt(SOCKET s, SocketOption option) {
+    int value = -1;
+    int length = sizeof value;
+    EXPECT_EQ(ostra::net::getsockopt(s, option, reinterpret_cast<char*>(&value), &length), 0);
+    return value;
+}
+
+unsigned short PortOf(SOCKET s) {
+    sockaddr_in bound{};
+    int length = sizeof bound;
+    EXPECT_EQ(ostra::net::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    return ntohs(bound.sin_port);
+}
+
+in_addr BoundAddressOf(SOCKET s) {
+    sockaddr_in bound{};
+    int length = sizeof bound;
+    EXPECT_EQ(ostra::net::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    return bound.sin_addr;
+}
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// Closes the socket at the end of a test.
+struct Owned {
+    SOCKET s;
+    ~Owned() {
+        if (s != INVALID_SOCKET) {
+            closesocket(s);
+        }
+    }
+};
+
+std::string Receive(SOCKET s) {
+    char buffer[2048];
+    const int n = ostra::net::recvfrom(s, buffer, sizeof buffer, 0, nullptr, nullptr);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+class HelperSockets : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(PalluxHelper::InitializeWinsock(), 0); }
+    void TearDown() override { PalluxHelper::UninitializeWinsock(); }
+};
+
+TEST_F(HelperSockets, UdpSocketIsBoundWithItsOptions) {
+    Owned u{PalluxHelper::CreateUDPSocket(kLoopback, 0)};
+    ASSERT_NE(u.s, INVALID_SOCKET);
+    EXPECT_NE(PortOf(u.s), 0);
+    EXPECT_EQ(BoundAddressOf(u.s).s_addr, static_cast<std::uint32_t>(kLoopback));
+    EXPECT_EQ(GetInt(u.s, SocketOption::ReuseAddress), 1);
+    EXPECT_EQ(GetInt(u.s, SocketOption::Broadcast), 0);
+    // Don't-fragment as a fresh socket has it.
+    Owned fresh{ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)};
+    EXPECT_EQ(GetInt(u.s, SocketOption::DontFragment), GetInt(fresh.s, SocketOption::DontFragment));
+}
+
+TEST_F(HelperSockets, BroadcastSocketAllowsBroadcastsWithItsSendBuffer) {
+    Owned b{PalluxHelper::CreateSocketForBroadcasting(kLoopback, 0)};
+    ASSERT_NE(b.s, INVALID_SOCKET);
+    EXPECT_EQ(BoundAddressOf(b.s).s_addr, static_cast<std::uint32_t>(kLoopback));
+    EXPECT_EQ(GetInt(b.s, SocketOption::ReuseAddress), 1);
+    EXPECT_EQ(GetInt(b.s, SocketOption::Broadcast), 1);
+    Owned fresh{ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)};
+    // The system may grant less than the 1 MiB asked for, never less than a fresh socket has.
+    EXPECT_GE(GetInt(b.s, SocketOption::SendBuffer), GetInt(fresh.s, SocketOption::SendBuffer));
+}
+
+TEST_F(HelperSockets, SendToAddressDeliversOneDatagram) {
+    Owned from{PalluxHelper::CreateSocketForBroadcasting(kLoopback, 0)};
+    Owned to{PalluxHelper::CreateUDPSocket(kLoopback, 0)};
+    char data[] = "ping";
+    EXPECT_EQ(PalluxHelper::SendToAddress(from.s, PortOf(to.s), Addr(kLoopback), data, 4), 4);
+    EXPECT_EQ(Receive(to.s), "ping");
+}
+
+TEST_F(HelperSockets, NoSocketSendsNothingAndReportsNothing) {
+    TraceCapture capture(4);
+    char data[] = "x";
+    EXPECT_EQ(PalluxHelper::SendToAddress(INVALID_SOCKET, 9, Addr(kLoopback), data, 1), 0);
+    EXPECT_EQ(PalluxHelper::Broadcast(INVALID_SOCKET, 9, data, 1), 0);
+    EXPECT_TRUE(capture.Messages().empty());
+}
+
+TEST_F(HelperSockets, OversizedSendFailsWithMsgSize) {
+    TraceCapture capture(3);
+    Owned u{PalluxHelper::CreateUDPSocket(kLoopback, 0)};
+    ASSERT_NE(u.s, INVALID_SOCKET);
+    std::vector<char> big(70000, 'x');
+    EXPECT_EQ(PalluxHelper::SendToAddress(u.s, PortOf(u.s), Addr(kLoopback), big.data(),
+                                          static_cast<int>(big.size())),
+              -1);
+    EXPECT_EQ(PalluxHelper::ProcessSocketError(), 10040);
+    const auto messages = capture.Messages();
+    ASSERT_EQ(messages.size(), 2u);  // once from the send, once from the call above
+    EXPECT_EQ(messages[0], std::make_pair(3, std::string("Socket error 10040: WSAEMSGSIZE")));
+    EXPECT_EQ(messages[1], messages[0]);
+}
+
+TEST_F(HelperSockets, FatalBindFailureReportsAndLeavesNoSocketOpen) {
+    Owned taken{ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)};
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr = Addr(kLoopback);
+    ASSERT_EQ(ostra::net::bind(taken.s, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    const unsigned short port = PortOf(taken.s);  // bound without address reuse
+
+    TraceCapture capture(3);
+    const size_t before = OpenDescriptors();
+    EXPECT_EQ(PalluxHelper::CreateUDPSocket(kLoopback, port), INVALID_SOCKET);
+    EXPECT_EQ(PalluxHelper::CreateSocketForBroadcasting(kLoopback, port), INVALID_SOCKET);
+    EXPECT_EQ(OpenDescriptors(), before);
+    const auto messages = capture.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].second, "Socket error 10048: WSAEADDRINUSE");
+}
+
+// A group address of the administratively scoped range, different for each run, so that
+// tests running at once never share one.
+in_addr TestGroup() {
+    std::random_device random;
+    in_addr group;
+    group.s_addr = htonl(0xEFFF0000u | (random() & 0xFFFFu));  // 239.255.x.y
+    return group;
+}
+
+TEST_F(HelperSockets, MulticastReceiverOnLoopbackGetsItsGroup) {
+    TraceCapture capture(2);
+    const in_addr group = TestGroup();
+    Owned receiver{PalluxHelper::CreateMultiCast(Addr(kLoopback), 0, group)};
+    ASSERT_NE(receiver.s, INVALID_SOCKET);
+    const unsigned short port = PortOf(receiver.s);
+    EXPECT_EQ(BoundAddressOf(receiver.s).s_addr, htonl(INADDR_ANY));
+    EXPECT_EQ(GetInt(receiver.s, SocketOption::ReuseAddress), 1);
+    const int granted = GetInt(receiver.s, SocketOption::ReceiveBuffer);
+    // Granted in full, or the shortfall traced at level 2.
+    if (granted < 0x100000) {
+        EXPECT_EQ(capture.Messages(),
+                  (std::vector<std::pair<int, std::string>>{
+                      {2, "[HELPER] ReceiveBuffer size = " + std::to_string(granted)}}));
+    } else {
+        EXPECT_TRUE(capture.Messages().empty());
+    }
+
+    Owned sender{PalluxHelper::CreateUDPSocket(kLoopback, 0)};
+    const in_addr loopback = Addr(kLoopback);
+    ASSERT_EQ(ostra::net::setsockopt(sender.s, SocketOption::MulticastInterface,
+                                     reinterpret_cast<const char*>(&loopback), sizeof loopback),
+              0);
+    char data[] = "frame";
+    ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, group, data, 5), 5);
+    EXPECT_EQ(Receive(receiver.s), "frame");
+}
+
+TEST_F(HelperSockets, RefusedMembershipIsFatalAndLeavesNoSocketOpen) {
+    TraceCapture capture(3);
+    in_addr notAnInterface;
+    notAnInterface.s_addr = inet_addr("192.0.2.55");
+    const size_t before = OpenDescriptors();
+    EXPECT_EQ(PalluxHelper::CreateMultiCast(notAnInterface, 0, TestGroup()), INVALID_SOCKET);
+    EXPECT_EQ(OpenDescriptors(), before);
+    ASSERT_EQ(capture.Messages().size(), 1u);
+    EXPECT_EQ(capture.Messages()[0].second, "Socket error 10049: WSAEADDRNOTAVAIL");
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The data thread fills the pose table while the user-interface thread applies it to figures;
+// a key pass holds the table against live frames.
+#include <atomic>
+#include <thread>
+
+#include "RetargetFixture.h"
+#include "retarget/CRigidBody.h"
+
+namespace {
+
+constexpr int kSegments = 26;
+constexpr int kBodies = 4;
+constexpr int kEntries = kSegments + kBodies;
+
+// Every field of every record of frame f carries f, so a torn entry or block shows.
+void Stamp(sRigidBodySample& r, int f) {
+    const float v = static_cast<float>(f);
+    r = Record(f, v, v, v, v, v, v, v);
+}
+
+bool WholeBlock(const sRigidBodySample* block, int n) {
+    for (int i = 0; i < n; ++i) {
+        const sRigidBodySample& r = block[i];
+        const float v = static_cast<float>(block[0].id);
+        if (r.id != block[0].id || r.x != v || r.y != v || r.z != v || r.qx != v || r.qy != v ||
+            r.qz != v || r.qw != v) {
+            return false;
+        }
+    }
+    return true;
+}
+
+using PoseTableThreads = RetargetTest;
+
+TEST_F(PoseTableThreads, ReadersSeeWholeFramesWhileTheDataThreadFills) {
+    AttachedDancer d = AttachDancer(scene, "Dancer", SkeletonWithToes);
+    standin::Node* box = scene.CreateNode("Box");
+    CRigidBody body;
+    ASSERT_EQ(body.AttachNode(kSegments, box), 1);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::thread data([&] {
+        auto frame = NewFrame();
+        std::vector<sRigidBodySample> segments(kSegments);
+        frame->skeletonCount = 1;
+        frame->skeletons[0].rigidBodyCount = kSegments;
+        frame->skeletons[0].rigidBodies = segments.data();
+        frame->rigidBodyCount = kBodies;
+        for (int f = 1; !stop.load() && f < 10000000; ++f) {
+            for (sRigidBodySample& s : segments) {
+                Stamp(s, f);
+            }
+            for (int i = 0; i < kBodies; ++i) {
+                Stamp(frame->rigidBodies[i], f);
+            }
+            LoadPoseFromFrame(ServerOstra, frame.get());
+            written.store(f);
+        }
+    });
+
+    sRigidBodySample block[kEntries];
+    int torn = 0;
+    for (int i = 0; i < 300 || written.load() < 200; ++i) {
+        if (PoseTable.CopyEntries(0, kEntries, block) && !WholeBlock(block, kEntries)) {
+            ++torn;
+        }
+        d.skeleton->ApplyPose(ServerOstra, 0, 0);
+        body.ApplyPose(ServerOstra, 0, 0);
+    }
+
+    // A key pass: recorded frames stay put while live frames keep coming.
+    {
+        PoseTableHold hold;
+        std::vector<sRigidBodySample> recorded(kEntries);
+        for (sRigidBodySample& r : recorded) {
+            Stamp(r, -1);
+        }
+        LoadPoseFromRecords(ServerOstra, kEntries, recorded.data());
+        const int before = written.load();
+        while (written.load() < before + 3) {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(PoseTable.CopyEntries(0, kEntries, block));
+        EXPECT_EQ(block[0].id, -1);
+        EXPECT_TRUE(WholeBlock(block, kEntries));
+        d.skeleton->ApplyPose(ServerOstra, 96, 1);
+    }
+    const int released = written.load();
+    while (written.load() < released + 3) {
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    data.join();
+
+    EXPECT_EQ(torn, 0);
+    ASSERT_TRUE(PoseTable.CopyEntries(0, kEntries, block));
+    EXPECT_GT(block[0].id, 0);
+    EXPECT_TRUE(HasKeyAt(d.rig->BoneNode("Head"), "rotation", 96));
+}
+
+}  // namespace
