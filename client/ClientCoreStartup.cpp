@@ -92,7 +92,10 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
     const bool addressGiven = myAddress != nullptr && myAddress[0] != '\0';
     const char* prefix;
     if (addressGiven) {
-        if (PalluxHelper::IPAddress_StringToAddr(myAddress, &localAddress) != 0) {
+        // Text that is no address converts to 255.255.255.255, which is no interface either
+        // (and on Linux a socket would even bind to it).
+        if (PalluxHelper::IPAddress_StringToAddr(myAddress, &localAddress) != 0 ||
+            localAddress.s_addr == INADDR_NONE) {
             TraceEngine(3, "[Client] Unable to find NIC Card Address \"%s\"", myAddress);
             return fail();
         }

@@ -61,6 +61,19 @@ bool SimSocket::SetMulticastSender(uint32_t interfaceAddress, int ttl, std::stri
     return true;
 }
 
+bool SimSocket::JoinGroup(uint32_t group, uint32_t interfaceAddress, std::string& error) {
+    ip_mreq membership{};
+    membership.imr_multiaddr.s_addr = htonl(group);
+    membership.imr_interface.s_addr = htonl(interfaceAddress);
+    if (ostra::net::setsockopt(socket_, ostra::net::SocketOption::AddMembership,
+                               reinterpret_cast<const char*>(&membership),
+                               sizeof membership) != 0) {
+        error = LastError(("joining " + FormatAddress(group)).c_str());
+        return false;
+    }
+    return true;
+}
+
 uint16_t SimSocket::LocalPort() const {
     sockaddr_in a{};
     int length = sizeof a;

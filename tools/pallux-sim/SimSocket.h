@@ -30,6 +30,8 @@ public:
     // Multicast sends leave through `interfaceAddress`, with this TTL, looped back to this
     // computer's own members.
     bool SetMulticastSender(uint32_t interfaceAddress, int ttl, std::string& error);
+    // Receives the group's datagrams that arrive on `interfaceAddress`.
+    bool JoinGroup(uint32_t group, uint32_t interfaceAddress, std::string& error);
     uint16_t LocalPort() const;
 
     // The bytes sent, or -1.

@@ -1,0 +1,227 @@
+// The frame stream: the multicast data channel, the unicast stream on the command socket, the
+// protocol versions, and datagrams that are short or lie about their length.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "EngineFixtures.h"
+
+namespace enginetest {
+namespace {
+
+using namespace testwire;
+
+TEST(MulticastStream, FramesBeforeThePingReplyAreReadUnderProtocolZero) {
+    Session s(0);
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(s.server.WaitForClient());
+
+    // No ping reply yet: the frame is laid out as a 1.x server sends it (36 + 12 n per body).
+    ASSERT_TRUE(s.server.Multicast(s.dataPort, TestFrame(1, 1, 0, 3)));
+    ASSERT_TRUE(s.frames.WaitForFrames(1, 2000));
+    FrameSummary f = s.frames.Frames()[0];
+    EXPECT_EQ(f.frameNumber, 1);
+    EXPECT_EQ(f.rigidBodyCount, 3);
+    EXPECT_EQ(f.skeletonCount, 0);
+    EXPECT_EQ(f.firstBody.id, 1);
+    EXPECT_FLOAT_EQ(f.firstBody.x, 1.5f);
+    EXPECT_EQ(f.firstBodyMarkerValueA, -1);
+    EXPECT_EQ(f.timecode, 0x01020304u);
+    // The first datagram from the server on the data channel connects the engine.
+    EXPECT_TRUE(WaitConnected(s.client));
+    EXPECT_EQ(s.traces.CountPrefix("[Client] Connected. (HostApp:  HostVer: 0.0.0.0  HostIP: "
+                                   "127.0.0.1 ("),
+              1);
+
+    // After a 2.3 ping reply the skeleton and labeled-marker sections are read.
+    const uint8_t protocol[4] = {2, 3, 0, 0};
+    ASSERT_TRUE(s.server.command.SendTo(
+        s.server.Client(), PeerDatagram(kPingReply, "Halden", kServerVersion, protocol)));
+    ASSERT_TRUE(WaitUntil([&] {
+        sServerDescription d = {};
+        s.client.GetServerDescription(&d);
+        return d.protocolVer[0] == 2;
+    }));
+    ASSERT_TRUE(s.server.Multicast(s.dataPort, TestFrame(2, 2, 3)));
+    ASSERT_TRUE(s.frames.WaitForFrames(2, 2000));
+    f = s.frames.Frames()[1];
+    EXPECT_EQ(f.skeletonCount, 1);
+    EXPECT_EQ(f.firstSkeletonSegments, 21);
+    EXPECT_EQ(f.labeledMarkerCount, 4);
+    EXPECT_EQ(f.firstBodyMarkerValueA, 100);
+    EXPECT_EQ(s.traces.CountPrefix("[Client] Connected."), 1) << "connected once only";
+}
+
+struct Version {
+    uint8_t major, minor;
+    int skeletons, labeledMarkers, markerValueA;
+};
+
+class StreamVersions : public ::testing::TestWithParam<std::tuple<int, Version>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    All, StreamVersions,
+    ::testing::Combine(::testing::Values(0, 1),
+                       ::testing::Values(Version{1, 5, 0, 0, -1}, Version{2, 0, 0, 0, 100},
+                                         Version{2, 1, 1, 0, 100}, Version{2, 3, 1, 4, 100})),
+    [](const auto& info) {
+        const Version v = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param) ? "Unicast" : "Multicast") + "_" +
+               std::to_string(v.major) + "_" + std::to_string(v.minor);
+    });
+
+TEST_P(StreamVersions, EachVersionDecodesItsSections) {
+    const int mode = std::get<0>(GetParam());
+    const Version v = std::get<1>(GetParam());
+    Session s(mode);
+    s.server.AnswerPings(v.major, v.minor);
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(WaitConnected(s.client));
+    for (int i = 0; i < 3; ++i) {
+        const Bytes frame = TestFrame(10 + i, v.major, v.minor);
+        ASSERT_TRUE(mode ? s.server.StreamToClient(frame) : s.server.Multicast(s.dataPort, frame));
+    }
+    ASSERT_TRUE(s.frames.WaitForFrames(3, 2000));
+    for (const FrameSummary& f : s.frames.Frames()) {
+        EXPECT_EQ(f.rigidBodyCount, 2);
+        EXPECT_EQ(f.skeletonCount, v.skeletons);
+        EXPECT_EQ(f.labeledMarkerCount, v.labeledMarkers);
+        EXPECT_EQ(f.firstBodyMarkerValueA, v.markerValueA);
+        EXPECT_FLOAT_EQ(f.firstBody.qw, 1.0f);
+    }
+    EXPECT_EQ(s.frames.Frames()[2].frameNumber, 12);
+}
+
+TEST(MulticastStream, DatagramsFromAnotherHostAreIgnored) {
+    Session s(0);
+    s.server.AnswerPings(2, 3);
+    ASSERT_EQ(s.Start(), 0);
+    UdpPeer otherHost("127.0.0.2");
+    ASSERT_TRUE(otherHost.SetMulticastInterface());
+    ASSERT_TRUE(otherHost.SendTo("239.255.42.99", s.dataPort, TestFrame(666, 2, 3)));
+    ASSERT_TRUE(s.traces.WaitFor("[Client] Ignoring packet from 127.0.0.2", 2000));
+    ASSERT_TRUE(s.server.Multicast(s.dataPort, TestFrame(7, 2, 3)));
+    ASSERT_TRUE(s.frames.WaitForFrames(1, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(s.frames.Count(), 1u);
+    EXPECT_EQ(s.frames.Frames()[0].frameNumber, 7);
+}
+
+TEST(UnicastStream, ReplyAndStreamAreToldApartBySourcePort) {
+    Session s(1);
+    s.server.AnswerPings(2, 3);
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(WaitConnected(s.client));
+
+    // From the server's data port: the stream, to the callback.
+    ASSERT_TRUE(s.server.StreamToClient(TestFrame(1, 2, 3)));
+    ASSERT_TRUE(s.frames.WaitForFrames(1, 2000));
+    // From the command port: the reply to a frame request.
+    s.server.Answer(kFrameRequest, TestFrame(2, 2, 3));
+    sFrameOfMocapData* reply = s.client.GetLastFrameOfData();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->frameNumber, 2);
+    // From another host: ignored, whatever its port.
+    UdpPeer otherHost("127.0.0.2");
+    ASSERT_TRUE(otherHost.SendTo(s.server.Client(), TestFrame(3, 2, 3)));
+    ASSERT_TRUE(s.traces.WaitFor("[Client] Ignoring packet from 127.0.0.2", 2000));
+    ASSERT_TRUE(s.server.StreamToClient(TestFrame(4, 2, 3)));
+    ASSERT_TRUE(s.frames.WaitForFrames(2, 2000));
+    const auto frames = s.frames.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].frameNumber, 1);
+    EXPECT_EQ(frames[1].frameNumber, 4);
+    // Stream frames do not connect a unicast engine; only the ping reply did.
+    EXPECT_EQ(s.traces.CountPrefix("[Client] Connected."), 1);
+}
+
+TEST(UnicastStream, RequestsSucceedWhileTheStreamSharesTheSocket) {
+    Session s(1);
+    s.server.AnswerPings(2, 3);
+    s.server.Answer(kTextRequest, Datagram(kTextReply, Writer().Text("answer").bytes()));
+    s.server.Answer(kModelDefinitionRequest,
+                    Datagram(kModelDefinition, ModelDefinitionPayload({1, 2}, 2)));
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(WaitConnected(s.client));
+
+    std::atomic<bool> streaming{true};
+    std::thread stream([&] {
+        // Bounded: stops after 20000 frames or when the test is done.
+        for (int i = 0; i < 20000 && streaming; ++i) {
+            s.server.StreamToClient(TestFrame(i, 2, 3, 10));
+            if (i % 8 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    ASSERT_TRUE(s.frames.WaitForFrames(50, 5000));
+    const size_t framesBefore = s.frames.Count();
+    int good = 0;
+    for (int i = 0; i < 100; ++i) {
+        void* reply = nullptr;
+        int bytes = 0;
+        if (s.client.SendMessageAndWait("ask", 5, 100, &reply, &bytes) == 0 && bytes == 7 &&
+            std::strcmp(static_cast<char*>(reply), "answer") == 0) {
+            ++good;
+        }
+    }
+    sDataDescriptions* models = nullptr;
+    const int count = s.client.GetDataDescriptions(&models);
+    streaming = false;
+    stream.join();
+    EXPECT_EQ(good, 100);
+    EXPECT_EQ(count, 2);
+    EXPECT_GT(s.frames.Count(), framesBefore) << "the stream went on during the requests";
+}
+
+TEST(ReceivedLength, TheShorterOfHeaderAndDatagramIsDecoded) {
+    Session s(0);
+    s.server.AnswerPings(2, 3);
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(WaitConnected(s.client));
+    const Bytes payload = FramePayload(Frame{5, {{1, 1, 2, 3, 0, 0, 0, 1, 2}}, {}, 0, 0, 0}, 2, 3);
+
+    // Claims more than arrived: decoded from what arrived.
+    ASSERT_TRUE(s.server.Multicast(s.dataPort, DatagramClaiming(kFrameOfData, 60000, payload)));
+    // Claims less than the frame: the rest is not read, and the frame fails.
+    ASSERT_TRUE(s.server.Multicast(
+        s.dataPort,
+        DatagramClaiming(kFrameOfData, static_cast<uint16_t>(payload.size() - 10), payload)));
+    // Shorter than a header: dropped.
+    ASSERT_TRUE(s.server.Multicast(s.dataPort, Bytes{7, 0}));
+    ASSERT_TRUE(s.server.Multicast(
+        s.dataPort, Datagram(kFrameOfData, FramePayload(Frame{6, {}, {}, 0, 0, 0}, 2, 3))));
+    ASSERT_TRUE(s.frames.WaitForFrames(2, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto frames = s.frames.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].frameNumber, 5);
+    EXPECT_EQ(frames[0].rigidBodyCount, 1);
+    EXPECT_EQ(frames[1].frameNumber, 6);
+    EXPECT_EQ(s.traces.Count("[Client] Error unpacking frame of data\n", 4), 1);
+}
+
+TEST(ReceivedLength, ShortPingRepliesAndTextsWithoutAnEndAreSafe) {
+    Session s(0);
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(s.server.WaitForClient());
+    const sockaddr_in client = s.server.Client();
+    const uint8_t protocol[4] = {2, 3, 0, 0};
+    Bytes shortReply = PeerDatagram(kPingReply, "Halden", kServerVersion, protocol);
+    shortReply.resize(4 + 263);  // one byte short, though the header says 264
+    ASSERT_TRUE(s.server.command.SendTo(client, shortReply));
+    ASSERT_TRUE(s.server.command.SendTo(client, Bytes{1}));
+    // Texts without their NUL, on both sockets.
+    ASSERT_TRUE(s.server.command.SendTo(client, Datagram(kMessageString, Bytes{'a', 'b', 'c'})));
+    ASSERT_TRUE(s.server.Multicast(s.dataPort, Datagram(kMessageString, Bytes{'x', 'y'})));
+    ASSERT_TRUE(s.traces.WaitFor("[Client] Received message: abc\n", 2000));
+    ASSERT_TRUE(s.traces.WaitFor("[Client] MESSAGESTRING: xy\n", 2000));
+    sServerDescription d = {};
+    ASSERT_EQ(s.client.GetServerDescription(&d), 0);
+    EXPECT_EQ(d.protocolVer[0], 0) << "the short ping reply was dropped";
+    EXPECT_EQ(d.hostApp[0], '\0');
+}
+
+}  // namespace
+}  // namespace enginetest
