@@ -4,6 +4,7 @@
 #include "plugin/CMAXPluginClassDesc.h"
 #include "plugin/PanelTexts.h"
 #include "plugin/PluginEntry.h"
+#include "plugin/Recording.h"
 
 HINSTANCE ModuleInstance = nullptr;
 
@@ -12,8 +13,11 @@ namespace {
 bool CommonControlsPending = true;
 }  // namespace
 
-// The utility object first, so that it is destroyed last: unloading destroys the descriptor,
-// then the utility object with what it still owns.
+// The recording first: the utility object ends a recording when it closes its panel at unload,
+// so the recording must still be there then.
+CRecording Recording;
+// The utility object before the descriptor, so that it is destroyed after it: unloading
+// destroys the descriptor, then the utility object with what it still owns.
 CMAXPlugin ThePlugin;
 CMAXPluginClassDesc TheClassDesc;
 

@@ -7,8 +7,6 @@
 #include "platform/Memory.h"
 #include "plugin/PanelIds.h"
 
-CRecording Recording;
-
 namespace {
 
 // What the allocator adds to each block, roughly; counted so that a buffer of many small

@@ -167,7 +167,7 @@ bool SettlesAt(int threads, int sockets) {
     return true;
 }
 
-TEST_F(ModuleTest, UnloadingWhileConnectedClosesThePanelAndEndsTheClient) {
+TEST_F(ModuleTest, UnloadingWhileConnectedAndRecordingClosesThePanelAndEndsTheClient) {
     palluxsim::SimOptions options;
     options.commandPort = 0;
     options.dataPort = 0;
@@ -193,8 +193,11 @@ TEST_F(ModuleTest, UnloadingWhileConnectedClosesThePanelAndEndsTheClient) {
 
     standin::BipedRig* rig = standin::TheScene().CreateBiped("Dancer");
     rig->Root()->Select(true);
-    ASSERT_TRUE(ui::Click(panel, 1012));
+    ASSERT_TRUE(ui::Click(panel, IDC_SELECT));
     ui::RunFor(100);  // a few preview ticks drive the figure
+    ASSERT_TRUE(ui::Click(panel, IDC_RECORD));
+    ASSERT_TRUE(ui::Checked(panel, IDC_RECORD));
+    ASSERT_EQ(ui::MessageBoxes().size(), 1u) << "the buffer was made";
 
     ASSERT_TRUE(module->Unload());
     EXPECT_FALSE(LoadedModule::IsLoaded(kModule));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <thread>
 #include <vector>
@@ -266,15 +267,17 @@ TEST_F(RecordingFrames, StoppingWhileTheDataThreadStoresNeverTearsAFrame) {
             recording.RecordFrame(kHalden, *frame);
         }
     });
+    long total = 0;
     for (int round = 0; round < 200; ++round) {
         ASSERT_EQ(recording.Allocate(50, 22), 1);
         recording.Start(window, round % 3);
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
         recording.Stop();
         int stored = 0;
         CFrameData* buffer = recording.TakeBuffer(&stored);
         ASSERT_NE(buffer, nullptr);
         ASSERT_LE(stored, 50);
+        total += stored;
         for (int i = 0; i < stored; ++i) {
             ASSERT_EQ(buffer[i].RecordCount, 22);
             for (int r = 0; r < 22; ++r) {
@@ -288,6 +291,7 @@ TEST_F(RecordingFrames, StoppingWhileTheDataThreadStoresNeverTearsAFrame) {
     }
     done = true;
     data.join();
+    EXPECT_GT(total, 0);  // the two threads did meet
 }
 
 }  // namespace

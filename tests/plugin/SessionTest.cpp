@@ -2,6 +2,8 @@
 // preview timer, a figure following the stream, Pause, Reset, and the stale stream.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "plugin/PanelTexts.h"
 #include "plugin/SharedState.h"
 #include "retarget/PoseTable.h"
@@ -19,6 +21,7 @@ struct ConnectCase {
     const char* what;
     App app;
     bool unicast;
+    friend void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class Connecting : public SessionTest, public ::testing::WithParamInterface<ConnectCase> {};
