@@ -197,7 +197,7 @@ TEST_F(ModuleTest, UnloadingWhileConnectedAndRecordingClosesThePanelAndEndsTheCl
     ui::RunFor(100);  // a few preview ticks drive the figure
     ASSERT_TRUE(ui::Click(panel, IDC_RECORD));
     ASSERT_TRUE(ui::Checked(panel, IDC_RECORD));
-    ASSERT_EQ(ui::MessageBoxes().size(), 1u) << "the buffer was made";
+    ASSERT_EQ(ui::MessageBoxes().size(), 2u) << "no box but the connection's and the Biped's";
 
     ASSERT_TRUE(module->Unload());
     EXPECT_FALSE(LoadedModule::IsLoaded(kModule));
