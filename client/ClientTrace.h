@@ -7,6 +7,9 @@
 #include "helpers/PalluxHelper.h"
 
 inline void TraceClient(int level, const char* message) {
+    if (level > PalluxHelper::UserVerbosityLevel) {
+        return;
+    }
     char text[256];
     std::snprintf(text, sizeof text, "%s", message);
     PalluxHelper::TraceMessage(level, text);

@@ -31,44 +31,69 @@ size_t BodyBytes(int markers, bool extras) {
     return extras ? 40 + 20 * static_cast<size_t>(markers) : 36 + 12 * static_cast<size_t>(markers);
 }
 
-// Copies `count` per-marker values into a fitting array; on no memory the body is left with
-// no markers so its count never outgrows an array.
-template <class T>
-bool FitAndCopy(T*& array, int count, WireReader& in, sRigidBodySample& body) {
-    array = record_arrays::Fit(array, static_cast<size_t>(count));
-    if (array == nullptr) {
-        body.markerCount = 0;
-        return false;
-    }
-    in.Copy(array, sizeof(T) * static_cast<size_t>(count));
-    return true;
+bool Fits(const void* array, size_t bytes) {
+    return array != nullptr && record_arrays::Capacity(array) >= bytes;
 }
 
+// The rare path of a body whose marker arrays lack room: each is made anew. On no memory the
+// body is left with no markers, so its count never outgrows an array.
+bool RemakeMarkerArrays(sRigidBodySample& body, size_t count, bool extras) {
+    body.markerPositions = record_arrays::Fit(body.markerPositions, count);
+    bool made = body.markerPositions != nullptr;
+    if (extras) {
+        body.markerValuesA = record_arrays::Fit(body.markerValuesA, count);
+        body.markerValuesB = record_arrays::Fit(body.markerValuesB, count);
+        made = made && body.markerValuesA != nullptr && body.markerValuesB != nullptr;
+    }
+    if (!made) {
+        body.markerCount = 0;
+    }
+    return made;
+}
+
+// Copies `count` (at most 10) elements one by one: small fixed-size copies beat a general one.
+template <class T>
+void CopyElements(T* to, const char*& from, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(&to[i], from + sizeof(T) * i, sizeof(T));
+    }
+    from += sizeof(T) * count;
+}
+
+// Decodes one body, in the order of the wire. Below major 2 the per-marker values and the
+// extra value are left as they are.
 Step DecodeBody(WireReader& in, bool extras, sRigidBodySample& body) {
     if (!in.Has(36)) {
         return Step::PastEnd;
     }
-    std::memcpy(&body.id, in.pos, 32);
-    int32_t count;
-    std::memcpy(&count, in.pos + 32, 4);
-    if (static_cast<uint32_t>(count) > static_cast<uint32_t>(kMaxMarkersPerRigidBody)) {
+    const char* from = in.pos;
+    std::memcpy(&body.id, from, 32);
+    int32_t markers;
+    std::memcpy(&markers, from + 32, 4);
+    if (static_cast<uint32_t>(markers) > static_cast<uint32_t>(kMaxMarkersPerRigidBody)) {
         return Step::Refused;
     }
-    if (!in.Has(BodyBytes(count, extras))) {
+    const size_t count = static_cast<size_t>(markers);
+    if (!in.Has(BodyBytes(markers, extras))) {
         return Step::PastEnd;
     }
-    in.pos += 36;
-    if (!FitAndCopy(body.markerPositions, count, in, body)) {
-        return Step::NoMemory;
-    }
-    body.markerCount = count;
-    if (extras) {
-        if (!FitAndCopy(body.markerValuesA, count, in, body) ||
-            !FitAndCopy(body.markerValuesB, count, in, body)) {
+    if (!Fits(body.markerPositions, sizeof(MarkerData) * count) ||
+        (extras &&
+         (!Fits(body.markerValuesA, 4 * count) || !Fits(body.markerValuesB, 4 * count)))) {
+        if (!RemakeMarkerArrays(body, count, extras)) {
             return Step::NoMemory;
         }
-        in.Copy(&body.extraValue, 4);
     }
+    from += 36;
+    body.markerCount = markers;
+    CopyElements(body.markerPositions, from, count);
+    if (extras) {
+        CopyElements(body.markerValuesA, from, count);
+        CopyElements(body.markerValuesB, from, count);
+        std::memcpy(&body.extraValue, from, 4);
+        from += 4;
+    }
+    in.pos = from;
     return Step::Ok;
 }
 

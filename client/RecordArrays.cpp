@@ -1,20 +1,9 @@
 #include "client/RecordArrays.h"
 
 #include <cstdlib>
-#include <new>
 
 namespace record_arrays {
 namespace {
-
-// Keeps the elements aligned as malloc would: the header is a whole max_align_t.
-union Header {
-    size_t capacity;
-    std::max_align_t align;
-};
-
-Header* HeaderOf(const void* array) {
-    return static_cast<Header*>(const_cast<void*>(array)) - 1;
-}
 
 void* Make(size_t bytes, bool zeroed) {
     if (bytes > static_cast<size_t>(-1) - sizeof(Header)) {
@@ -32,10 +21,7 @@ void* Make(size_t bytes, bool zeroed) {
 
 }  // namespace
 
-void* Fit(void* array, size_t bytes) {
-    if (array != nullptr && HeaderOf(array)->capacity >= bytes) {
-        return array;
-    }
+void* Remake(void* array, size_t bytes) {
     Release(array);
     return Make(bytes, false);
 }
@@ -44,13 +30,9 @@ void* MakeZeroed(size_t bytes) {
     return Make(bytes, true);
 }
 
-size_t Capacity(const void* array) {
-    return array == nullptr ? 0 : HeaderOf(array)->capacity;
-}
-
 void Release(void* array) {
     if (array != nullptr) {
-        std::free(HeaderOf(array));
+        std::free(static_cast<Header*>(array) - 1);
     }
 }
 

@@ -9,19 +9,36 @@
 
 namespace record_arrays {
 
-// An array of at least `bytes` bytes: `array` itself when it has room, otherwise a new one
-// (`array` is released first). Never null for a request of 0 bytes that succeeds. None when
-// memory runs out, and then `array` has been released. Contents are not kept.
-void* Fit(void* array, size_t bytes);
+// Keeps the elements aligned as malloc would: the header is a whole max_align_t.
+union Header {
+    size_t capacity;
+    std::max_align_t align;
+};
+
+// A new array of `bytes` bytes in place of `array` (which is released first), or none when
+// memory runs out. Contents are not kept.
+void* Remake(void* array, size_t bytes);
 
 // A new zero-filled array of `bytes` bytes, or none.
 void* MakeZeroed(size_t bytes);
 
-// Capacity in bytes of an array made here; 0 for none.
-size_t Capacity(const void* array);
-
 // Releases an array made here; none is allowed.
 void Release(void* array);
+
+// Capacity in bytes of an array made here; 0 for none.
+inline size_t Capacity(const void* array) {
+    return array == nullptr ? 0 : (static_cast<const Header*>(array) - 1)->capacity;
+}
+
+// An array of at least `bytes` bytes: `array` itself when it has room, otherwise a new one.
+// Never none for a request of 0 bytes that succeeds; none when memory runs out, and then
+// `array` has been released.
+inline void* Fit(void* array, size_t bytes) {
+    if (array != nullptr && (static_cast<const Header*>(array) - 1)->capacity >= bytes) {
+        return array;
+    }
+    return Remake(array, bytes);
+}
 
 template <class T>
 T* Fit(T* array, size_t count) {

@@ -36,7 +36,7 @@ public:
     virtual HWND GetHwnd() = 0;
 
 protected:
-    virtual ~ICustEdit() = default;
+    virtual ~ICustEdit();  // interfaces go back through ReleaseICustEdit
 };
 
 class OSTRA_HOST_API ISpinnerControl {
@@ -62,7 +62,7 @@ public:
     virtual HWND GetHwnd() = 0;
 
 protected:
-    virtual ~ISpinnerControl() = default;
+    virtual ~ISpinnerControl();  // interfaces go back through ReleaseISpinner
 };
 
 // Null when the window is not a control of that class.

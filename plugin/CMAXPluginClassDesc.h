@@ -4,19 +4,19 @@
 #include "host/PluginBase.h"
 
 // The utility's class identifier.
-constexpr Class_ID kPluginClassId(0x2D63282C, 0x5AAD3049);
+constexpr ClassIdent kPluginClassId = {0x2D63282C, 0x5AAD3049};
 
 class CMAXPluginClassDesc : public ClassDesc {
 public:
-    constexpr CMAXPluginClassDesc() = default;
+    constexpr CMAXPluginClassDesc() noexcept = default;
 
     // 1: the class is offered to the user.
     int IsPublic() override { return 1; }
     // The one utility object, whatever the flag; nothing is allocated.
     void* Create(BOOL loading) override;
     const char* ClassName() override;
-    SClass_ID SuperClassID() override { return UTILITY_CLASS_ID; }
-    Class_ID ClassID() override { return kPluginClassId; }
+    SuperClassIdent SuperClassID() override { return kUtilitySuperClass; }
+    ClassIdent ClassID() override { return kPluginClassId; }
     const char* Category() override { return ""; }
 };
 

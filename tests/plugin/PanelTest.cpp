@@ -31,8 +31,9 @@ TEST(PluginEntryPoints, AnswerTheHost) {
 
     EXPECT_EQ(desc->IsPublic(), 1);
     EXPECT_STREQ(desc->ClassName(), "Corvida Motion Capture");
-    EXPECT_EQ(desc->SuperClassID(), static_cast<SClass_ID>(0x1020));
-    EXPECT_EQ(desc->ClassID(), Class_ID(0x2D63282C, 0x5AAD3049));
+    EXPECT_EQ(desc->SuperClassID(), 0x1020u);
+    EXPECT_EQ(desc->ClassID().partA, 0x2D63282Cu);
+    EXPECT_EQ(desc->ClassID().partB, 0x5AAD3049u);
     EXPECT_STREQ(desc->Category(), "");
     // One object, made by nobody: every create answers the module's utility object.
     EXPECT_EQ(desc->Create(FALSE), &ThePlugin);

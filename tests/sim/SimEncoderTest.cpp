@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/pallux-sim/SimEncoder.h"
+#include "tools/pallux-sim/SimScene.h"
 
 namespace palluxsim {
 namespace {
@@ -174,6 +175,23 @@ TEST(SimEncoder, PingReplyIsAHeaderAndA264BytePeerIdentity) {
     }
     const uint8_t versions[] = {1, 7, 0, 0, 2, 3, 0, 0};
     EXPECT_EQ(std::memcmp(&d[260], versions, 8), 0);
+}
+
+TEST(SimScene, TimecodeCountsThirtyFramesASecondFromOneHour) {
+    SimOptions o;  // 100 frames a second: 3 or 4 stream frames to a timecode frame
+    SimScene scene(o);
+    struct Case {
+        int64_t index;
+        uint32_t timecode, subframe;
+    };
+    for (const Case& c : {Case{0, 0x01000000, 0}, Case{3, 0x01000000, 3}, Case{4, 0x01000001, 0},
+                          Case{5, 0x01000001, 1}, Case{99, 0x0100001D, 2}, Case{100, 0x01000100, 0},
+                          Case{366150, 0x0201010F, 0} /* 1 h 1 min 1.5 s in */}) {
+        uint32_t timecode = 0, subframe = 0;
+        scene.Timecode(c.index, timecode, subframe);
+        EXPECT_EQ(timecode, c.timecode) << c.index;
+        EXPECT_EQ(subframe, c.subframe) << c.index;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The simulated motion: that a client's conversion of the streamed records gives the scene
-// pose back, that the skeleton layouts follow what the Biped mapping expects, and that the
-// figure really walks.
+// The simulated motion: that a client's conversion of the streamed records gives back what
+// the simulator meant, that the skeleton layouts follow what the Biped mapping expects, and
+// that the walker's own pose is a walk (SimWalkTest drives a Biped with it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,18 +39,13 @@ Converted ClientConversion(const RigidBodySample& r, App app, bool root) {
     return c;
 }
 
-// The host turns a node's points by the inverse of the quaternion it is given.
-Vec3 HostTurn(Quat given, Vec3 v) {
-    return Rotate(Conjugate(given), v);
-}
-
 void ExpectNear(Vec3 a, Vec3 b, double tolerance) {
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-TEST(SimMotion, ClientConversionGivesTheScenePoseBack) {
+TEST(SimMotion, ClientConversionGivesBackPositionAndRotation) {
     const Vec3 points[] = {{120, -35, 95}, {-4, 300, 0.5}};
     const Quat turns[] = {RotZ(0.3) * RotX(-0.4), RotY(2.5) * RotZ(-1.2), Quat{}};
     for (App app : {App::Halden, App::Ostra}) {
@@ -61,10 +56,14 @@ TEST(SimMotion, ClientConversionGivesTheScenePoseBack) {
                 ToServerRotation(app, w, r);
                 Converted root = ClientConversion(r, app, true);
                 ExpectNear(root.p, p, 1e-3);
-                // A bone axis turns exactly as the scene rotation turns it.
-                for (Vec3 axis : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) {
-                    ExpectNear(HostTurn(root.s, axis), Rotate(w, axis), 1e-6);
-                }
+                EXPECT_NEAR(root.s.x, w.x, 1e-7);
+                EXPECT_NEAR(root.s.y, w.y, 1e-7);
+                EXPECT_NEAR(root.s.z, w.z, 1e-7);
+                EXPECT_NEAR(root.s.w, w.w, 1e-7);
+                // Other segments give directions only: the same point, a thousandth of it for
+                // Halden.
+                Converted other = ClientConversion(r, app, false);
+                ExpectNear(other.p * (app == App::Halden ? 1000.0 : 1.0), p, 1e-3);
             }
         }
     }
@@ -118,60 +117,34 @@ TEST(SimMotion, HaldenSegmentsAreNumberedOneToTwentyOneUnderTheirSkeleton) {
 double Dot(Vec3 a, Vec3 b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-Vec3 Cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 double Length(Vec3 a) {
     return std::sqrt(Dot(a, a));
 }
 
-TEST(SimMotion, TheFigureWalks) {
+// How the figure moves through the scene; the posture it gives a Biped is SimWalkTest's.
+TEST(SimMotion, TheWalkerMovesSmoothlyOverTheFloor) {
     const double dt = 0.01;
-    const int steps = 330;  // three gait cycles
+    const int steps = 330;  // three gait cycles, across the cycle boundaries
     WalkPose before = ComputeWalk(0, 0);
-    int leftAhead = 0, rightAhead = 0, leads = 0;
-    bool leftWasAhead = false;
     double travelled = 0;
     for (int i = 1; i <= steps; ++i) {
         WalkPose pose = ComputeWalk(i * dt, 0);
         const BonePose* b = pose.bones;
-        // Smooth: no joint jumps between frames.
         for (int k = 0; k < kBoneCount; ++k) {
             ASSERT_LT(Length(b[k].joint - before.bones[k].joint), 6.0) << "bone " << k;
         }
-        Vec3 lateral = b[13].joint - b[17].joint;  // right hip to left hip
-        lateral = lateral * (1.0 / Length(lateral));
-        Vec3 forward = Cross(lateral, {0, 0, 1});  // facing: left x up
-        Vec3 step = b[0].joint - before.bones[0].joint;
-        ASSERT_GT(Dot(step, forward), 0.0) << "walks the way it faces";
-        travelled += Length(step);
+        travelled += Length(b[0].joint - before.bones[0].joint);
         before = pose;
-
-        for (int calf : {14, 18}) {
-            // Knees bend backwards only: the shin turns back from the thigh.
-            Vec3 thigh = b[calf].joint - b[calf - 1].joint;
-            Vec3 shin = b[calf + 1].joint - b[calf].joint;
-            ASSERT_GT(Dot(Cross(thigh, shin), lateral), 0.0) << "t " << i * dt;
-        }
-        double left = Dot(b[15].joint - b[0].joint, forward);
-        double right = Dot(b[19].joint - b[0].joint, forward);
-        (left > right ? leftAhead : rightAhead)++;
-        if ((left > right) != leftWasAhead) {
-            ++leads;
-            leftWasAhead = left > right;
-        }
-        // Feet stay on or above the floor; one of them is always near it.
+        // Feet stay on or above the floor, and one of them is always near it.
         double lowest = std::min(b[15].joint.z, b[19].joint.z);
         ASSERT_GT(lowest, 0.0);
         ASSERT_LT(lowest, 12.0);
         ASSERT_GT(std::min(b[16].end.z, b[20].end.z), -3.0);
-        ASSERT_GT(b[4].end.z, 160.0);  // standing upright
+        ASSERT_GT(b[4].end.z, 160.0);
     }
-    // The feet take turns in front, twice a cycle, and the figure moves on at walking speed.
-    EXPECT_GE(leads, 5);
-    EXPECT_GT(leftAhead, steps / 3);
-    EXPECT_GT(rightAhead, steps / 3);
-    EXPECT_NEAR(travelled / (steps * dt), 115.0, 25.0);
+    EXPECT_NEAR(travelled / (steps * dt), 115.0, 25.0);  // walking speed, cm/s
+    // Walkers have circles of their own.
+    EXPECT_GT(Length(ComputeWalk(0, 1).bones[0].joint - ComputeWalk(0, 0).bones[0].joint), 300.0);
 }
 
 }  // namespace

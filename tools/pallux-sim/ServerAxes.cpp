@@ -11,10 +11,9 @@ Point ToServerPoint(App app, Vec3 p) {
             static_cast<float>(-p.y / 100.0)};
 }
 
-void ToServerRotation(App app, Quat scene, RigidBodySample& r) {
+void ToServerRotation(App app, Quat s, RigidBodySample& r) {
     // The client turns (qx, qy, qz, qw) into s = (-qz, -qx, qw, -qy) for Ostra, and into
-    // s = (qz, qx, qw, -qy) for Halden; s must be the conjugate of the scene rotation.
-    Quat s = Conjugate(scene);
+    // s = (qz, qx, qw, -qy) for Halden.
     double sign = app == App::Ostra ? -1.0 : 1.0;
     r.qx = static_cast<float>(sign * s.y);
     r.qy = static_cast<float>(-s.w);

@@ -2,9 +2,8 @@
 // the client's conversion of a pose record gives the scene pose back:
 //   Ostra:  millimetres, Y up, the scene's -X as +X, the scene's Y as Z;
 //   Halden: metres, Y up, the scene's X as +X, the scene's -Y as Z.
-// A rotation reaches the scene as the host's rotation of a node, which turns points by the
-// inverse of the quaternion it is given; the record carries the quaternion whose conversion is
-// that inverse, so the scene sees exactly the rotation asked for here.
+// The client converts a record's orientation (qx, qy, qz, qw) into the quaternion it hands the
+// host; ToServerRotation writes the orientation whose conversion is the quaternion asked for.
 #pragma once
 
 #include "tools/pallux-sim/SimData.h"
@@ -15,7 +14,7 @@ namespace palluxsim {
 
 Point ToServerPoint(App app, Vec3 sceneCm);
 
-// Writes qx, qy, qz, qw of a record for a scene rotation.
-void ToServerRotation(App app, Quat scene, RigidBodySample& record);
+// Writes qx, qy, qz, qw of a record that the client converts into `converted`.
+void ToServerRotation(App app, Quat converted, RigidBodySample& record);
 
 }  // namespace palluxsim

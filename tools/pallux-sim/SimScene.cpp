@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/pallux-sim/BipedFrames.h"
 #include "tools/pallux-sim/SegmentLayout.h"
 #include "tools/pallux-sim/ServerAxes.h"
 #include "tools/pallux-sim/WalkMotion.h"
@@ -138,7 +139,7 @@ void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) con
             RigidBodySample seg;
             seg.id = model_.skeletons[i].segments[s].id;
             seg.position = ToServerPoint(app, SegmentPoint(bone, spec));
-            ToServerRotation(app, bone.deviation, seg);
+            ToServerRotation(app, BipedBoneRotation(spec.bone, bone.deviation), seg);
             seg.meanError = meanError;
             sk.segments.push_back(seg);
             set.markers.push_back(seg.position);
@@ -153,7 +154,7 @@ void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) con
         RigidBodySample rb;
         rb.id = model_.rigidBodies[j].id;
         rb.position = ToServerPoint(app, pose.position);
-        ToServerRotation(app, pose.deviation, rb);
+        ToServerRotation(app, pose.deviation, rb);  // a node turns by it as it stands
         MarkerSetSample set;
         set.name = model_.rigidBodies[j].name;
         for (const Vec3& offset : kPropMarkerOffsets) {

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr size_t kMaxClients = 64;  // unicast destinations kept
+constexpr size_t kMaxClients = 64;  // unicast destinations kept, the most recent ones
 
 Version4 AppVersion(App app) {
     return app == App::Halden ? Version4{3, 1, 0, 0} : Version4{1, 7, 0, 0};
@@ -254,7 +254,9 @@ bool SimServer::Wait(double timeoutSeconds) {
         s.stateChanged.wait(lock, [&s] { return s.done; });
         return true;
     }
-    return s.stateChanged.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+    // Beyond a few months a wait has no use, and the clock's range must not overflow.
+    const double seconds = (std::min)(timeoutSeconds, 1e7);
+    return s.stateChanged.wait_for(lock, std::chrono::duration<double>(seconds),
                                    [&s] { return s.done; });
 }
 
@@ -324,9 +326,10 @@ void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from)
     const uint16_t command = ReadU16(datagram);
     const int claimed = ReadU16(datagram + 2);
     // Only the bytes that arrived count, whatever the header claims.
-    const int payloadBytes = std::min(claimed, length - kDatagramHeaderBytes);
+    const int payloadBytes = (std::min)(claimed, length - kDatagramHeaderBytes);
     const uint8_t* payload = datagram + kDatagramHeaderBytes;
 
+    // Counted before the reply goes, so whoever has the reply sees it counted.
     switch (command) {
         case PLX_PING:
             ++pings;
@@ -334,21 +337,21 @@ void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from)
             commandSocket.SendTo(from, pingReply);
             break;
         case PLX_MODEL_DEFINITION_REQUEST:
-            commandSocket.SendTo(from, modelDefinition);
             ++answered;
+            commandSocket.SendTo(from, modelDefinition);
             break;
         case PLX_FRAME_REQUEST:
+            ++answered;
             commandSocket.SendTo(from,
                                  FrameDatagram(lastIndex.load(), lastFrameNumber.load(), nullptr));
-            ++answered;
             break;
         case PLX_TEXT_REQUEST: {
             std::vector<uint8_t> reply;
             bool known = AnswerText(payload, payloadBytes,
                                     TextContext{options, *scene, lastFrameNumber.load()}, reply);
+            ++answered;
             commandSocket.SendTo(from, known ? MakeDatagram(PLX_TEXT_REPLY, reply)
                                              : MakeDatagram(PLX_UNRECOGNIZED_REQUEST, {}));
-            ++answered;
             break;
         }
         case PLX_MESSAGESTRING:
@@ -370,6 +373,8 @@ void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from)
 }
 
 void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payloadBytes) {
+    Endpoint dropped{};
+    bool full = false;
     {
         std::lock_guard<std::mutex> lock(clientsMutex);
         for (const Endpoint& known : clients) {
@@ -378,7 +383,10 @@ void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payl
             }
         }
         if (clients.size() >= kMaxClients) {
-            return;
+            // A client that starts again pings from a new port; the oldest is likely gone.
+            dropped = clients.front();
+            clients.erase(clients.begin());
+            full = true;
         }
         clients.push_back(from);
     }
@@ -386,13 +394,17 @@ void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payl
     if (options.quiet) {
         return;
     }
-    std::string who = PrintableText(payload, std::min(payloadBytes, 256));
+    std::string who = PrintableText(payload, (std::min)(payloadBytes, 256));
     if (payloadBytes >= kPeerIdentityBytes) {
         const uint8_t* v = payload + 256;
         who += " " + VersionText({v[0], v[1], v[2], v[3]});
     }
     Say("client " + FormatEndpoint(from) + " pinged: " + (who.empty() ? "(no name)" : who) +
         (options.unicast ? "; streaming to it" : ""));
+    if (full && options.unicast) {
+        Say("no longer streaming to " + FormatEndpoint(dropped) + " (at most " +
+            std::to_string(kMaxClients) + " clients)");
+    }
 }
 
 // ---- Stream ----
@@ -411,6 +423,9 @@ void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch) {
         to = clients;
     } else {
         to.push_back({groupAddress, dataPort});
+    }
+    if (to.empty()) {
+        return;  // unicast, and nobody has pinged yet
     }
     for (const Outgoing& out : batch) {
         for (const Endpoint& e : to) {

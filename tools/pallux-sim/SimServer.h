@@ -27,14 +27,15 @@ namespace palluxsim {
 struct SimCounters {
     uint64_t pingsReceived = 0;
     uint64_t requestsAnswered = 0;  // model definitions, texts (known or not), frame requests
-    uint64_t framesSent = 0;        // stream frame datagrams sent, duplicates included
+    uint64_t framesSent = 0;        // stream frame datagrams sent, duplicates included; in
+                                    // unicast mode only those that had a client to go to
     uint64_t framesGenerated = 0;   // stream frames made, whether sent, dropped or spoiled
     uint64_t framesDropped = 0;
     uint64_t framesDuplicated = 0;
     uint64_t framesReordered = 0;
     uint64_t malformedSent = 0;
     uint64_t restarts = 0;  // times the frame numbering started again
-    uint64_t clients = 0;   // distinct clients that pinged
+    uint64_t clients = 0;   // distinct clients that pinged (unicast streams to the last 64)
 };
 
 class SimServer {
@@ -44,8 +45,9 @@ public:
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
 
-    // Lines the server has to say (the bound address and ports, one per new client). Called on
-    // the thread that says them; set before Start. Without a sink nothing is printed.
+    // Lines the server has to say (the bound address and ports, one per new client). Called by
+    // Start, then by the server's command thread only, so calls never overlap; set it before
+    // Start and never call Stop from inside it. Without a sink nothing is printed.
     void SetLogSink(std::function<void(const std::string&)> sink);
 
     // Validates the options, binds the sockets and starts serving. False with Error() set when

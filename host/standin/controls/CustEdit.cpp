@@ -70,6 +70,9 @@ LRESULT CALLBACK CustEditProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 }  // namespace ostra::standin
 
+// The interface's vtable and type live in the host library, one for every module.
+ICustEdit::~ICustEdit() = default;
+
 ICustEdit* GetICustEdit(HWND control) {
     return ostra::standin::CustEditOf(control) ? new ostra::standin::CustEdit(control) : nullptr;
 }

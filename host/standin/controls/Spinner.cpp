@@ -192,6 +192,8 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace ostra::standin
 
+ISpinnerControl::~ISpinnerControl() = default;
+
 ISpinnerControl* GetISpinner(HWND control) {
     return ostra::standin::SpinnerOf(control) ? new ostra::standin::Spinner(control) : nullptr;
 }

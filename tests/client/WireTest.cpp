@@ -27,11 +27,13 @@ TEST(WireDatagrams, PingIs268BytesNamingTheLibraryAndItsVersion) {
     const int bytes = BuildPing(*datagram, version);
     ASSERT_EQ(bytes, 268);
 
-    std::vector<unsigned char> expected = {0x00, 0x00, 0x08, 0x01};
-    const char name[] = "PalluxLib";
-    expected.insert(expected.end(), name, name + sizeof name);  // 10 bytes with the NUL
-    expected.insert(expected.end(), 246, 0x00);
-    expected.insert(expected.end(), {2, 4, 0, 0, 2, 4, 0, 0});
+    // Header 00 00 08 01, "PalluxLib" and its NUL (10 bytes), 246 zeros, two versions.
+    std::vector<unsigned char> expected(268, 0x00);
+    expected[2] = 0x08;
+    expected[3] = 0x01;
+    std::memcpy(&expected[4], "PalluxLib", 9);
+    const unsigned char versions[8] = {2, 4, 0, 0, 2, 4, 0, 0};
+    std::memcpy(&expected[260], versions, 8);
     EXPECT_EQ(Sent(*datagram, bytes), expected);
 }
 
@@ -107,15 +109,6 @@ TEST(WireReceive, PeerIdentityNeedsAllItsBytesAndEndsItsName) {
               (std::vector<unsigned char>{3, 1, 0, 7}));
     EXPECT_EQ(std::vector<unsigned char>(identity.protocolVersion, identity.protocolVersion + 4),
               (std::vector<unsigned char>{2, 3, 0, 0}));
-}
-
-TEST(WireReceive, PayloadTextEndsRightAfterTheReceivedBytes) {
-    auto datagram = NewDatagram();
-    std::memcpy(datagram->payload, "hello", 5);  // sent without its NUL
-    EXPECT_STREQ(TerminatePayloadText(*datagram, 5), "hello");
-    std::memset(datagram->payload, 'z', kMaxPayloadBytes);
-    EXPECT_EQ(std::strlen(TerminatePayloadText(*datagram, kMaxPayloadBytes)),
-              static_cast<size_t>(kMaxPayloadBytes - 1));
 }
 
 }  // namespace
