@@ -76,18 +76,20 @@ public:
     // The version is serverDescription.protocolVer (major, minor), read once per payload.
     // A decoder reads only the bytes it is given: nDataBytes, or the end pointer, is a hard
     // limit. Pass ReceivedPayloadBytes() of the datagram, never the header's nDataBytes alone.
-    // They trace through PalluxHelper::TraceMessage and take no lock.
+    // They trace through PalluxHelper::TraceMessage; the only lock they take is the brief one
+    // that reads the version.
 
     // Decodes a PLX_FRAME_OF_DATA payload into `frame`. Result: the bytes the frame occupies
     // (32 or more), or 1 when it fails. A frame fails on a count out of range, a body with
     // more than 10 markers, no memory for an array, or any field that lies past nDataBytes
-    // ("[Client] Packet data bytes exceeded.", whatever section it is in). A failed record is
-    // not to be passed on, but stays safe to decode into again and to clear: every count in
-    // it stays within the array it describes. Counts the protocol leaves unbounded are kept
-    // within the received bytes: a negative or oversized marker count of a marker set, or
-    // segment count of a skeleton, fails the frame; a negative loose-marker count is read as
-    // none. Names are cut to fit their 256-byte fields and always end with a NUL.
-    // `frame` must be zero-filled or have been filled by these decoders only.
+    // ("[Client] Packet data bytes exceeded.", whatever section it is in; all 16 trailer
+    // bytes must be there, though only 12 are read). A failed record is not to be passed on,
+    // but stays safe to decode into again and to clear: every count in it stays within the
+    // array it describes. Counts the protocol leaves unbounded are kept within the received
+    // bytes: a negative or oversized marker count of a marker set, or segment count of a
+    // skeleton, fails the frame; a negative loose-marker count is read as none. Names are cut
+    // to fit their 256-byte fields and always end with a NUL. `frame` must be zero-filled or
+    // have been filled by these decoders only.
     int DecodeFrame(const char* payload, int nDataBytes, sFrameOfMocapData* frame);
 
     // One marker set at `pos`. Result: the bytes read (the position is advanced), or 0 when
@@ -104,9 +106,11 @@ public:
     // Decodes a PLX_MODEL_DEFINITION payload into a new record that this engine owns until
     // it is destroyed (records handed out before stay valid). Result: the record, or none
     // when memory runs out or the payload runs past nDataBytes anywhere (texts included).
-    // At most 200 entries are kept; a skeleton keeps at most 200 bodies, and the rest are
-    // passed over. An entry of unknown type is kept with its type and an empty def and ends
-    // the decoding, since nothing tells where the next entry starts.
+    // At most 200 entries are kept (more are traced at level 3 and not read); a skeleton
+    // keeps at most 200 bodies and passes over the rest. A negative entry count gives an
+    // empty record; a negative marker or body count, like a cut payload, gives none. An entry
+    // of unknown type is kept, counted, with its type and an empty def, and ends the
+    // decoding, since nothing tells where the next entry starts.
     sDataDescriptions* DecodeDataDescriptions(const char* payload, int nDataBytes);
 
     // One rigid-body definition at `pos`: the name (major 2 and later), then id, secondId,
@@ -242,7 +246,12 @@ private:
     bool AwaitReply(int tries, int waitMs, int wanted, ReplySeen* seen);
 
     // ---- Record ownership ----
+protected:
+    // Releases the arrays of both frame records (which are cleared) and every descriptions
+    // record made: what the engine's destruction does. Nothing handed out before stays valid.
+    void ReleaseRecords();
+
+private:
     PalluxProtocol DecodingProtocol() const;
-    void ReleaseRecords();                // frame arrays and every descriptions record
     DescriptionsBlock* madeDescriptions;  // every descriptions record made, newest first
 };

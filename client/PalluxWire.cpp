@@ -60,17 +60,6 @@ int ReceivedPayloadBytes(const sDatagram& datagram, int receivedBytes) {
     return bytes < kMaxPayloadBytes ? bytes : kMaxPayloadBytes;
 }
 
-const char* TerminatePayloadText(sDatagram& datagram, int payloadBytes) {
-    if (payloadBytes < 0) {
-        payloadBytes = 0;
-    }
-    if (payloadBytes > kMaxPayloadBytes - 1) {
-        payloadBytes = kMaxPayloadBytes - 1;
-    }
-    datagram.payload[payloadBytes] = '\0';
-    return datagram.payload;
-}
-
 bool ReadPeerIdentity(const sDatagram& datagram, int payloadBytes, sPeerIdentity& identity) {
     if (payloadBytes < static_cast<int>(sizeof identity)) {
         return false;

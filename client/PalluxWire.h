@@ -81,11 +81,6 @@ int BuildMessageString(sDatagram& datagram, const char* text);
 // never more than what arrived after the header (receivedBytes is recvfrom's result).
 int ReceivedPayloadBytes(const sDatagram& datagram, int receivedBytes);
 
-// Ends the payload's text with a NUL just after the received payload bytes, inside the
-// payload area, so a text payload (message string, peer name) can be read as a C text.
-// Returns the payload.
-const char* TerminatePayloadText(sDatagram& datagram, int payloadBytes);
-
 // Reads a peer identity from a received payload. False when fewer than 264 payload bytes
 // arrived. The application name always ends with a NUL inside its field.
 bool ReadPeerIdentity(const sDatagram& datagram, int payloadBytes, sPeerIdentity& identity);

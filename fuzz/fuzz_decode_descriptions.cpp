@@ -1,6 +1,6 @@
 // Fuzzes DecodeDataDescriptions: every chunk of the input is decoded by the same engine, and
 // every record it made is walked again at the end, after the later ones, so a record that
-// depends on anything but its own copy shows. Leaks show when the engine goes.
+// depends on anything but its own copy shows.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +63,10 @@ void WalkRecord(const sDataDescriptions& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto core = wiretest::MakeCore(0, 0);
+    // One engine for the whole run; releasing its records after each input returns it to its
+    // state as made, so every input starts alike and anything the decoder lost shows as a
+    // leak of that input.
+    static wiretest::TestCore* const core = wiretest::MakeCore(0, 0).release();
     std::vector<const sDataDescriptions*> made;
     for (const wiretest::FuzzChunk& chunk : wiretest::SplitFuzzInput(data, size)) {
         core->SetProtocol(chunk.major, chunk.minor);
@@ -80,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const sDataDescriptions* record : made) {
         WalkRecord(*record);
     }
+    core->ReleaseAll();
     return 0;
 }

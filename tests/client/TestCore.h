@@ -19,6 +19,8 @@ public:
         serverDescription.protocolVer[1] = static_cast<unsigned char>(minor);
     }
     sFrameOfMocapData& Stream() { return streamFrame; }
+    // Back to the records of a new engine: everything decoded so far is released.
+    void ReleaseAll() { ReleaseRecords(); }
 
     // Decodes from a buffer of exactly the bytes given, so reading past them is caught.
     int Decode(const std::vector<char>& payload) {

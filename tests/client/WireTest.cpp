@@ -111,13 +111,4 @@ TEST(WireReceive, PeerIdentityNeedsAllItsBytesAndEndsItsName) {
               (std::vector<unsigned char>{2, 3, 0, 0}));
 }
 
-TEST(WireReceive, PayloadTextEndsRightAfterTheReceivedBytes) {
-    auto datagram = NewDatagram();
-    std::memcpy(datagram->payload, "hello", 5);  // sent without its NUL
-    EXPECT_STREQ(TerminatePayloadText(*datagram, 5), "hello");
-    std::memset(datagram->payload, 'z', kMaxPayloadBytes);
-    EXPECT_EQ(std::strlen(TerminatePayloadText(*datagram, kMaxPayloadBytes)),
-              static_cast<size_t>(kMaxPayloadBytes - 1));
-}
-
 }  // namespace

@@ -329,6 +329,7 @@ void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from)
     const int payloadBytes = (std::min)(claimed, length - kDatagramHeaderBytes);
     const uint8_t* payload = datagram + kDatagramHeaderBytes;
 
+    // Counted before the reply goes, so whoever has the reply sees it counted.
     switch (command) {
         case PLX_PING:
             ++pings;
@@ -336,21 +337,21 @@ void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from)
             commandSocket.SendTo(from, pingReply);
             break;
         case PLX_MODEL_DEFINITION_REQUEST:
-            commandSocket.SendTo(from, modelDefinition);
             ++answered;
+            commandSocket.SendTo(from, modelDefinition);
             break;
         case PLX_FRAME_REQUEST:
+            ++answered;
             commandSocket.SendTo(from,
                                  FrameDatagram(lastIndex.load(), lastFrameNumber.load(), nullptr));
-            ++answered;
             break;
         case PLX_TEXT_REQUEST: {
             std::vector<uint8_t> reply;
             bool known = AnswerText(payload, payloadBytes,
                                     TextContext{options, *scene, lastFrameNumber.load()}, reply);
+            ++answered;
             commandSocket.SendTo(from, known ? MakeDatagram(PLX_TEXT_REPLY, reply)
                                              : MakeDatagram(PLX_UNRECOGNIZED_REQUEST, {}));
-            ++answered;
             break;
         }
         case PLX_MESSAGESTRING:
