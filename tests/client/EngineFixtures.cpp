@@ -4,8 +4,8 @@
 
 namespace enginetest {
 
-FakeServer::FakeServer(const std::string& address)
-    : command(address, 0, [this](const Received& d, UdpPeer& p) { Handle(d, p); }),
+FakeServer::FakeServer(const std::string& address, uint16_t commandPort)
+    : command(address, commandPort, [this](const Received& d, UdpPeer& p) { Handle(d, p); }),
       stream(address, 0) {
     stream.SetMulticastInterface();
 }

@@ -32,7 +32,7 @@ class FakeServer {
 public:
     using Handler = std::function<void(const Received&, UdpPeer&)>;
 
-    explicit FakeServer(const std::string& address = "127.0.0.1");
+    explicit FakeServer(const std::string& address = "127.0.0.1", uint16_t commandPort = 0);
 
     // Answers every PLX_PING with a PLX_PING_REPLY of this protocol version.
     void AnswerPings(uint8_t major, uint8_t minor, const std::string& app = "Halden");

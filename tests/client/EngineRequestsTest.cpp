@@ -76,8 +76,9 @@ TEST_P(Requests, TextRequestOutcomes) {
         EXPECT_TRUE(WaitUntil([&] { return s->server.Requests(kTextRequest).size() >= expected; }));
         const auto requests = s->server.Requests(kTextRequest);
         EXPECT_EQ(requests.size(), expected);
-        if (c.result == 3)
+        if (c.result == 3) {
             EXPECT_GE(ms, 180);
+        }
         EXPECT_EQ(requests.back().bytes, (Bytes{2, 0, 4, 0, 'a', 'b', 'c', 0}));
     }
 }

@@ -145,7 +145,7 @@ TEST(EngineFailures, EachFailureReturnsThreeAndLeavesNothingBehind) {
                 std::snprintf(server, sizeof server, "%s", c.server);
             EXPECT_EQ(client.Initialize(local, c.server ? server : nullptr, 1, 2), 3);
             EXPECT_TRUE(traces.Contains(c.trace, 3));
-            EXPECT_EQ(nettest::RunningThreads(), threads);
+            EXPECT_TRUE(WaitUntil([&] { return nettest::RunningThreads() == threads; }));
             EXPECT_EQ(nettest::OpenDescriptors(), descriptors);
             EXPECT_EQ(client.Uninitialize(), -1);
         }

@@ -48,13 +48,6 @@ bool NetNamespace::Ip(const std::string& arguments) const {
     return Command("ip -n " + name_ + " " + arguments);
 }
 
-bool NetNamespace::AddInterface(const std::string& addressWithPrefix) const {
-    const std::string device = UniqueName("od");
-    return Ip("link add " + device + " type dummy") &&
-           Ip("addr add " + addressWithPrefix + " dev " + device) &&
-           Ip("link set " + device + " up");
-}
-
 bool NetNamespace::Run(const std::function<void()>& fn) const {
     bool entered = false;
     std::thread runner([&] {

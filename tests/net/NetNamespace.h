@@ -28,8 +28,6 @@ public:
 
     // Runs `ip -n <name> <arguments>`: true on success.
     bool Ip(const std::string& arguments) const;
-    // Adds a dummy interface carrying address/prefix (e.g. "198.18.5.1/24"), up.
-    bool AddInterface(const std::string& addressWithPrefix) const;
     // Runs fn on a thread inside this namespace and waits for it. False when the thread could
     // not enter the namespace (fn is not run then).
     bool Run(const std::function<void()>& fn) const;

@@ -1,0 +1,33 @@
+// A simulated capture server on loopback, on free ports, for the end-to-end tests.
+#pragma once
+
+#include <memory>
+
+#include "tools/pallux-sim/SimServer.h"
+
+namespace enginetest {
+
+// Starts a server of this protocol version, multicast or unicast, streaming at `rate` frames a
+// second for at most `seconds` (so that nothing outlives a failed test for long).
+inline std::unique_ptr<palluxsim::SimServer> StartSim(bool unicast, int major, int minor,
+                                                      double rate = 200.0, double seconds = 60.0,
+                                                      double malformed = 0.0) {
+    palluxsim::SimOptions o;
+    o.commandPort = 0;
+    o.dataPort = 0;
+    o.unicast = unicast;
+    o.protocolMajor = major;
+    o.protocolMinor = minor;
+    o.rate = rate;
+    o.duration = seconds;
+    o.rigidBodies = 2;
+    o.skeletons = 1;
+    o.malformed = malformed;
+    o.quiet = true;
+    std::unique_ptr<palluxsim::SimServer> server(new palluxsim::SimServer(o));
+    if (!server->Start())
+        return nullptr;
+    return server;
+}
+
+}  // namespace enginetest

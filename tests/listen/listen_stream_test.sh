@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# listen_stream_test.sh SIM LISTEN: pallux-listen against pallux-sim on loopback, on free
+# ports, in both modes: JSON lines that parse, the frames asked for, the summary, exit 0; and
+# exit 1 with a report when nothing answers.
+set -euo pipefail
+sim=$1 listen=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/listen-test.XXXXXX")
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+
+for mode in "" --unicast; do
+    "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet $mode \
+        > "$work/sim.log" 2>&1 &
+    pids+=($!)
+    ports=""
+    for _ in $(seq 100); do
+        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$work/sim.log")
+        [ -n "$ports" ] && break
+        sleep 0.05
+    done
+    [ -n "$ports" ] || { cat "$work/sim.log"; exit 1; }
+    read -r cp dp <<< "$ports"
+    "$listen" --command-port "$cp" --data-port "$dp" --frames 50 --json --verbosity 0 $mode \
+        > "$work/out.jsonl"
+    python3 - "$work/out.jsonl" <<'PY'
+import json, sys
+lines = [json.loads(l) for l in open(sys.argv[1])]
+kinds = [next(iter(o)) for o in lines]
+assert kinds[0] == "server" and lines[0]["server"]["app"] == "Halden", kinds[:2]
+assert kinds[1] == "models" and len(lines[1]["models"]) > 0
+frames = [o for o in lines if "frame" in o]
+assert len(frames) == 50, len(frames)
+for f in frames:
+    assert f["rigidBodies"] == 1 and f["firstRigidBody"]["id"] == 1, f
+    assert len(f["timecode"].split(":")) == 4, f
+assert kinds[-1] == "summary" and lines[-1]["summary"]["framesReceived"] == 50
+PY
+    kill "${pids[-1]}" 2>/dev/null || true
+done
+
+# Nothing at the server's port: the report, and exit 1.
+"$sim" --command-port 0 --data-port 0 --duration 0.1 --quiet > "$work/gone.log" 2>&1
+cp=$(sed -n 's/.*command port \([0-9]*\),.*/\1/p' "$work/gone.log")
+set +e
+"$listen" --command-port "$cp" --data-port "$cp" --timeout 0.5 --verbosity 0 \
+    > "$work/none.out" 2> "$work/none.err"
+status=$?
+set -e
+[ "$status" -eq 1 ] || { echo "exit status $status, expected 1"; exit 1; }
+grep -q "ping reply: none" "$work/none.err"
+grep -q "joined on interface 127.0.0.1" "$work/none.err"
+echo "pallux-listen: all well"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# outside_client_test.sh BUILD_DIR SOURCE_DIR CXX "EXTRA_FLAGS" CMAKE SIM
+# Installs the module into a fresh prefix, builds outside_client.cpp with pkg-config alone, and
+# runs it against pallux-sim on free ports, multicast and unicast.
+set -euo pipefail
+build=$1 source=$2 cxx=$3 flags=$4 cmake=$5 sim=$6
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-outside.XXXXXX")
+sim_pid=""
+trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
+
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+unset PKG_CONFIG_LIBDIR CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH LD_LIBRARY_PATH
+read -r -a pc_flags <<< "$(pkg-config --cflags --libs ostramocap)"
+read -r -a extra <<< "$flags"
+"$cxx" -std=c++17 -Wall -Wextra -Werror "${extra[@]}" "$source/outside_client.cpp" \
+    "${pc_flags[@]}" -pthread -o "$work/outside_client"
+
+for mode in 0 1; do
+    unicast=()
+    [ "$mode" = 1 ] && unicast=(--unicast)
+    "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet "${unicast[@]}" \
+        > "$work/sim.log" 2>&1 &
+    sim_pid=$!
+    ports=""
+    for _ in $(seq 100); do
+        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$work/sim.log")
+        [ -n "$ports" ] && break
+        sleep 0.05
+    done
+    [ -n "$ports" ] || { cat "$work/sim.log"; exit 1; }
+    read -r cp dp <<< "$ports"
+    "$work/outside_client" "$mode" "$cp" "$dp"
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    sim_pid=""
+done

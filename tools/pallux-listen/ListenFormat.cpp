@@ -1,0 +1,198 @@
+#include "tools/pallux-listen/ListenFormat.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace palluxlisten {
+
+namespace {
+
+#if defined(__GNUC__)
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
+std::string Format(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// A fixed name field of a record, never read past its end.
+std::string Name(const char* field, size_t size) {
+    return std::string(field, strnlen(field, size));
+}
+
+std::string Version(const unsigned char v[4]) {
+    return Format("%d.%d.%d.%d", v[0], v[1], v[2], v[3]);
+}
+
+std::string Address(const unsigned char a[4]) {
+    return Format("%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
+}
+
+std::string Triple(double a, double b, double c) {
+    return "[" + JsonNumber(a) + "," + JsonNumber(b) + "," + JsonNumber(c) + "]";
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char ch : text) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += static_cast<char>(ch);
+        } else if (ch < 0x20 || ch >= 0x7F) {
+            out += Format("\\u%04x", ch);
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonNumber(double value) {
+    if (!std::isfinite(value))
+        return "null";
+    return Format("%.6g", value);
+}
+
+std::string ListenFormat::Server(const sServerDescription& s) const {
+    const std::string app = Name(s.hostApp, sizeof s.hostApp);
+    const std::string host = Name(s.hostName, sizeof s.hostName);
+    const std::string protocol = Format("%d.%d", s.protocolVer[0], s.protocolVer[1]);
+    if (json_) {
+        return "{\"server\":{\"app\":" + JsonString(app) +
+               ",\"version\":" + JsonString(Version(s.hostVer)) +
+               ",\"address\":" + JsonString(Address(s.hostIP)) +
+               ",\"hostName\":" + JsonString(host) + ",\"protocol\":" + JsonString(protocol) +
+               ",\"connected\":" + (s.connected ? "true" : "false") + "}}";
+    }
+    return "server: " + (app.empty() ? std::string("(unnamed)") : app) + " " + Version(s.hostVer) +
+           " at " + Address(s.hostIP) + (host.empty() ? "" : " (" + host + ")") + ", protocol " +
+           protocol;
+}
+
+std::vector<std::string> ListenFormat::Models(const sDataDescriptions* models) const {
+    std::vector<std::string> lines;
+    if (models == nullptr) {
+        lines.push_back(json_ ? "{\"models\":null}" : "model definitions: none (no answer)");
+        return lines;
+    }
+    const int count = models->descriptionCount < 0                  ? 0
+                      : models->descriptionCount > kMaxDescriptions ? kMaxDescriptions
+                                                                    : models->descriptionCount;
+    std::string json = "{\"models\":[";
+    if (!json_)
+        lines.push_back(Format("model definitions: %d", count));
+    for (int i = 0; i < count; ++i) {
+        const sDescriptionEntry& e = models->entries[i];
+        std::string text, object;
+        if (e.type == DESC_MARKER_SET && e.def) {
+            const auto* d = static_cast<const sMarkerSetDef*>(e.def);
+            const std::string name = Name(d->name, sizeof d->name);
+            text = Format("  marker set \"%s\", %d markers", name.c_str(), d->markerCount);
+            object = "{\"type\":\"markerSet\",\"name\":" + JsonString(name) +
+                     Format(",\"markers\":%d}", d->markerCount);
+        } else if (e.type == DESC_RIGID_BODY && e.def) {
+            const auto* d = static_cast<const sRigidBodyDef*>(e.def);
+            const std::string name = Name(d->name, sizeof d->name);
+            text = Format("  rigid body \"%s\", id %d", name.c_str(), d->id);
+            object = "{\"type\":\"rigidBody\",\"name\":" + JsonString(name) +
+                     Format(",\"id\":%d}", d->id);
+        } else if (e.type == DESC_SKELETON && e.def) {
+            const auto* d = static_cast<const sSkeletonDef*>(e.def);
+            const std::string name = Name(d->name, sizeof d->name);
+            text = Format("  skeleton \"%s\", id %d, %d segments", name.c_str(), d->id,
+                          d->rigidBodyCount);
+            object = "{\"type\":\"skeleton\",\"name\":" + JsonString(name) +
+                     Format(",\"id\":%d,\"segments\":%d}", d->id, d->rigidBodyCount);
+        } else {
+            text = Format("  entry of type %d", e.type);
+            object = Format("{\"type\":%d}", e.type);
+        }
+        lines.push_back(text);
+        json += (i ? "," : "") + object;
+    }
+    if (json_) {
+        lines.clear();
+        lines.push_back(json + "]}");
+    }
+    return lines;
+}
+
+std::string ListenFormat::Frame(const sFrameOfMocapData& f, const std::string& timecode) const {
+    const bool hasBody = f.rigidBodyCount > 0;
+    const sRigidBodySample& b = f.rigidBodies[0];
+    if (json_) {
+        std::string body = "null";
+        if (hasBody) {
+            body = Format("{\"id\":%d,\"position\":", b.id) + Triple(b.x, b.y, b.z) +
+                   ",\"orientation\":[" + JsonNumber(b.qx) + "," + JsonNumber(b.qy) + "," +
+                   JsonNumber(b.qz) + "," + JsonNumber(b.qw) + "]}";
+        }
+        return Format("{\"frame\":%d,\"timecode\":", f.frameNumber) + JsonString(timecode) +
+               Format(
+                   ",\"markerSets\":%d,\"looseMarkers\":%d,\"rigidBodies\":%d,\"skeletons\":%d,"
+                   "\"labeledMarkers\":%d,\"firstRigidBody\":",
+                   f.markerSetCount, f.looseMarkerCount, f.rigidBodyCount, f.skeletonCount,
+                   f.labeledMarkerCount) +
+               body + "}";
+    }
+    std::string line = Format(
+        "frame %d  %s  marker sets %d  loose markers %d  rigid bodies %d  skeletons %d  "
+        "labeled markers %d",
+        f.frameNumber, timecode.c_str(), f.markerSetCount, f.looseMarkerCount, f.rigidBodyCount,
+        f.skeletonCount, f.labeledMarkerCount);
+    if (hasBody) {
+        line += Format("  body %d at (%.3f, %.3f, %.3f) rotation (%.3f, %.3f, %.3f, %.3f)", b.id,
+                       b.x, b.y, b.z, b.qx, b.qy, b.qz, b.qw);
+    }
+    return line;
+}
+
+std::string ListenFormat::Summary(const FrameStats& s) const {
+    if (json_) {
+        return Format(
+                   "{\"summary\":{\"framesReceived\":%lld,\"framesMissing\":%lld,"
+                   "\"outOfOrder\":%lld,\"seconds\":",
+                   static_cast<long long>(s.Received()), static_cast<long long>(s.Missing()),
+                   static_cast<long long>(s.OutOfOrder())) +
+               JsonNumber(s.Seconds()) + ",\"rate\":" + JsonNumber(s.Rate()) + "}}";
+    }
+    return Format(
+        "summary: %lld frames received, %lld missing by frame number, %lld out of "
+        "order, %.1f frames a second over %.2f s",
+        static_cast<long long>(s.Received()), static_cast<long long>(s.Missing()),
+        static_cast<long long>(s.OutOfOrder()), s.Rate(), s.Seconds());
+}
+
+std::vector<std::string> ListenFormat::Timeout(const TimeoutReport& r) const {
+    const std::string ping =
+        r.pingReply
+            ? "from " + Name(r.server.hostApp, sizeof r.server.hostApp) + " " +
+                  Version(r.server.hostVer) + " at " + Address(r.server.hostIP) +
+                  Format(", protocol %d.%d", r.server.protocolVer[0], r.server.protocolVer[1])
+            : "none (nothing answered at " + r.serverEndpoint + ")";
+    const std::string models = r.modelDefinitions < 0 ? "none" : Format("%d", r.modelDefinitions);
+    const std::string stream =
+        r.group.empty() ? "unicast to the command socket on " + r.interfaceUsed
+                        : "multicast group " + r.group + " joined on interface " + r.interfaceUsed;
+    if (json_) {
+        return {
+            Format("{\"timeout\":{\"seconds\":%s,\"pingReply\":", JsonNumber(r.seconds).c_str()) +
+            (r.pingReply ? "true" : "false") + ",\"server\":" + JsonString(r.serverEndpoint) +
+            ",\"modelDefinitions\":" +
+            (r.modelDefinitions < 0 ? "null" : Format("%d", r.modelDefinitions)) +
+            ",\"interface\":" + JsonString(r.interfaceUsed) +
+            ",\"group\":" + (r.group.empty() ? "null" : JsonString(r.group)) + "}}"};
+    }
+    return {Format("pallux-listen: no frame arrived within %g s.", r.seconds),
+            "  ping reply: " + ping, "  model definitions: " + models, "  stream: " + stream};
+}
+
+}  // namespace palluxlisten

@@ -1,0 +1,44 @@
+// The lines pallux-listen prints: as text, or as one JSON object per line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/PalluxRecords.h"
+#include "tools/pallux-listen/FrameStats.h"
+
+namespace palluxlisten {
+
+// What is said when no frame arrived in time.
+struct TimeoutReport {
+    double seconds;
+    bool pingReply;  // the server answered the ping
+    sServerDescription server;
+    int modelDefinitions;        // -1: the server did not answer the request
+    std::string group;           // multicast "239.255.42.99:1511", or "" for unicast
+    std::string interfaceUsed;   // the local address the client chose
+    std::string serverEndpoint;  // "127.0.0.1:1510"
+};
+
+class ListenFormat {
+public:
+    explicit ListenFormat(bool json) : json_(json) {}
+
+    std::string Server(const sServerDescription& server) const;
+    // One line for the count, then one per definition (text); one object (JSON).
+    std::vector<std::string> Models(const sDataDescriptions* models) const;
+    // timecode: as PalluxClient::TimecodeStringify gives it.
+    std::string Frame(const sFrameOfMocapData& frame, const std::string& timecode) const;
+    std::string Summary(const FrameStats& stats) const;
+    std::vector<std::string> Timeout(const TimeoutReport& report) const;
+
+private:
+    bool json_;
+};
+
+// A JSON string literal of a text (quotes, backslashes, control and non-ASCII bytes escaped).
+std::string JsonString(const std::string& text);
+// A JSON number, or null when the value is not finite.
+std::string JsonNumber(double value);
+
+}  // namespace palluxlisten

@@ -1,0 +1,129 @@
+#include "tools/pallux-listen/ListenOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace palluxlisten {
+
+namespace {
+
+bool ReadInteger(const std::string& text, long long low, long long high, long long& out) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+bool ReadSeconds(const std::string& text, double& out) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !(value > 0.0) || value > 86400.0)
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptions& o,
+                               std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasValue = false;
+        const size_t eq = name.find('=');
+        if (name.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        if (name == "--help" || name == "-h")
+            return ParseResult::Help;
+        if (name == "--unicast" || name == "--json") {
+            if (hasValue) {
+                error = name + " takes no value";
+                return ParseResult::Error;
+            }
+            (name == "--unicast" ? o.unicast : o.json) = true;
+            continue;
+        }
+        const bool known = name == "--local" || name == "--server" || name == "--command-port" ||
+                           name == "--data-port" || name == "--multicast-address" ||
+                           name == "--verbosity" || name == "--frames" || name == "--timeout";
+        if (!known) {
+            error = "unknown option " + name + " (see --help)";
+            return ParseResult::Error;
+        }
+        if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return ParseResult::Error;
+            }
+            value = args[++i];
+        }
+        long long number = 0;
+        bool ok = true;
+        if (name == "--local") {
+            o.local = value;
+        } else if (name == "--server") {
+            o.server = value;
+        } else if (name == "--multicast-address") {
+            o.multicastAddress = value;
+        } else if (name == "--command-port" || name == "--data-port") {
+            ok = ReadInteger(value, 1, 65535, number);
+            (name == "--command-port" ? o.commandPort : o.dataPort) = static_cast<int>(number);
+        } else if (name == "--verbosity") {
+            ok = ReadInteger(value, 0, 4, number);
+            o.verbosity = static_cast<int>(number);
+        } else if (name == "--frames") {
+            ok = ReadInteger(value, 0, 1LL << 40, number);
+            o.frames = number;
+        } else {
+            ok = ReadSeconds(value, o.timeout);
+        }
+        if (!ok) {
+            error = "bad value \"" + value + "\" for " + name + " (see --help)";
+            return ParseResult::Error;
+        }
+    }
+    // The addresses go into the client's 16-character buffers.
+    for (const std::string* text : {&o.local, &o.server, &o.multicastAddress}) {
+        if (text->size() > 15) {
+            error = "\"" + *text + "\" is not a dotted IPv4 address";
+            return ParseResult::Error;
+        }
+    }
+    return ParseResult::Run;
+}
+
+std::string ListenUsage() {
+    return R"(usage: pallux-listen [options]
+
+Connects to a Pallux capture server, prints its description and model definitions, then one
+line per frame, and a summary at the end.
+
+  --local ADDR              this computer's interface (default 127.0.0.1; "" = the first)
+  --server ADDR             the capture server (default 127.0.0.1; "" = this computer)
+  --command-port N          the server's command port (default 1510)
+  --data-port N             the multicast data port (default 1511)
+  --multicast-address G     the multicast group (default 239.255.42.99)
+  --unicast                 receive the stream by unicast instead of multicast
+  --frames N                stop after N frames (default: until interrupted)
+  --timeout S               give up when no frame arrives within S seconds, and end when
+                            the stream stops for that long (default 10)
+  --json                    one JSON object per line instead of text
+  --verbosity L             client messages on stderr up to level L, 0 to 4 (default 1)
+  --help                    this text
+
+Exit status: 0 when frames arrived, 1 when none did, 2 for a bad command line.
+)";
+}
+
+}  // namespace palluxlisten

@@ -1,0 +1,30 @@
+// The command line of pallux-listen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace palluxlisten {
+
+struct ListenOptions {
+    std::string local = "127.0.0.1";   // --local: this computer's interface ("" = the first)
+    std::string server = "127.0.0.1";  // --server: the capture server ("" = this computer)
+    int commandPort = 1510;            // --command-port
+    int dataPort = 1511;               // --data-port (multicast)
+    std::string multicastAddress = "239.255.42.99";  // --multicast-address
+    bool unicast = false;                            // --unicast
+    int verbosity = 1;                               // --verbosity: client traces to stderr
+    long long frames = 0;                            // --frames: stop after N (0 = no limit)
+    bool json = false;                               // --json: one JSON object per line
+    double timeout = 10.0;                           // --timeout: seconds without a frame
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// Reads argv[1..] into options; on Error, error holds one line naming the flag.
+ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptions& options,
+                               std::string& error);
+
+std::string ListenUsage();
+
+}  // namespace palluxlisten
