@@ -163,13 +163,8 @@ bool Show(Session& session, const Args& args, std::string* error) {
     JsonObject o;
     o.Int("id", c.id).String("kind", kind);
     const bool isButton = kind == "check box" || kind == "push-like check box" || kind == "radio";
-    if (kind == "spinner") {
-        ISpinnerControl* spinner = GetISpinner(c.window);
-        if (spinner != nullptr) {
-            o.Number("value", spinner->GetFloat());
-            ReleaseISpinner(spinner);
-        }
-    } else if (kind != "drop-down list" && kind != "combo box") {
+    const bool isList = kind == "drop-down list" || kind == "combo box";
+    if (kind != "spinner" && !isList) {
         o.String("text", ostra::ui::Text(c.panel, c.id));
     }
     if (isButton) {
@@ -177,7 +172,13 @@ bool Show(Session& session, const Args& args, std::string* error) {
     }
     o.Bool("enabled", ostra::ui::Enabled(c.panel, c.id));
     o.Bool("visible", ostra::ui::Shown(c.panel, c.id));
-    if (kind == "drop-down list" || kind == "combo box") {
+    if (kind == "spinner") {
+        if (ISpinnerControl* spinner = GetISpinner(c.window)) {
+            o.Number("value", spinner->GetFloat());
+            ReleaseISpinner(spinner);
+        }
+    }
+    if (isList) {
         o.Strings("entries", ostra::ui::Entries(c.panel, c.id));
         o.Int("selection", ostra::ui::Selection(c.panel, c.id));
     }

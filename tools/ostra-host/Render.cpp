@@ -143,7 +143,7 @@ void DrawGrid(cairo_t* cr, const View& v, bool groundLine) {
             // Labels that would run over the view's edge are left out.
             if (axis == 0 && sx0 + 32 < v.left + v.width) {
                 Text(cr, sx0 + 3, v.top + v.height - 4, 10, label);
-            } else if (axis == 1 && sy0 - 14 > v.top) {
+            } else if (axis == 1 && sy0 - 14 > v.top && sy0 + 16 < v.top + v.height) {
                 Text(cr, v.left + 3, sy0 - 3, 10, label);
             }
         }

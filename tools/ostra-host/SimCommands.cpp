@@ -2,7 +2,7 @@
 //   sim [pallux-sim FLAGS...]   starts it, on free ports unless the flags give ports
 //   sim stop                    stops it
 // Once started, $SIM_ADDRESS, $SIM_COMMAND_PORT, $SIM_DATA_PORT and $SIM_MULTICAST name where it
-// serves, for typing into the panel.
+// serves, for typing into the panel; after "sim stop" they name where it served.
 #include <memory>
 
 #include "tools/ostra-host/Commands.h"
@@ -13,18 +13,13 @@ namespace ostrahost {
 
 namespace {
 
-const char* const kSimVariables[] = {"SIM_ADDRESS", "SIM_COMMAND_PORT", "SIM_DATA_PORT",
-                                     "SIM_MULTICAST"};
-
 bool StopSim(Session& session, std::string* error) {
     if (session.Sim() == nullptr) {
         *error = "no simulator is running";
         return false;
     }
+    // The variables still name where it served, where nothing answers now.
     session.SetSim(nullptr);
-    for (const char* v : kSimVariables) {
-        session.Vars().erase(v);
-    }
     return true;
 }
 
