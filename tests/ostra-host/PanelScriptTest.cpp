@@ -179,6 +179,76 @@ TEST_F(PanelScripts, AttachesABipedByItsHandAndANodeAsARigidBody) {
     EXPECT_EQ(scale[0]["value"].number, 100);
 }
 
+struct ControlError {
+    const char* line;
+    const char* error;
+};
+
+class ControlErrors : public PanelScripts, public ::testing::WithParamInterface<ControlError> {};
+
+TEST_P(ControlErrors, NameTheLineAndTheControl) {
+    EXPECT_FALSE(Run(std::string("open\n") + GetParam().line + "\nbiped After\n", "c.osh"));
+    EXPECT_EQ(err.str(), std::string("ostra-host: c.osh:2: ") + GetParam().error + "\n");
+    EXPECT_EQ(TheScene().FindNode("After"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ControlErrors,
+    ::testing::Values(
+        ControlError{"click 9999", "unknown control 9999"},
+        ControlError{"show 1016x", "a control id must be a whole number, not \"1016x\""},
+        ControlError{"type 1051", "usage: type ID TEXT"},
+        ControlError{"choose 1011 \"Biped 11\"", "control 1011 has no entry \"Biped 11\""},
+        ControlError{"choose 1011 20", "control 1011 has no entry \"20\""},
+        ControlError{"spin 1016 3", "control 1016 is not a spinner"},
+        ControlError{"spin 1008 fast", "a spinner value must be a number, not \"fast\""},
+        ControlError{"wait 10 until 9999 checked", "unknown control 9999"},
+        ControlError{"wait 10 until 1054 pressed",
+                     "a wait can be until checked, unchecked, enabled or disabled, not "
+                     "\"pressed\""}));
+
+// A person's click on a hidden control does nothing; the script goes on and says so.
+TEST_F(PanelScripts, AHiddenControlTakesNoClick) {
+    ASSERT_TRUE(Run("open\nclick 1056\nshow 1056\n")) << err.str();
+    EXPECT_EQ(err.str(), "ostra-host: a click on control 1056 did nothing: it is hidden\n");
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(lines[0]["checked"].boolean);
+}
+
+// Opening, closing and unloading, as the host does them.
+TEST_F(PanelScripts, TheUtilityOpensClosesAndUnloadsAsTheHostDrivesIt) {
+    ASSERT_TRUE(Run("open\nopen\nclose-utility\nshow 1016\n")) << err.str();
+    EXPECT_EQ(Lines().size(), 1u) << "the host's close leaves the panel working";
+    EXPECT_EQ(TheScene().CloseUtilityCount(), 2) << "each opening closes the utility again";
+    HWND first = session->Panel();
+    ASSERT_NE(first, nullptr);
+
+    // The close box ends the panel; the next opening makes a new one.
+    ASSERT_TRUE(Run("close\n")) << err.str();
+    EXPECT_EQ(session->Panel(), nullptr);
+    EXPECT_EQ(TheScene().CloseUtilityCount(), 3);
+    EXPECT_FALSE(Run("show 1016\n", "after-close.osh"));
+    EXPECT_NE(err.str().find("after-close.osh:1: the panel is not open"), std::string::npos);
+    ASSERT_TRUE(Run("open\n")) << err.str();
+    EXPECT_NE(session->Panel(), nullptr);
+    EXPECT_NE(session->Panel(), first);
+
+    // Unloading while connected, with the panel open, takes the panel with the module; loading
+    // again gives a fresh start.
+    ASSERT_TRUE(Run("close\n")) << err.str();
+    ASSERT_TRUE(RunFile("connect-sim.osh")) << err.str();
+    ASSERT_TRUE(Run("type 1007 50\nunload\n")) << err.str();
+    EXPECT_EQ(session->Panel(), nullptr);
+    EXPECT_FALSE(Run("open\n", "unloaded.osh"));
+    EXPECT_NE(err.str().find("unloaded.osh:1: the module is not loaded"), std::string::npos);
+    ASSERT_TRUE(Run("load\nopen\nshow 1016\nshow 1008\n")) << err.str();
+    const auto lines = Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_FALSE(lines[lines.size() - 2]["checked"].boolean);
+    EXPECT_EQ(lines.back()["value"].number, 30) << "the module's state starts afresh";
+}
+
 // ---- Recording ----
 
 // A frame as the simulator streams frame number n, as the client decodes it.
