@@ -10,8 +10,9 @@ namespace ostra {
 // An open library; null when none.
 using LibraryHandle = void*;
 
-// Loads the library at path, resolving every symbol now. On failure returns null and says
-// why in error.
+// Loads the library at path, resolving every symbol now; a path without a folder names a file
+// in the current folder, never one found on the system's library path. On failure returns
+// null and says why in error.
 LibraryHandle OpenLibrary(const std::string& path, std::string* error);
 
 // The address of an exported symbol, or null when the library has none by that name.

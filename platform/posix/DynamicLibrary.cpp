@@ -9,8 +9,11 @@
 namespace ostra {
 
 LibraryHandle OpenLibrary(const std::string& path, std::string* error) {
+    // A bare name would send the loader searching the system's library folders; a path given
+    // by the user always means that file.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     // Local: the module's symbols stay its own, as they would in a host process holding many.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr && error != nullptr) {
         const char* why = dlerror();
         *error = why ? why : "cannot be loaded";

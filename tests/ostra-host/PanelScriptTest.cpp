@@ -453,6 +453,13 @@ TEST_F(HostTest, AModuleThatCannotBeLoadedStopsTheProgramBeforeAnyCommand) {
     EXPECT_NE(e2.str().find("is not a plug-in: it has no entry point LibDescription"),
               std::string::npos)
         << e2.str();
+
+    // A bare name means a file in the current folder, not a search of the system's libraries
+    // (which would find this one).
+    std::ostringstream o3, e3;
+    EXPECT_EQ(ostrahost::HostMain({"--module", "libc.so.6", "-"}, in, o3, e3), 2);
+    EXPECT_NE(e3.str().find("cannot load the module libc.so.6: ./libc.so.6: "), std::string::npos)
+        << e3.str();
 }
 
 }  // namespace
