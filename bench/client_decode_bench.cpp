@@ -32,11 +32,14 @@ public:
     void F32(float v) { Put(&v, 4); }
     void Body(int id, int markers) {
         I32(id);
-        for (int i = 0; i < 7; ++i) F32(i == 6 ? 1.0f : 0.1f * float(i + id % 7));
+        for (int i = 0; i < 7; ++i)
+            F32(i == 6 ? 1.0f : 0.1f * float(i + id % 7));
         I32(markers);
-        for (int m = 0; m < 3 * markers; ++m) F32(0.01f * float(m));
-        for (int m = 0; m < 2 * markers; ++m) I32(m);  // per-marker values A and B
-        I32(0);                                        // extra value
+        for (int m = 0; m < 3 * markers; ++m)
+            F32(0.01f * float(m));
+        for (int m = 0; m < 2 * markers; ++m)
+            I32(m);  // per-marker values A and B
+        I32(0);      // extra value
     }
     const std::vector<char>& Bytes() const { return bytes_; }
 
@@ -56,15 +59,18 @@ std::vector<char> FramePayload(int bodies, int markers, int skeletons) {
     p.I32(0);     // marker sets
     p.I32(0);     // loose markers
     p.I32(bodies);
-    for (int i = 0; i < bodies; ++i) p.Body(i + 1, markers);
+    for (int i = 0; i < bodies; ++i)
+        p.Body(i + 1, markers);
     p.I32(skeletons);
     for (int s = 0; s < skeletons; ++s) {
         p.I32(s + 1);
         p.I32(21);
-        for (int b = 0; b < 21; ++b) p.Body(((s + 1) << 16) | (b + 1), 0);
+        for (int b = 0; b < 21; ++b)
+            p.Body(((s + 1) << 16) | (b + 1), 0);
     }
     p.I32(0);  // labeled markers
-    for (int i = 0; i < 4; ++i) p.I32(0);  // trailer
+    for (int i = 0; i < 4; ++i)
+        p.I32(0);  // trailer
     return p.Bytes();
 }
 
@@ -95,8 +101,10 @@ void DecodeBesideCopy(benchmark::State& state, const std::vector<char>& payload)
         state.SetIterationTime(decode);
     }
     state.counters["bytes"] = bytes;
-    state.counters["decode_ns"] = benchmark::Counter(decodeSeconds * 1e9, benchmark::Counter::kAvgIterations);
-    state.counters["copy_ns"] = benchmark::Counter(copySeconds * 1e9, benchmark::Counter::kAvgIterations);
+    state.counters["decode_ns"] =
+        benchmark::Counter(decodeSeconds * 1e9, benchmark::Counter::kAvgIterations);
+    state.counters["copy_ns"] =
+        benchmark::Counter(copySeconds * 1e9, benchmark::Counter::kAvgIterations);
     state.counters["decode_per_copy"] = copySeconds > 0.0 ? decodeSeconds / copySeconds : 0.0;
 }
 

@@ -30,12 +30,13 @@ sockaddr_in At(const char* address, uint16_t port) {
     return a;
 }
 
-// A UDP socket bound to 127.0.0.1, or to any address as a group receiver must be (port 0: a
-// free one). Its multicast sends leave through loopback.
+// A UDP socket bound to 127.0.0.1, or to the group for a group receiver (Linux hands group
+// traffic to no socket bound to a unicast address), on a free port. Its multicast sends leave
+// through loopback.
 struct Socket {
-    explicit Socket(bool anyAddress = false) {
+    explicit Socket(bool groupReceiver = false) {
         s = ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        sockaddr_in a = At(anyAddress ? "0.0.0.0" : "127.0.0.1", 0);
+        sockaddr_in a = At(groupReceiver ? kGroup : "127.0.0.1", 0);
         int length = sizeof a;
         ostra::net::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
         ostra::net::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
@@ -55,12 +56,12 @@ struct Socket {
 };
 
 void Put32(std::vector<char>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<char>(v >> (8 * i)));
 }
 
 std::vector<char> Datagram(uint16_t command, const std::vector<char>& payload) {
-    std::vector<char> d = {static_cast<char>(command), 0,
-                           static_cast<char>(payload.size() & 0xFF),
+    std::vector<char> d = {static_cast<char>(command), 0, static_cast<char>(payload.size() & 0xFF),
                            static_cast<char>(payload.size() >> 8)};
     d.insert(d.end(), payload.begin(), payload.end());
     return d;
@@ -71,22 +72,27 @@ std::vector<char> SmallFrame() {
     std::vector<char> p;
     auto body = [&p](uint32_t id, int markers) {
         Put32(p, id);
-        for (int i = 0; i < 6; ++i) Put32(p, 0);
+        for (int i = 0; i < 6; ++i)
+            Put32(p, 0);
         Put32(p, 0x3F800000);  // qw 1
         Put32(p, static_cast<uint32_t>(markers));
-        for (int i = 0; i < 5 * markers + 1; ++i) Put32(p, 0);
+        for (int i = 0; i < 5 * markers + 1; ++i)
+            Put32(p, 0);
     };
     Put32(p, 1);
     Put32(p, 0);
     Put32(p, 0);
     Put32(p, 10);
-    for (int i = 0; i < 10; ++i) body(static_cast<uint32_t>(i + 1), 3);
+    for (int i = 0; i < 10; ++i)
+        body(static_cast<uint32_t>(i + 1), 3);
     Put32(p, 1);
     Put32(p, 1);
     Put32(p, 21);
-    for (int i = 0; i < 21; ++i) body(static_cast<uint32_t>((1 << 16) | (i + 1)), 0);
+    for (int i = 0; i < 21; ++i)
+        body(static_cast<uint32_t>((1 << 16) | (i + 1)), 0);
     Put32(p, 0);
-    for (int i = 0; i < 4; ++i) Put32(p, 0);
+    for (int i = 0; i < 4; ++i)
+        Put32(p, 0);
     return Datagram(7, p);
 }
 
@@ -104,7 +110,8 @@ struct PingAnswerer {
             int length = sizeof from;
             const int n = ostra::net::recvfrom(command.s, buffer.data(), 70000, 0,
                                                reinterpret_cast<sockaddr*>(&from), &length);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             if (n >= 4 && buffer[0] == 0) {
                 std::vector<char> identity(264, 0);
                 std::memcpy(identity.data(), "BenchServer", 11);
@@ -131,7 +138,9 @@ int64_t Now() {
         .count();
 }
 
-void OnFrame(sFrameOfMocapData*, void* user) { static_cast<Arrival*>(user)->ns = Now(); }
+void OnFrame(sFrameOfMocapData*, void* user) {
+    static_cast<Arrival*>(user)->ns = Now();
+}
 
 // Sends one datagram and waits (spinning, at most 20 ms) for its arrival: the latency in ns,
 // or -1 when it did not come.
@@ -141,13 +150,15 @@ int64_t OneTrip(const Socket& from, const sockaddr_in& to, const std::vector<cha
     const int64_t sent = Now();
     from.Send(to, datagram);
     while (arrival.ns == 0) {
-        if (Now() - sent > 20000000) return -1;
+        if (Now() - sent > 20000000)
+            return -1;
     }
     return arrival.ns - sent;
 }
 
 double Median(std::vector<int64_t> v) {
-    if (v.empty()) return 0.0;
+    if (v.empty())
+        return 0.0;
     std::sort(v.begin(), v.end());
     return static_cast<double>(v[v.size() / 2]);
 }
@@ -175,7 +186,8 @@ struct BareReceiver {
             int length = sizeof from;
             const int n = ostra::net::recvfrom(socket.s, buffer.data(), 100004, 0,
                                                reinterpret_cast<sockaddr*>(&from), &length);
-            if (n <= 0) return;
+            if (n <= 0)
+                return;
             arrival.ns = Now();
         }
     }
@@ -207,8 +219,8 @@ void LatencyBesideBareReceive(benchmark::State& state, bool unicast) {
         return;
     }
     const sockaddr_in toEngine = unicast ? server.client : At(kGroup, dataPort);
-    const sockaddr_in toBare = unicast ? At("127.0.0.1", bare.socket.port)
-                                       : At(kGroup, bare.socket.port);
+    const sockaddr_in toBare =
+        unicast ? At("127.0.0.1", bare.socket.port) : At(kGroup, bare.socket.port);
 
     std::vector<int64_t> engine, plain;
     for (auto _ : state) {
@@ -218,11 +230,13 @@ void LatencyBesideBareReceive(benchmark::State& state, bool unicast) {
         for (int i = 0; i < kSamples; i += 50) {
             for (int k = 0; k < 50; ++k) {
                 const int64_t t = OneTrip(stream, toBare, frame, bare.arrival);
-                if (t > 0) plain.push_back(t);
+                if (t > 0)
+                    plain.push_back(t);
             }
             for (int k = 0; k < 50; ++k) {
                 const int64_t t = OneTrip(stream, toEngine, frame, engineArrival);
-                if (t > 0) engine.push_back(t);
+                if (t > 0)
+                    engine.push_back(t);
             }
         }
         state.SetIterationTime(Median(engine) * 1e-9);
@@ -236,8 +250,12 @@ void LatencyBesideBareReceive(benchmark::State& state, bool unicast) {
     state.counters["lost"] = static_cast<double>(2 * kSamples - engine.size() - plain.size());
 }
 
-void MulticastLatency(benchmark::State& state) { LatencyBesideBareReceive(state, false); }
-void UnicastLatency(benchmark::State& state) { LatencyBesideBareReceive(state, true); }
+void MulticastLatency(benchmark::State& state) {
+    LatencyBesideBareReceive(state, false);
+}
+void UnicastLatency(benchmark::State& state) {
+    LatencyBesideBareReceive(state, true);
+}
 
 }  // namespace
 

@@ -77,7 +77,7 @@ public:
     int CurrentSlot() const;
     bool HasFigure() const;
 
-    // ---- State (Parts of the panel's table, with their defaults) ----
+    // ---- State, with the defaults the module loads with ----
     IHostApp* HostInterface = nullptr;
     IUtilityPanel* UtilityInterface = nullptr;
     HWND PanelWindow = nullptr;
@@ -112,7 +112,6 @@ private:
     bool ConnectButtonDown() const;
     void ReleaseControls();
     void DeleteFigures();
-    ISpinnerControl* Spinner(int spinnerId) const;
 };
 
 // The module's one utility object.

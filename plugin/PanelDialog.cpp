@@ -240,11 +240,6 @@ bool CMAXPlugin::ConnectButtonDown() const {
     return PanelWindow && IsDlgButtonChecked(PanelWindow, IDC_CONNECT) == BST_CHECKED;
 }
 
-ISpinnerControl* CMAXPlugin::Spinner(int spinnerId) const {
-    const int row = SpinnerRowOf(spinnerId);
-    return row >= 0 ? Spinners[row] : nullptr;
-}
-
 void CMAXPlugin::ReleaseControls() {
     for (ICustEdit*& edit : Edits) {
         if (edit) {

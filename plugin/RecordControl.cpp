@@ -47,8 +47,9 @@ void CMAXPlugin::OnRecordButton(bool down) {
     ISpinnerControl* frames = Spinners[kSpinFrames];
     ISpinnerControl* key = Spinners[kSpinKey];
     if (down) {
-        if (!Client) {
-            // As the other buttons do without a connection; the button comes up again.
+        if (!Client || !ConnectButtonDown()) {
+            // As the other buttons do without a connection (a panel opened again keeps the
+            // stopped client of the last one, but is not connected); the button comes up again.
             MessageBoxA(nullptr, kConnectFirst, kPluginName, MB_OK | MB_ICONWARNING);
             CheckDlgButton(PanelWindow, IDC_RECORD, BST_UNCHECKED);
             return;

@@ -196,6 +196,15 @@ TEST_F(Figures, AFailedConnectionKeepsTheButtonDownUntilTheNextClick) {
     EXPECT_EQ(ThePlugin.Client, nullptr);
 }
 
+TEST_F(Figures, APanelOpenedAgainIsNotConnected) {
+    ASSERT_TRUE(ui::Close(Panel()));
+    Open();
+    ASSERT_NE(ThePlugin.Client, nullptr);  // stopped, kept until the next connect
+    ASSERT_TRUE(Click(IDC_RECORD));
+    ExpectOneBox(kConnectFirst, kPluginName, kWarning, nullptr);
+    EXPECT_FALSE(Checked(IDC_RECORD));
+}
+
 TEST_F(Figures, SelectingAHandAttachesTheWholeBiped) {
     standin::BipedRig* rig = Biped("Dancer");
     Choose(IDC_SLOT, 2);
