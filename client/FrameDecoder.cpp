@@ -31,8 +31,9 @@ size_t BodyBytes(int markers, bool extras) {
     return extras ? 40 + 20 * static_cast<size_t>(markers) : 36 + 12 * static_cast<size_t>(markers);
 }
 
+// Every array has room for nothing: a body without markers touches none of its arrays.
 bool Fits(const void* array, size_t bytes) {
-    return array != nullptr && record_arrays::Capacity(array) >= bytes;
+    return array != nullptr && (bytes == 0 || record_arrays::Capacity(array) >= bytes);
 }
 
 // The rare path of a body whose marker arrays lack room: each is made anew. On no memory the
@@ -62,7 +63,11 @@ void CopyElements(T* to, const char*& from, size_t count) {
 
 // Decodes one body, in the order of the wire. Below major 2 the per-marker values and the
 // extra value are left as they are.
-Step DecodeBody(WireReader& in, bool extras, sRigidBodySample& body) {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline Step
+DecodeBody(WireReader& in, bool extras, sRigidBodySample& body) {
     if (!in.Has(36)) {
         return Step::PastEnd;
     }

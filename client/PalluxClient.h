@@ -5,8 +5,8 @@
 //     client.SetDataCallback(OnFrame, &state);    // called on a listener thread
 //     char local[16] = "127.0.0.1", server[16] = "127.0.0.1";
 //     if (client.Initialize(local, server) != 0) { ... }
-//     sServerDescription server;                  // server.connected: the server answered
-//     client.GetServerDescription(&server);
+//     sServerDescription description;             // description.connected: it answered
+//     client.GetServerDescription(&description);
 //     sDataDescriptions* models = nullptr;
 //     client.GetDataDescriptions(&models);        // owned by the client
 //     ...

@@ -4,7 +4,8 @@
 //
 // A PLX_FRAME_OF_DATA from the server's command port is the reply to a frame request; one from
 // any other port of the server belongs to the stream. Stream frames from any other address are
-// ignored, like every reply that does not come from the server.
+// ignored (traced at level 4, not passed to the callback), like every reply that does not come
+// from the server: the socket is open to anyone who knows its port.
 #pragma once
 
 #include "client/ClientCore.h"

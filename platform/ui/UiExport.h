@@ -1,0 +1,14 @@
+// Export declaration of the window-system stand-in. It is built into the stand-in host's
+// shared library (OstraStandin), so it exports under the host's switch, OSTRA_HOST_BUILDING;
+// the macro lives here because the platform layer includes nothing from the layers above it.
+#pragma once
+
+#if defined(_WIN32)
+#if defined(OSTRA_HOST_BUILDING)
+#define OSTRA_UI_API __declspec(dllexport)
+#else
+#define OSTRA_UI_API __declspec(dllimport)
+#endif
+#else
+#define OSTRA_UI_API __attribute__((visibility("default")))
+#endif

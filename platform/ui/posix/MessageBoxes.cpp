@@ -1,0 +1,56 @@
+// Message boxes are recorded and answered at once; the common controls need no set-up here.
+#include "platform/ui/posix/UiState.h"
+
+using namespace ostra::ui::detail;
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    if (owner != nullptr && !IsWindow(owner)) {
+        return 0;  // as on Windows, a box for a window that is gone is not shown
+    }
+    State& s = Ui();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.boxes.push_back(ostra::ui::MessageBoxRecord{owner, text ? text : "",
+                                                      caption ? caption : "Error", type});
+    }
+    // The answer is the box's first button.
+    switch (type & MB_TYPEMASK) {
+        case MB_ABORTRETRYIGNORE:
+            return IDABORT;
+        case MB_YESNOCANCEL:
+        case MB_YESNO:
+            return IDYES;
+        case MB_RETRYCANCEL:
+            return IDRETRY;
+        default:
+            return IDOK;
+    }
+}
+
+void WINAPI InitCommonControls(void) {
+    State& s = Ui();
+    std::lock_guard<std::mutex> guard(s.lock);
+    ++s.commonControlsInits;
+}
+
+namespace ostra::ui {
+
+std::vector<MessageBoxRecord> MessageBoxes() {
+    State& s = Ui();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.boxes;
+}
+
+void ClearMessageBoxes() {
+    State& s = Ui();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.boxes.clear();
+}
+
+int CommonControlsInitCount() {
+    State& s = Ui();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.commonControlsInits;
+}
+
+}  // namespace ostra::ui

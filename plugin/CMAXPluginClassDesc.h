@@ -1,0 +1,24 @@
+// CMAXPluginClassDesc: how the host learns about the utility class and obtains its object.
+#pragma once
+
+#include "host/PluginBase.h"
+
+// The utility's class identifier.
+constexpr ClassIdent kPluginClassId = {0x2D63282C, 0x5AAD3049};
+
+class CMAXPluginClassDesc : public ClassDesc {
+public:
+    constexpr CMAXPluginClassDesc() noexcept = default;
+
+    // 1: the class is offered to the user.
+    int IsPublic() override { return 1; }
+    // The one utility object, whatever the flag; nothing is allocated.
+    void* Create(BOOL loading) override;
+    const char* ClassName() override;
+    SuperClassIdent SuperClassID() override { return kUtilitySuperClass; }
+    ClassIdent ClassID() override { return kPluginClassId; }
+    const char* Category() override { return ""; }
+};
+
+// The module's one class descriptor.
+extern CMAXPluginClassDesc TheClassDesc;

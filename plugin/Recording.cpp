@@ -1,0 +1,178 @@
+#include "plugin/Recording.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+#include "platform/Memory.h"
+#include "plugin/PanelIds.h"
+
+namespace {
+
+// What the allocator adds to each block, roughly; counted so that a buffer of many small
+// stored frames is not underestimated.
+constexpr std::uint64_t kBlockOverhead = 16;
+
+bool MulU64(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
+    if (a != 0 && b > UINT64_MAX / a) {
+        return false;
+    }
+    *out = a * b;
+    return true;
+}
+
+}  // namespace
+
+CRecording::~CRecording() {
+    delete[] RecordBuffer;
+}
+
+bool CRecording::RequiredBytes(int slots, int recordsPerFrame, std::uint64_t* bytes) {
+    if (slots < 0 || recordsPerFrame < 0) {
+        return false;
+    }
+    std::uint64_t perFrame = 0;
+    std::uint64_t records = 0;
+    std::uint64_t frames = 0;
+    if (!MulU64(static_cast<std::uint64_t>(recordsPerFrame), sizeof(sRigidBodySample), &perFrame) ||
+        perFrame > SIZE_MAX - kBlockOverhead) {
+        return false;
+    }
+    if (!MulU64(static_cast<std::uint64_t>(slots), perFrame + kBlockOverhead, &records) ||
+        !MulU64(static_cast<std::uint64_t>(slots), sizeof(CFrameData), &frames) ||
+        frames > SIZE_MAX - kBlockOverhead || records > UINT64_MAX - frames - kBlockOverhead) {
+        return false;
+    }
+    *bytes = records + frames + kBlockOverhead;
+    return true;
+}
+
+int CRecording::Allocate(int slots, int recordsPerFrame) {
+    Free();
+
+    std::uint64_t bytes = 0;
+    if (!RequiredBytes(slots, recordsPerFrame, &bytes)) {
+        return 0;
+    }
+    // This system hands out memory lazily: a buffer that does not fit would be granted and
+    // then kill the host while it is filled. So it must fit, with a quarter of what is
+    // available left to the host for the keys it makes.
+    const std::uint64_t available = probe_ ? probe_() : ostra::AvailableMemoryBytes();
+    if (bytes > available - available / 4) {
+        return 0;
+    }
+
+    CFrameData* buffer = new (std::nothrow) CFrameData[static_cast<size_t>(slots)];
+    if (!buffer) {
+        return 0;
+    }
+    for (int i = 0; i < slots; ++i) {
+        if (!buffer[i].Allocate(recordsPerFrame)) {
+            delete[] buffer;
+            return 0;
+        }
+    }
+
+    std::lock_guard<std::mutex> lock(RecordLock);
+    RecordBuffer = buffer;
+    RecordSlots = slots;
+    RecordedCount = 0;
+    return 1;
+}
+
+void CRecording::Start(HWND panel, int keyInterval) {
+    std::lock_guard<std::mutex> lock(RecordLock);
+    if (!RecordBuffer) {
+        return;
+    }
+    RecordedCount = 0;
+    SkipCounter = 0;
+    Interval = keyInterval;
+    Panel = panel;
+    bFull.store(0);
+    bRecording.store(1, std::memory_order_release);
+}
+
+void CRecording::Stop() {
+    std::lock_guard<std::mutex> lock(RecordLock);
+    bRecording.store(0, std::memory_order_release);
+    bFull.store(0);
+    Panel = nullptr;
+}
+
+bool CRecording::TakeFullSignal() {
+    return bFull.exchange(0) != 0;
+}
+
+CFrameData* CRecording::TakeBuffer(int* recordedCount) {
+    std::lock_guard<std::mutex> lock(RecordLock);
+    CFrameData* buffer = RecordBuffer;
+    *recordedCount = buffer ? RecordedCount : 0;
+    RecordBuffer = nullptr;
+    RecordSlots = 0;
+    RecordedCount = 0;
+    return buffer;
+}
+
+void CRecording::Free() {
+    CFrameData* buffer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(RecordLock);
+        buffer = RecordBuffer;
+        RecordBuffer = nullptr;
+        RecordSlots = 0;
+        RecordedCount = 0;
+    }
+    delete[] buffer;
+}
+
+bool CRecording::HasBuffer() const {
+    std::lock_guard<std::mutex> lock(RecordLock);
+    return RecordBuffer != nullptr;
+}
+
+int CRecording::Slots() const {
+    std::lock_guard<std::mutex> lock(RecordLock);
+    return RecordSlots;
+}
+
+int CRecording::StoredFrames() const {
+    std::lock_guard<std::mutex> lock(RecordLock);
+    return RecordedCount;
+}
+
+void CRecording::RecordFrame(int serverType, const sFrameOfMocapData& frame) {
+    HWND panel = nullptr;
+    UINT message = 0;
+    LPARAM covered = 0;
+    {
+        std::lock_guard<std::mutex> lock(RecordLock);
+        if (!bRecording.load(std::memory_order_relaxed)) {
+            return;  // stopped while this frame was on its way
+        }
+        panel = Panel;
+        if (!RecordBuffer || RecordedCount >= RecordSlots) {
+            bRecording.store(0, std::memory_order_release);
+            bFull.store(1);
+            message = WM_RECORDING_FULL;
+        } else {
+            if (Interval > 0) {
+                const bool taken = SkipCounter % Interval == 0;
+                SkipCounter = SkipCounter >= Interval - 1 ? 0 : SkipCounter + 1;
+                if (!taken) {
+                    return;
+                }
+            }
+            RecordBuffer[RecordedCount].Fill(serverType, frame);
+            ++RecordedCount;
+            const long long frames = static_cast<long long>(std::max(Interval, 1)) * RecordedCount;
+            covered = static_cast<LPARAM>(std::min<long long>(frames, INT_MAX));
+            message = WM_RECORDED_FRAMES;
+        }
+    }
+    // Posting never blocks; a full queue drops the progress caption, and the end of the
+    // recording is kept in bFull for the panel's timer.
+    if (panel) {
+        PostMessageA(panel, message, 0, covered);
+    }
+}

@@ -1,0 +1,287 @@
+// Recording against a simulated server: the buffer's size from Frames and Key, the caption,
+// the end of a full recording, and the key pass with its times, its range, cancelling, and
+// keys equal to what the retargeting gives for the stored frames.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/AnimateMode.h"
+#include "plugin/PanelTexts.h"
+#include "plugin/Recording.h"
+#include "retarget/BoneModel.h"
+#include "retarget/PoseTable.h"
+#include "tests/plugin/SessionFixture.h"
+#include "tests/plugin/TestFrames.h"
+
+namespace plugintest {
+namespace {
+
+using palluxsim::App;
+
+std::vector<TimeTicks> KeyTimes(const standin::Node* node, const char* track) {
+    std::vector<TimeTicks> times;
+    for (const standin::KeyEntry& key : node->Keys(track)) {
+        times.push_back(key.time);
+    }
+    return times;
+}
+
+void ExpectSameKeys(const standin::Node* actual, const standin::Node* expected) {
+    const std::vector<standin::KeyEntry> a = actual->Keys();
+    const std::vector<standin::KeyEntry> b = expected->Keys();
+    ASSERT_EQ(a.size(), b.size()) << actual->Name();
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(actual->Name() + " key " + std::to_string(i));
+        EXPECT_STREQ(a[i].track, b[i].track);
+        EXPECT_EQ(a[i].time, b[i].time);
+        ASSERT_EQ(a[i].valueCount, b[i].valueCount);
+        for (int v = 0; v < a[i].valueCount; ++v) {
+            EXPECT_EQ(a[i].value[v], b[i].value[v]);
+        }
+    }
+}
+
+class RecordSession : public SessionTest {
+protected:
+    void SetFramesAndKey(int frames, int key) {
+        Type(IDC_FRAMES_EDIT, std::to_string(frames));
+        Type(IDC_KEY_EDIT, std::to_string(key));
+    }
+
+    // Runs the message loop one message at a time, keeping each new caption of the Record
+    // button, until the button is up or a few seconds have passed.
+    std::vector<std::string> CaptionsUntilRaised() {
+        std::vector<std::string> captions;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Checked(IDC_RECORD) && std::chrono::steady_clock::now() < end) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                DispatchMessageA(&msg);
+                const std::string caption = Text(IDC_RECORD);
+                if (captions.empty() || captions.back() != caption) {
+                    captions.push_back(caption);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return captions;
+    }
+};
+
+struct SizeCase {
+    int frames, key, slots;
+};
+
+TEST_F(RecordSession, FramesAndKeyGiveTheSlots) {
+    StartSilentServer();
+    ConnectOk();
+    const SizeCase cases[] = {{3000, 4, 750}, {3000, 0, 3000}, {3, 4, 0}, {0, 4, 0}};
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames, key " + std::to_string(c.key));
+        SetFramesAndKey(c.frames, c.key);
+        ASSERT_TRUE(Click(IDC_RECORD));
+        ASSERT_TRUE(Recording.IsRecording());
+        EXPECT_EQ(Recording.Slots(), c.slots);
+        EXPECT_EQ(CFrameData::RecordCapacity, 21 + 1);  // one Halden skeleton, one rigid body
+        EXPECT_EQ(Text(IDC_RECORD), "Record");
+        EXPECT_FALSE(ui::Enabled(Panel(), IDC_FRAMES_SPIN));
+        EXPECT_FALSE(ui::Enabled(Panel(), IDC_KEY_SPIN));
+
+        ASSERT_TRUE(Click(IDC_RECORD));
+        EXPECT_FALSE(Recording.IsRecording());
+        EXPECT_FALSE(Recording.HasBuffer());
+        EXPECT_TRUE(ui::Enabled(Panel(), IDC_FRAMES_SPIN));
+        EXPECT_TRUE(ui::Enabled(Panel(), IDC_KEY_SPIN));
+    }
+}
+
+TEST_F(RecordSession, OstraSkeletonsTakeTwentySixRecords) {
+    StartSilentServer(App::Ostra);
+    ConnectOk();
+    ASSERT_TRUE(Click(IDC_RECORD));
+    EXPECT_EQ(CFrameData::RecordCapacity, 26 + 1);
+}
+
+TEST_F(RecordSession, AMachineThatCannotHoldTheBufferIsToldSo) {
+    StartSilentServer();
+    ConnectOk();
+    Recording.SetAvailableMemoryProbe([]() -> std::uint64_t { return 1 << 20; });
+    SetFramesAndKey(1000000, 0);  // 22 MB of records
+    ASSERT_TRUE(Click(IDC_RECORD));
+    ExpectOneBox(kAllocationFailed, kPluginName, MB_OK | MB_ICONWARNING, nullptr);
+    EXPECT_FALSE(Recording.IsRecording());
+    EXPECT_FALSE(Recording.HasBuffer());
+    EXPECT_TRUE(ui::Enabled(Panel(), IDC_FRAMES_SPIN));
+}
+
+TEST_F(RecordSession, TheCaptionCountsInFoursUntilTheFullBufferEndsIt) {
+    StartServer(ServerOptions());
+    ConnectOk();
+    standin::BipedRig* rig = AttachBiped();
+    SetFramesAndKey(20, 4);
+    ASSERT_TRUE(Click(IDC_RECORD));
+
+    const std::vector<std::string> captions = CaptionsUntilRaised();
+    const std::vector<std::string> expected = {"Recorded 4 Frames",  "Recorded 8 Frames",
+                                               "Recorded 12 Frames", "Recorded 16 Frames",
+                                               "Recorded 20 Frames", "Record"};
+    EXPECT_EQ(captions, expected);
+    EXPECT_FALSE(Recording.HasBuffer());
+    // An unbroken stream: one key every fourth frame number.
+    const std::vector<TimeTicks> keys = {0, 192, 384, 576, 768};
+    EXPECT_EQ(KeyTimes(rig->Root(), "position"), keys);
+}
+
+TEST_F(RecordSession, FramesZeroEndsAtTheFirstFrameWithoutKeys) {
+    StartServer(ServerOptions());
+    ConnectOk();
+    standin::BipedRig* rig = AttachBiped();
+    SetFramesAndKey(0, 4);
+    const TimeRange range = Scene().AnimationRange();
+    ASSERT_TRUE(Click(IDC_RECORD));
+    CaptionsUntilRaised();
+    EXPECT_FALSE(Checked(IDC_RECORD));
+    EXPECT_TRUE(KeyTimes(rig->Root(), "position").empty());
+    EXPECT_EQ(Scene().AnimationRange().end, range.end);
+    EXPECT_EQ(Scene().ProgressDisplay().Title(), "Setting keys...");
+}
+
+// ---- The key pass over frames the test plays itself ----
+
+class PlayedRecording : public RecordSession {
+protected:
+    void SetUp() override {
+        RecordSession::SetUp();
+        StartSilentServer();
+        ConnectOk();
+        rig = AttachBiped();
+        box = AttachNode();
+        Scene().SetAnimationRange({0, 100});
+    }
+
+    // The frame numbered n, as the client's data thread would hand it over.
+    std::unique_ptr<TestFrame> Frame(int n) {
+        auto frame = std::make_unique<TestFrame>(n);
+        frame->Skeleton(21, 0.01f * static_cast<float>(n)).RigidBody(4, 0.02f * n);
+        for (int k = 0; k < 21; ++k) {  // a turn that grows with the frame number
+            sRigidBodySample& s = (*frame)->skeletons[0].rigidBodies[k];
+            s.qx = 0.001f * static_cast<float>(n + k);
+            s.qw = 1.0f;
+        }
+        return frame;
+    }
+
+    void Play(int first, int count) {
+        for (int n = first; n < first + count; ++n) {
+            DataCallback(Frame(n)->get(), nullptr);
+        }
+    }
+
+    standin::BipedRig* rig = nullptr;
+    standin::Node* box = nullptr;
+};
+
+TEST_F(PlayedRecording, KeysFollowTheFrameNumbersAndEqualTheRetargeting) {
+    SetFramesAndKey(10, 1);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    Play(500, 10);
+    ui::PumpMessages();
+    EXPECT_EQ(Text(IDC_RECORD), "Recorded 10 Frames");
+    ASSERT_TRUE(Click(IDC_RECORD));  // raised by the user
+
+    std::vector<TimeTicks> expected;
+    for (int i = 0; i < 10; ++i) {
+        expected.push_back(48 * i);
+    }
+    EXPECT_EQ(KeyTimes(rig->Root(), "position"), expected);
+    EXPECT_EQ(KeyTimes(box, "transform"), expected);
+    EXPECT_EQ(Scene().AnimationRange().start, 0);
+    EXPECT_EQ(Scene().AnimationRange().end, 433);
+    EXPECT_EQ(Scene().KeyPassBegins(), 1);
+    EXPECT_EQ(Scene().KeyPassEnds(), 1);
+    EXPECT_FALSE(Scene().AnimateModeOn());
+
+    // The same frames, packed as stored, through the retargeting onto a twin of each figure.
+    standin::BipedRig* twin = Scene().CreateBiped("Twin");
+    standin::Node* twinBox = Scene().CreateNode("TwinBox");
+    CSkeleton skeleton;
+    ASSERT_EQ(skeleton.AttachBiped(SkeletonNoToes, 0, twin->Root()), 1);
+    CRigidBody body;
+    ASSERT_EQ(body.AttachNode(0, twinBox), 1);
+    for (int i = 0; i < 10; ++i) {
+        std::unique_ptr<TestFrame> frame = Frame(500 + i);
+        sRigidBodySample records[22];
+        std::memcpy(records, (**frame).skeletons[0].rigidBodies, 21 * sizeof records[0]);
+        records[21] = (**frame).rigidBodies[0];
+        LoadPoseFromRecords(1, 22, records);
+        SuspendAnimate();
+        AnimateOn();
+        skeleton.ApplyPose(1, 48 * i, 1);
+        body.ApplyPose(1, 48 * i, 1);
+        ResumeAnimate();
+    }
+    ExpectSameKeys(rig->Root(), twin->Root());
+    for (int bone = 1; bone < kBoneCount; ++bone) {
+        ExpectSameKeys(rig->BoneNode(BoneName(bone)), twin->BoneNode(BoneName(bone)));
+    }
+    ExpectSameKeys(box, twinBox);
+}
+
+TEST_F(PlayedRecording, CancellingKeepsTheKeysSetAndFreesTheBuffer) {
+    SetFramesAndKey(10, 1);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    Play(7, 10);
+    Scene().ProgressDisplay().CancelAtPercent(50);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    const std::vector<TimeTicks> expected = {0, 48, 96, 144, 192};
+    EXPECT_EQ(KeyTimes(box, "transform"), expected);
+    EXPECT_EQ(Scene().AnimationRange().end, 193);
+    EXPECT_FALSE(Recording.HasBuffer());
+    EXPECT_EQ(Scene().ProgressDisplay().EndCount(), 1);
+    EXPECT_EQ(Text(IDC_RECORD), "Record");
+}
+
+TEST_F(PlayedRecording, ARestartedNumberingEndsThePass) {
+    SetFramesAndKey(6, 0);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    Play(40, 3);
+    Play(1, 3);  // the server started counting again
+    ASSERT_TRUE(Click(IDC_RECORD));
+    const std::vector<TimeTicks> expected = {0, 48, 96};
+    EXPECT_EQ(KeyTimes(box, "transform"), expected);
+}
+
+TEST_F(PlayedRecording, TheTimerSeesTheEndWhenTheQueueIsFull) {
+    SetFramesAndKey(2, 0);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    Play(1, 2);
+    while (PostMessageA(Panel(), WM_NULL, 0, 0)) {
+    }
+    Play(3, 1);  // the buffer is full, and the message that says so finds no room
+    EXPECT_FALSE(Recording.IsRecording());
+    ui::RunFor(33);
+    EXPECT_FALSE(Checked(IDC_RECORD));
+    EXPECT_EQ(Text(IDC_RECORD), "Record");
+    const std::vector<TimeTicks> expected = {0, 48};
+    EXPECT_EQ(KeyTimes(box, "transform"), expected);
+    ui::PumpMessages();  // the late full message, if any, finds nothing left to do
+    EXPECT_EQ(Scene().KeyPassBegins(), 1);
+}
+
+TEST_F(PlayedRecording, ClosingThePanelEndsTheRecording) {
+    ASSERT_TRUE(Click(IDC_RECORD));
+    Play(1, 3);
+    ui::PumpMessages();
+    ASSERT_TRUE(ui::Close(Panel()));
+    EXPECT_FALSE(Recording.IsRecording());
+    EXPECT_FALSE(Recording.HasBuffer());
+    Play(4, 1);  // a frame still on its way stores nothing and posts nowhere
+    EXPECT_EQ(ui::PostedCount(), 0u);
+}
+
+}  // namespace
+}  // namespace plugintest

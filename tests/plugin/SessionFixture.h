@@ -1,0 +1,37 @@
+// A panel in this process connected to a simulated capture server on loopback.
+#pragma once
+
+#include <memory>
+
+#include "tests/plugin/PanelFixture.h"
+#include "tools/pallux-sim/SimServer.h"
+
+namespace plugintest {
+
+class SessionTest : public PanelTest {
+protected:
+    void TearDown() override;
+
+    // Default options for a test server: free ports on loopback, quiet.
+    static palluxsim::SimOptions ServerOptions(palluxsim::App app = palluxsim::App::Halden);
+    // Starts the server; the test fails when it cannot.
+    void StartServer(const palluxsim::SimOptions& options);
+    // A server that streams nothing (every frame dropped) but answers every request: the test
+    // then plays the stream itself through DataCallback.
+    void StartSilentServer(palluxsim::App app = palluxsim::App::Halden);
+
+    // Fills the connection fields for the server, picks the transport and the server type, and
+    // clicks the connect button down.
+    void Connect(bool unicast = false);
+    // As Connect, and expects the success message.
+    void ConnectOk(bool unicast = false);
+
+    // A Biped and a plain node, attached to "Biped 1" and "Rigid Body 1".
+    standin::BipedRig* AttachBiped(const char* name = "Dancer", int slot = 0);
+    standin::Node* AttachNode(const char* name = "Box", int slot = 10);
+
+    std::unique_ptr<palluxsim::SimServer> server;
+    palluxsim::App app = palluxsim::App::Halden;
+};
+
+}  // namespace plugintest

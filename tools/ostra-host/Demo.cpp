@@ -1,0 +1,151 @@
+#include "tools/ostra-host/Demo.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "host/standin/Scene.h"
+#include "platform/ui/StandinUI.h"
+#include "tools/ostra-host/PanelIds.h"
+#include "tools/ostra-host/Session.h"
+
+namespace ostrahost {
+
+namespace {
+
+class Steps {
+public:
+    explicit Steps(Session& session) : session_(session) {}
+
+    // Runs one command; the first failure ends the demo.
+    bool operator()(std::vector<std::string> words) {
+        if (failed_) {
+            return false;
+        }
+        std::string error;
+        if (!session_.Execute(words, &error)) {
+            std::string line;
+            for (const std::string& w : words) {
+                line += (line.empty() ? "" : " ") + w;
+            }
+            session_.Note("demo: \"" + line + "\" failed: " + error);
+            failed_ = true;
+        }
+        return !failed_;
+    }
+    bool Failed() const { return failed_; }
+    void Fail(const std::string& why) {
+        session_.Note("demo: " + why);
+        failed_ = true;
+    }
+
+private:
+    Session& session_;
+    bool failed_ = false;
+};
+
+std::string Id(int id) {
+    return std::to_string(id);
+}
+
+// The last message box shown, or "".
+std::string LastMessage() {
+    const auto boxes = ostra::ui::MessageBoxes();
+    return boxes.empty() ? std::string() : boxes.back().text;
+}
+
+}  // namespace
+
+bool RunDemo(Session& session, const DemoOptions& options) {
+    Steps run(session);
+    std::error_code ec;
+    std::filesystem::create_directories(options.outDir, ec);
+    if (ec) {
+        run.Fail("cannot make the folder " + options.outDir + ": " + ec.message());
+        return false;
+    }
+    const std::string out = options.outDir + "/";
+    Variables& vars = session.Vars();
+
+    session.Note("demo: starting a simulated Halden server on 127.0.0.1");
+    run({"sim"});
+    run({"biped", "Dancer"});
+    run({"node", "Prop", "60", "-30", "75"});
+    run({"open"});
+    if (run.Failed()) {
+        return false;
+    }
+    run({"type", Id(kLocalAddressEdit), "127.0.0.1"});
+    run({"type", Id(kServerAddressEdit), vars["SIM_ADDRESS"]});
+    run({"type", Id(kCommandPortEdit), vars["SIM_COMMAND_PORT"]});
+    run({"type", Id(kDataPortEdit), vars["SIM_DATA_PORT"]});
+    run({"type", Id(kMulticastEdit), vars["SIM_MULTICAST"]});
+    run({"click", Id(kConnectButton)});
+    run({"messages"});
+    if (!run.Failed() && LastMessage().rfind("Successfully connected", 0) != 0) {
+        run.Fail("the panel did not connect: " + LastMessage());
+    }
+
+    // Biped 1 by its hand: the panel finds the Biped's root through the parents.
+    run({"select", "Dancer L Hand"});
+    run({"click", Id(kSelectFigureButton)});
+    // Rigid Body 1 follows the stream's first rigid body, which comes after the skeleton's
+    // 21 segments.
+    run({"choose", Id(kFigureCombo), "Rigid Body 1"});
+    run({"select", "Prop"});
+    run({"click", Id(kSelectFigureButton)});
+    run({"spin", Id(kRootIndexSpinner), "21"});
+    run({"select", "none"});
+    run({"messages"});
+    if (run.Failed()) {
+        return false;
+    }
+
+    session.Note("demo: previewing for " + std::to_string(options.previewMs) + " ms");
+    run({"wait", std::to_string(options.previewMs)});
+    run({"render", out + "preview.png"});
+
+    // Paused, the preview leaves the figure alone while the keys are set at the slider's time.
+    session.Note("demo: recording " + std::to_string(options.recordFrames) + " frames");
+    run({"click", Id(kPauseButton)});
+    run({"spin", Id(kFramesSpinner), std::to_string(options.recordFrames)});
+    run({"click", Id(kRecordButton)});
+    // The stream gives 100 frames a second; the recording ends itself when it is full.
+    const int budgetMs = options.recordFrames * 10 + 15000;
+    run({"wait", std::to_string(budgetMs), "until", Id(kRecordButton), "unchecked"});
+    if (!run.Failed() && ostra::ui::Checked(session.Panel(), kRecordButton)) {
+        session.Note("demo: the recording did not fill in time; stopping it");
+        run({"click", Id(kRecordButton)});
+    }
+    run({"click", Id(kConnectButton)});  // disconnect
+    run({"messages"});
+    run({"key-counts"});
+    run({"range"});
+    if (run.Failed()) {
+        return false;
+    }
+
+    // Pictures at key times spread over the recording.
+    standin::Node* dancer = standin::TheScene().FindNode("Dancer");
+    const std::vector<standin::KeyEntry> keys =
+        dancer ? dancer->Keys("position") : std::vector<standin::KeyEntry>();
+    if (keys.empty()) {
+        run.Fail("the recording set no keys on Dancer");
+        return false;
+    }
+    const int pictures = std::min<int>(options.pictures, static_cast<int>(keys.size()));
+    for (int i = 0; i < pictures; ++i) {
+        const size_t k = pictures == 1 ? 0 : i * (keys.size() - 1) / (pictures - 1);
+        const std::string t = std::to_string(keys[k].time);
+        run({"render", out + "key-" + t + ".png", t});
+    }
+    run({"close"});
+    run({"messages"});
+    run({"sim", "stop"});
+    if (!run.Failed()) {
+        session.Note("demo: done; pictures in " + options.outDir);
+    }
+    return !run.Failed();
+}
+
+}  // namespace ostrahost
