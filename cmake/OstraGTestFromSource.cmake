@@ -12,8 +12,9 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${OSTRA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 foreach(_lib gtest gtest_main gmock gmock_main)
-    # Someone else's code: built as its authors do, without the project's warnings-as-errors.
-    set_target_properties(${_lib} PROPERTIES COMPILE_OPTIONS "-w")
+    # Someone else's code: without the project's warnings-as-errors, and built for a quick
+    # build rather than speed (the tests spend their time waiting on sockets).
+    set_target_properties(${_lib} PROPERTIES COMPILE_OPTIONS "-w;-O1;-g0")
     if(NOT TARGET GTest::${_lib})
         add_library(GTest::${_lib} ALIAS ${_lib})
     endif()

@@ -6,9 +6,16 @@ ostra_packages=(
     libcairo2-dev fonts-dejavu-core
 )
 
-ensure_packages() {
+# The cross build for 32-bit Windows (the POSIX-threads MinGW-w64 compiler, GoogleTest's
+# sources) and Wine to run it (scripts/test-windows.sh). wine32 is an i386 package.
+ostra_windows_packages=(
+    g++-mingw-w64-i686 googletest wine wine32:i386 python3 pkg-config util-linux
+)
+
+# install_missing_packages PACKAGE...: installs those that are not installed yet.
+install_missing_packages() {
     local missing=()
-    for p in "${ostra_packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
     done
     if [ ${#missing[@]} -gt 0 ]; then
@@ -18,4 +25,17 @@ ensure_packages() {
         $sudo apt-get update -qq
         DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
     fi
+}
+
+ensure_packages() {
+    install_missing_packages "${ostra_packages[@]}"
+}
+
+ensure_windows_packages() {
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo=sudo
+        $sudo dpkg --add-architecture i386  # the next install updates the package lists
+    fi
+    install_missing_packages "${ostra_windows_packages[@]}"
 }

@@ -50,4 +50,6 @@ cmake --build build-tsan -j "$jobs"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir build-tsan -j "$jobs" -L threads --output-on-failure --no-tests=ignore
 
+bash scripts/test-windows.sh build-asan
+
 echo "== all checks passed"

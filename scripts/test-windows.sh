@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The Windows check: installs the cross compiler and Wine when missing, cross-builds the module,
+# the programs and the test suites for 32-bit Windows, runs the suites under Wine (headless, in
+# a private prefix under the build folder), then the stream between the two platforms.
+#
+#   scripts/test-windows.sh [LINUX_BUILD]
+#
+# LINUX_BUILD is a native build with pallux-sim and pallux-listen for the cross-platform check
+# (scripts/test-all.sh passes its sanitizer build); without one, a small one is made.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+build=build-win32
+prefix=$PWD/$build/wineprefix
+
+source scripts/packages.sh
+ensure_packages
+ensure_windows_packages
+
+echo "== cross build for 32-bit Windows"
+start=$SECONDS
+# Optimised as the default build is, without its debug information, which takes a third of
+# the cross build's time.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake > "$build.configure.log" ||
+    { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j "$jobs"
+echo "-- cross build: $((SECONDS - start)) s"
+
+linux=${1:-}
+if [ -z "$linux" ]; then
+    echo "== native simulator and listener for the cross-platform check"
+    linux=build-native-tools
+    cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DOSTRA_PLUGIN=OFF > "$linux.configure.log" || { cat "$linux.configure.log"; exit 1; }
+    cmake --build "$linux" -j "$jobs" --target pallux-sim pallux-listen
+fi
+
+echo "== Wine"
+start=$SECONDS
+trap 'scripts/wine-run.sh "$prefix" --stop' EXIT
+scripts/wine-run.sh "$prefix" --start
+echo "-- prefix ready: $((SECONDS - start)) s"
+
+echo "== suites under Wine"
+start=$SECONDS
+if ! ctest --test-dir "$build" -j "$jobs" --no-tests=error > "$build/ctest.log" 2>&1; then
+    # A Windows program can fail for reasons of Wine's own (one that crashes or hangs on its
+    # way out after its tests passed): failed tests get one more run, and are named.
+    grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|SEGFAULT|Timeout|Exception|Child aborted)' \
+        "$build/ctest.log" || true
+    echo "-- running the failed tests once more"
+    ctest --test-dir "$build" --rerun-failed --output-on-failure --no-tests=error
+fi
+grep -E 'tests passed|Total Test time' "$build/ctest.log"
+echo "-- suites: $((SECONDS - start)) s"
+
+echo "== the stream across the platforms"
+start=$SECONDS
+scripts/windows-cross-check.sh "$linux" "$build"
+echo "-- cross check: $((SECONDS - start)) s"
+
+echo "== Windows checks passed"
