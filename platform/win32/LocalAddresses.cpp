@@ -2,6 +2,9 @@
 //
 // Looking the computer's name up as a host name answers, on Windows, with the addresses of
 // its interfaces, in the order the system gives them: that lookup is the list.
+//
+// Windows Sockets clears the thread's last error when a lookup succeeds; the face leaves it as
+// it was, so each success puts it back.
 #include <cstring>
 
 #include "platform/Sockets.h"  // Windows Sockets 2, and windows.h after it
@@ -27,16 +30,19 @@ int ComputerName(char* name, int nameLength) {
         WSASetLastError(WSAEFAULT);
         return -1;
     }
+    const int before = WSAGetLastError();
     char buffer[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD length = sizeof buffer;
     if (!GetComputerNameA(buffer, &length) || !CopyName(buffer, name, nameLength)) {
         WSASetLastError(WSAEFAULT);
         return -1;
     }
+    WSASetLastError(before);
     return 0;
 }
 
 int LocalAddresses(in_addr* addresses, int capacity) {
+    const int before = WSAGetLastError();
     char name[128] = {};
     // Without its name the computer cannot be looked up: no list to give.
     if (ComputerName(name, sizeof name) != 0) {
@@ -46,14 +52,13 @@ int LocalAddresses(in_addr* addresses, int capacity) {
     if (host == nullptr) {
         return -1;
     }
-    if (host->h_addrtype != AF_INET || host->h_length != sizeof(in_addr) || addresses == nullptr ||
-        capacity <= 0) {
-        return 0;
-    }
     int written = 0;
-    for (char** entry = host->h_addr_list; *entry != nullptr && written < capacity; ++entry) {
-        std::memcpy(&addresses[written++], *entry, sizeof(in_addr));
+    if (host->h_addrtype == AF_INET && host->h_length == sizeof(in_addr) && addresses != nullptr) {
+        for (char** entry = host->h_addr_list; *entry != nullptr && written < capacity; ++entry) {
+            std::memcpy(&addresses[written++], *entry, sizeof(in_addr));
+        }
     }
+    WSASetLastError(before);
     return written;
 }
 
@@ -63,6 +68,7 @@ int HostNameByAddress(in_addr address, char* name, int nameLength) {
         return -1;
     }
     name[0] = '\0';
+    const int before = WSAGetLastError();
     const hostent* host =
         ::gethostbyaddr(reinterpret_cast<const char*>(&address), sizeof address, AF_INET);
     if (host == nullptr || host->h_name == nullptr) {
@@ -73,6 +79,7 @@ int HostNameByAddress(in_addr address, char* name, int nameLength) {
         name[0] = '\0';
         return -1;
     }
+    WSASetLastError(before);
     return 0;
 }
 
@@ -83,6 +90,7 @@ int NumericNameInfo(const sockaddr_in& address, char* host, int hostLength, char
         WSASetLastError(WSAEAFNOSUPPORT);
         return -1;
     }
+    const int before = WSAGetLastError();
     const int result = ::getnameinfo(
         reinterpret_cast<const sockaddr*>(&address), sizeof address, host,
         host != nullptr && hostLength > 0 ? static_cast<DWORD>(hostLength) : 0, service,
@@ -92,6 +100,7 @@ int NumericNameInfo(const sockaddr_in& address, char* host, int hostLength, char
         WSASetLastError(result);
         return -1;
     }
+    WSASetLastError(before);
     return 0;
 }
 

@@ -14,6 +14,15 @@ int FailWith(int wsaError) {
     return SOCKET_ERROR;
 }
 
+// Windows Sockets clears the thread's last error when a call succeeds; the face leaves it as
+// it was. `before` is the last error read before the call.
+int Kept(int before, int result) {
+    if (result != SOCKET_ERROR) {
+        WSASetLastError(before);
+    }
+    return result;
+}
+
 }  // namespace
 
 namespace ostra::net {
@@ -75,12 +84,12 @@ void IgnorePortUnreachable(SOCKET s) {
 }  // namespace
 
 SOCKET socket(int family, int type, int protocol) {
+    // A success leaves the last error as it was, whatever the calls below leave in it.
+    const int error = WSAGetLastError();
     const SOCKET s = ::socket(family, type, protocol);
     if (s == INVALID_SOCKET) {
         return INVALID_SOCKET;
     }
-    // A success leaves the last error as it was, whatever the calls below leave in it.
-    const int error = WSAGetLastError();
     // Not handed to child processes, as SOCK_CLOEXEC does on POSIX.
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     if (type == SOCK_DGRAM) {
@@ -91,39 +100,41 @@ SOCKET socket(int family, int type, int protocol) {
 }
 
 int bind(SOCKET s, const sockaddr* address, int addressLength) {
-    return ::bind(s, address, addressLength);
+    const int before = WSAGetLastError();
+    return Kept(before, ::bind(s, address, addressLength));
 }
 
 int sendto(SOCKET s, const char* data, int length, int flags, const sockaddr* to, int toLength) {
     if (length < 0 || toLength < 0) {
         return FailWith(WSAEFAULT);
     }
-    return ::sendto(s, data, length, flags, to, toLength);
+    const int before = WSAGetLastError();
+    return Kept(before, ::sendto(s, data, length, flags, to, toLength));
 }
 
 int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
     if (length < 0 || (from != nullptr && (fromLength == nullptr || *fromLength < 0))) {
         return FailWith(WSAEFAULT);
     }
-    const int error = WSAGetLastError();
+    const int before = WSAGetLastError();
     const int received = ::recvfrom(s, buffer, length, flags, from, fromLength);
     if (received == SOCKET_ERROR) {
         // A receive that shutdown cancelled, or one begun after it: the socket is shut down,
         // which the face reports as 0 bytes, as POSIX does.
         const int reason = WSAGetLastError();
         if (reason == WSA_OPERATION_ABORTED || reason == WSAESHUTDOWN) {
-            WSASetLastError(error);
+            WSASetLastError(before);
             return 0;
         }
     }
-    return received;
+    return Kept(before, received);
 }
 
 int shutdown(SOCKET s, int how) {
     if (how != SD_RECEIVE && how != SD_SEND && how != SD_BOTH) {
         return FailWith(WSAEINVAL);
     }
-    const int error = WSAGetLastError();
+    const int before = WSAGetLastError();
     // An unconnected datagram socket may answer WSAENOTCONN, yet it is shut down as asked.
     if (::shutdown(s, how) != 0 && WSAGetLastError() != WSAENOTCONN) {
         return SOCKET_ERROR;
@@ -134,7 +145,7 @@ int shutdown(SOCKET s, int how) {
     if (how != SD_SEND) {
         CancelIoEx(reinterpret_cast<HANDLE>(s), nullptr);
     }
-    WSASetLastError(error);
+    WSASetLastError(before);
     return 0;
 }
 
@@ -142,7 +153,8 @@ int getsockname(SOCKET s, sockaddr* address, int* addressLength) {
     if (addressLength == nullptr || *addressLength < 0) {
         return FailWith(WSAEFAULT);
     }
-    return ::getsockname(s, address, addressLength);
+    const int before = WSAGetLastError();
+    return Kept(before, ::getsockname(s, address, addressLength));
 }
 
 int setsockopt(SOCKET s, SocketOption option, const char* value, int length) {
@@ -153,8 +165,10 @@ int setsockopt(SOCKET s, SocketOption option, const char* value, int length) {
     if (value == nullptr || length < ValueSize(option)) {
         return FailWith(WSAEFAULT);
     }
-    return ::setsockopt(s, system.level, system.name, value, ValueSize(option)) != 0 ? SOCKET_ERROR
-                                                                                     : 0;
+    const int before = WSAGetLastError();
+    return Kept(before, ::setsockopt(s, system.level, system.name, value, ValueSize(option)) != 0
+                            ? SOCKET_ERROR
+                            : 0);
 }
 
 int getsockopt(SOCKET s, SocketOption option, char* value, int* length) {
@@ -165,6 +179,7 @@ int getsockopt(SOCKET s, SocketOption option, char* value, int* length) {
     if (value == nullptr || length == nullptr || *length < ValueSize(option)) {
         return FailWith(WSAEFAULT);
     }
+    const int before = WSAGetLastError();
     if (option == SocketOption::MulticastInterface) {
         in_addr address{};
         int addressLength = sizeof address;
@@ -174,7 +189,7 @@ int getsockopt(SOCKET s, SocketOption option, char* value, int* length) {
         }
         std::memcpy(value, &address, sizeof address);
         *length = static_cast<int>(sizeof address);
-        return 0;
+        return Kept(before, 0);
     }
     // Some switches are written as a single byte: start from zero so the rest reads as 0.
     int number = 0;
@@ -195,7 +210,7 @@ int getsockopt(SOCKET s, SocketOption option, char* value, int* length) {
     }
     std::memcpy(value, &number, sizeof number);
     *length = static_cast<int>(sizeof number);
-    return 0;
+    return Kept(before, 0);
 }
 
 }  // namespace ostra::net

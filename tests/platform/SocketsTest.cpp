@@ -175,6 +175,28 @@ TEST(Sockets, FailuresReportWindowsSocketsCodes) {
     EXPECT_EQ(WSAGetLastError(), ostra::test::RunningUnderWine() ? WSAEINVAL : WSAEADDRNOTAVAIL);
 }
 
+TEST(Sockets, SuccessLeavesTheLastErrorAsItWas) {
+    constexpr int kEarlier = 4242;
+    WSASetLastError(kEarlier);
+    Socket a, b;  // socket, bind, getsockname
+    EXPECT_EQ(WSAGetLastError(), kEarlier);
+    ASSERT_EQ(a.SendTo(b.port, "x", 1), 1);
+    char buffer[4];
+    ASSERT_EQ(ostra::net::recvfrom(b.s, buffer, sizeof buffer, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(SetInt(a.s, SocketOption::Broadcast, 1), 0);
+    EXPECT_EQ(GetInt(a.s, SocketOption::Broadcast), 1);
+    EXPECT_EQ(WSAGetLastError(), kEarlier);
+    in_addr addresses[4];
+    EXPECT_GE(ostra::net::LocalAddresses(addresses, 4), 1);
+    char name[256];
+    EXPECT_EQ(ostra::net::ComputerName(name, sizeof name), 0);
+    char service[16];
+    const sockaddr_in loopback = Address(kLoopback, 27015);
+    EXPECT_EQ(ostra::net::NumericNameInfo(loopback, name, sizeof name, service, sizeof service), 0);
+    EXPECT_EQ(ostra::net::shutdown(a.s, SD_BOTH), 0);
+    EXPECT_EQ(WSAGetLastError(), kEarlier);
+}
+
 TEST(Sockets, DatagramLongerThanTheBufferFailsWithMsgSize) {
     Socket a, b;
     ASSERT_EQ(a.SendTo(b.port, "0123456789", 10), 10);
