@@ -4,6 +4,10 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# `threaded-tests` builds only the programs whose tests start threads, so the ThreadSanitizer
+# run need not build everything.
+add_custom_target(threaded-tests)
+
 function(ostra_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
@@ -24,4 +28,7 @@ function(ostra_add_test name)
         "    set_tests_properties(\"\${_t}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_label_script})
+    if("threads" IN_LIST T_LABELS)
+        add_dependencies(threaded-tests ${name})
+    endif()
 endfunction()
