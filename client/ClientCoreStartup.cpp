@@ -119,7 +119,11 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
     }
     if (serverAddress[0] == '\0')
         std::memcpy(serverAddress, localText, localTextBytes);
-    if (PalluxHelper::IPAddress_StringToAddr(serverAddress, &this->serverAddress) != 0) {
+    // A host name is not resolved: it converts to 255.255.255.255, and the ping would go to
+    // every computer on the network. Only the broadcast address written as such may give that.
+    if (PalluxHelper::IPAddress_StringToAddr(serverAddress, &this->serverAddress) != 0 ||
+        (this->serverAddress.s_addr == INADDR_NONE &&
+         std::strcmp(serverAddress, "255.255.255.255") != 0)) {
         TraceEngine(3, "[Client] Unable to convert \"%s\" to IP Address for Host", serverAddress);
         return fail();
     }

@@ -18,6 +18,10 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
     set(OSTRA_EMULATOR_ENVIRONMENT "OSTRA_EMULATOR=${_ostra_emulator}")
 endif()
 
+# `threaded-tests` builds only the programs whose tests start threads, so the ThreadSanitizer
+# run need not build everything.
+add_custom_target(threaded-tests)
+
 function(ostra_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
@@ -38,4 +42,7 @@ function(ostra_add_test name)
         "    set_tests_properties(\"\${_t}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
         "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_label_script})
+    if("threads" IN_LIST T_LABELS)
+        add_dependencies(threaded-tests ${name})
+    endif()
 endfunction()

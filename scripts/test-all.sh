@@ -46,7 +46,7 @@ done
 
 echo "== thread sanitizer build of the threaded tests"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=thread
-cmake --build build-tsan -j "$jobs"
+cmake --build build-tsan -j "$jobs" --target threaded-tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 ctest --test-dir build-tsan -j "$jobs" -L threads --output-on-failure --no-tests=ignore
 

@@ -19,7 +19,7 @@ constexpr Quat kForward(0.0f, 0.0f, -kHalf, kHalf);
 constexpr Quat kTurned(0.0f, 0.0f, 1.0f, 0.0f);
 constexpr Quat kSame;
 
-struct BoneSpec {
+struct BoneTemplate {
     const char* name;
     const char* parent;
     Point3 offset;
@@ -28,7 +28,7 @@ struct BoneSpec {
 };
 
 // In hierarchy order; a parent comes before its children.
-constexpr BoneSpec kBones[] = {
+constexpr BoneTemplate kBones[] = {
     {"", nullptr, Point3(), kSame, false},
     {"Pelvis", "", Point3(), kSame, false},
     {"Spine", "", Point3(0.0f, 0.0f, 8.0f), kUp, false},
@@ -75,30 +75,30 @@ public:
 
 BipedRig::BipedRig(Scene& scene, const std::string& rootName, const BipedOptions& options)
     : scene_(scene) {
-    for (const BoneSpec& spec : kBones) {
-        if (spec.toe && !options.withToes) {
+    for (const BoneTemplate& tmpl : kBones) {
+        if (tmpl.toe && !options.withToes) {
             continue;
         }
         int parent = -1;
-        for (size_t i = 0; spec.parent && i < bones_.size(); ++i) {
-            if (std::string(bones_[i].name) == spec.parent) {
+        for (size_t i = 0; tmpl.parent && i < bones_.size(); ++i) {
+            if (std::string(bones_[i].name) == tmpl.parent) {
                 parent = static_cast<int>(i);
             }
         }
         const bool root = parent < 0;
         Node* node = root ? scene_.CreateNode(rootName, options.parent, false)
-                          : scene_.CreateNode(rootName + " " + spec.name,
+                          : scene_.CreateNode(rootName + " " + tmpl.name,
                                               bones_[static_cast<size_t>(parent)].node, false);
         node->rig_ = this;
         node->bone_ = static_cast<int>(bones_.size());
-        node->rotation_ = Track<Quat>(spec.rotation);
+        node->rotation_ = Track<Quat>(tmpl.rotation);
         if (root) {
             node->position_ = Track<Point3>(options.position);
             node->controller_.reset(new BipedRootController(*this));
         } else {
             node->controller_.reset(new BipedBoneController());
         }
-        bones_.push_back(Bone{spec.name, parent, spec.offset, node});
+        bones_.push_back(Bone{tmpl.name, parent, tmpl.offset, node});
     }
 }
 

@@ -134,6 +134,9 @@ TEST(EngineFailures, EachFailureReturnsThreeAndLeavesNothingBehind) {
         {"127.0.0.1x", "127.0.0.1", "[Client] Unable to find NIC Card Address \"127.0.0.1x\""},
         {"198.18.77.1", "127.0.0.1", "[Client] Error initializing broadcast socket."},
         {"127.0.0.1", nullptr, "[Client] Unable to convert \"(null)\" to IP Address for Host"},
+        // A host name would convert to the broadcast address: nothing may be sent to it.
+        {"127.0.0.1", "capture-pc",
+         "[Client] Unable to convert \"capture-pc\" to IP Address for Host"},
     };
     for (int mode : {0, 1}) {
         for (const Case& c : cases) {

@@ -81,17 +81,17 @@ TEST(SimMotion, OstraLayoutsPutEachBoneWhereTheBipedMappingReadsIt) {
         size_t segments;
     };
     for (const Case& c : {Case{false, noToes, 24}, Case{true, withToes, 26}}) {
-        const std::vector<SegmentSpec>& layout = SegmentLayout(App::Ostra, c.toes);
+        const std::vector<SegmentTemplate>& layout = SegmentLayout(App::Ostra, c.toes);
         ASSERT_EQ(layout.size(), c.segments);
         for (int bone = 0; bone < kBoneCount; ++bone) {
             if (c.map[bone] >= 0) {
-                const SegmentSpec& s = layout[static_cast<size_t>(c.map[bone])];
+                const SegmentTemplate& s = layout[static_cast<size_t>(c.map[bone])];
                 EXPECT_EQ(s.bone, bone) << s.name;
                 EXPECT_FALSE(s.endSite) << s.name;
             }
         }
     }
-    const std::vector<SegmentSpec>& halden = SegmentLayout(App::Halden, false);
+    const std::vector<SegmentTemplate>& halden = SegmentLayout(App::Halden, false);
     ASSERT_EQ(halden.size(), 21u);
     for (size_t k = 0; k < halden.size(); ++k) {
         EXPECT_EQ(halden[k].bone, static_cast<int>(k));  // segment number k + 1

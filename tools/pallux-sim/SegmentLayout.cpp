@@ -3,7 +3,7 @@
 namespace palluxsim {
 namespace {
 
-const std::vector<SegmentSpec> kHalden = {
+const std::vector<SegmentTemplate> kHalden = {
     {"Hips", 0, false, -1},     {"Spine", 1, false, 0},      {"Chest", 2, false, 1},
     {"Neck", 3, false, 2},      {"Head", 4, false, 3},       {"LShoulder", 5, false, 2},
     {"LUpperArm", 6, false, 5}, {"LForeArm", 7, false, 6},   {"LHand", 8, false, 7},
@@ -13,7 +13,7 @@ const std::vector<SegmentSpec> kHalden = {
     {"RShin", 18, false, 17},   {"RFoot", 19, false, 18},    {"RToe", 20, false, 19},
 };
 
-const std::vector<SegmentSpec> kOstra = {
+const std::vector<SegmentTemplate> kOstra = {
     {"Hip", 0, false, -1},      {"Ab", 1, false, 0},        {"Chest", 2, false, 1},
     {"Neck", 3, false, 2},      {"Head", 4, false, 3},      {"HeadEnd", 4, true, 4},
     {"LShoulder", 5, false, 2}, {"LUArm", 6, false, 6},     {"LFArm", 7, false, 7},
@@ -24,7 +24,7 @@ const std::vector<SegmentSpec> kOstra = {
     {"RShin", 18, false, 20},   {"RFoot", 19, false, 21},   {"RFootEnd", 19, true, 22},
 };
 
-const std::vector<SegmentSpec> kOstraToes = {
+const std::vector<SegmentTemplate> kOstraToes = {
     {"Hip", 0, false, -1},      {"Ab", 1, false, 0},       {"Chest", 2, false, 1},
     {"Neck", 3, false, 2},      {"Head", 4, false, 3},     {"HeadEnd", 4, true, 4},
     {"LShoulder", 5, false, 2}, {"LUArm", 6, false, 6},    {"LFArm", 7, false, 7},
@@ -38,7 +38,7 @@ const std::vector<SegmentSpec> kOstraToes = {
 
 }  // namespace
 
-const std::vector<SegmentSpec>& SegmentLayout(App app, bool toes) {
+const std::vector<SegmentTemplate>& SegmentLayout(App app, bool toes) {
     if (app == App::Halden) {
         return kHalden;
     }

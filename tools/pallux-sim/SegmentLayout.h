@@ -11,13 +11,13 @@
 
 namespace palluxsim {
 
-struct SegmentSpec {
+struct SegmentTemplate {
     const char* name;
     int bone;      // the bone type it follows
     bool endSite;  // the tip of `bone` rather than the bone itself
     int parent;    // index of the parent segment in the layout; -1 for the root
 };
 
-const std::vector<SegmentSpec>& SegmentLayout(App app, bool toes);
+const std::vector<SegmentTemplate>& SegmentLayout(App app, bool toes);
 
 }  // namespace palluxsim

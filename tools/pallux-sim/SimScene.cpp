@@ -30,8 +30,8 @@ int32_t PropId(int j) {
     return j + 1;
 }
 
-Vec3 SegmentPoint(const BonePose& bone, const SegmentSpec& spec) {
-    return spec.endSite ? bone.end : bone.joint;
+Vec3 SegmentPoint(const BonePose& bone, const SegmentTemplate& tmpl) {
+    return tmpl.endSite ? bone.end : bone.joint;
 }
 
 Point Minus(Point a, Point b) {
@@ -44,14 +44,14 @@ SimScene::SimScene(const SimOptions& options) : options_(options) {
     version_.major = options.protocolMajor;
     version_.minor = options.protocolMinor;
     int skeletons = version_.HasSkeletons() ? options.skeletons : 0;
-    const std::vector<SegmentSpec>& layout = SegmentLayout(options.app, options.toes);
+    const std::vector<SegmentTemplate>& layout = SegmentLayout(options.app, options.toes);
     WalkPose rest = RestPose();
 
     for (int i = 0; i < skeletons; ++i) {
         MarkerSetDef set;
         set.name = WalkerName(i);
-        for (const SegmentSpec& spec : layout) {
-            set.markerNames.push_back(set.name + "_" + spec.name);
+        for (const SegmentTemplate& tmpl : layout) {
+            set.markerNames.push_back(set.name + "_" + tmpl.name);
         }
         model_.markerSets.push_back(set);
     }
@@ -72,16 +72,16 @@ SimScene::SimScene(const SimOptions& options) : options_(options) {
         sk.name = WalkerName(i);
         sk.id = SkeletonId(i);
         for (size_t s = 0; s < layout.size(); ++s) {
-            const SegmentSpec& spec = layout[s];
+            const SegmentTemplate& tmpl = layout[s];
             RigidBodyDef seg;
-            seg.name = spec.name;
+            seg.name = tmpl.name;
             seg.id = SegmentId(i, s);
-            Point at = ToServerPoint(options.app, SegmentPoint(rest.bones[spec.bone], spec));
-            if (spec.parent < 0) {
+            Point at = ToServerPoint(options.app, SegmentPoint(rest.bones[tmpl.bone], tmpl));
+            if (tmpl.parent < 0) {
                 seg.offset = at;
             } else {
-                const SegmentSpec& up = layout[static_cast<size_t>(spec.parent)];
-                seg.parentId = SegmentId(i, static_cast<size_t>(spec.parent));
+                const SegmentTemplate& up = layout[static_cast<size_t>(tmpl.parent)];
+                seg.parentId = SegmentId(i, static_cast<size_t>(tmpl.parent));
                 seg.offset =
                     Minus(at, ToServerPoint(options.app, SegmentPoint(rest.bones[up.bone], up)));
             }
@@ -117,7 +117,7 @@ void SimScene::Timecode(int64_t index, uint32_t& timecode, uint32_t& subframe) c
 void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) const {
     const App app = options_.app;
     const double t = static_cast<double>(index) / options_.rate;
-    const std::vector<SegmentSpec>& layout = SegmentLayout(app, options_.toes);
+    const std::vector<SegmentTemplate>& layout = SegmentLayout(app, options_.toes);
     const float markerSize = app == App::Ostra ? 14.0f : 0.014f;
     const float meanError = app == App::Ostra ? 0.3f : 0.0003f;
 
@@ -134,12 +134,12 @@ void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) con
         MarkerSetSample set;
         set.name = model_.skeletons[i].name;
         for (size_t s = 0; s < layout.size(); ++s) {
-            const SegmentSpec& spec = layout[s];
-            const BonePose& bone = pose.bones[spec.bone];
+            const SegmentTemplate& tmpl = layout[s];
+            const BonePose& bone = pose.bones[tmpl.bone];
             RigidBodySample seg;
             seg.id = model_.skeletons[i].segments[s].id;
-            seg.position = ToServerPoint(app, SegmentPoint(bone, spec));
-            ToServerRotation(app, BipedBoneRotation(spec.bone, bone.deviation), seg);
+            seg.position = ToServerPoint(app, SegmentPoint(bone, tmpl));
+            ToServerRotation(app, BipedBoneRotation(tmpl.bone, bone.deviation), seg);
             seg.meanError = meanError;
             sk.segments.push_back(seg);
             set.markers.push_back(seg.position);
