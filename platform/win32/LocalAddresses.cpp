@@ -31,7 +31,7 @@ int ComputerName(char* name, int nameLength) {
         return -1;
     }
     const int before = WSAGetLastError();
-    char buffer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    char buffer[128] = {};  // far more than the longest name (MAX_COMPUTERNAME_LENGTH)
     DWORD length = sizeof buffer;
     if (!GetComputerNameA(buffer, &length) || !CopyName(buffer, name, nameLength)) {
         WSASetLastError(WSAEFAULT);
