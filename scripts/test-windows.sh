@@ -12,6 +12,8 @@ cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 build=build-win32
 prefix=$PWD/$build/wineprefix
+work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-windows.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
 source scripts/packages.sh
 ensure_packages
@@ -23,8 +25,8 @@ start=$SECONDS
 # the cross build's time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake > "$build.configure.log" ||
-    { cat "$build.configure.log"; exit 1; }
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake > "$work/configure.log" ||
+    { cat "$work/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs"
 echo "-- cross build: $((SECONDS - start)) s"
 
@@ -33,13 +35,13 @@ if [ -z "$linux" ]; then
     echo "== native simulator and listener for the cross-platform check"
     linux=build-native-tools
     cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DOSTRA_PLUGIN=OFF > "$linux.configure.log" || { cat "$linux.configure.log"; exit 1; }
+        -DOSTRA_PLUGIN=OFF > "$work/native.log" || { cat "$work/native.log"; exit 1; }
     cmake --build "$linux" -j "$jobs" --target pallux-sim pallux-listen
 fi
 
 echo "== Wine"
 start=$SECONDS
-trap 'scripts/wine-run.sh "$prefix" --stop' EXIT
+trap 'scripts/wine-run.sh "$prefix" --stop; rm -rf "$work"' EXIT
 scripts/wine-run.sh "$prefix" --start
 echo "-- prefix ready: $((SECONDS - start)) s"
 
