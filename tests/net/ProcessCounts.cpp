@@ -1,6 +1,8 @@
 #include "net/ProcessCounts.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "win32/WindowsCounts.h"
 
@@ -32,8 +34,19 @@ int Entries(const char* folder) {
 
 }  // namespace
 
+// Other threads of the process open descriptors for a moment now and then (the sanitizers'
+// runtime reads /proc when a thread starts), so a count is taken once two readings a few
+// milliseconds apart agree.
 int OpenDescriptors() {
-    return Entries("/proc/self/fd");
+    int last = Entries("/proc/self/fd");
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int now = Entries("/proc/self/fd");
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
 }
 int RunningThreads() {
     return Entries("/proc/self/task");
