@@ -4,6 +4,7 @@
 
 #include "client/ClientCore.h"
 #include "client/ClientTrace.h"
+#include "client/MarkerBlock.h"
 #include "client/RecordArrays.h"
 #include "client/RecordRelease.h"
 #include "client/WireReader.h"
@@ -27,79 +28,165 @@ constexpr int kLabeledMarkerBytes = 20;
 constexpr int kTrailerBytes = 16;
 constexpr int kTrailerReadBytes = 12;
 
-size_t BodyBytes(int markers, bool extras) {
-    return extras ? 40 + 20 * static_cast<size_t>(markers) : 36 + 12 * static_cast<size_t>(markers);
+constexpr size_t kBodyFixedBytes = 36;  // id to qw and the marker count
+
+template <bool kExtras>
+constexpr size_t BodyBytes(size_t markers) {
+    return kExtras ? kBodyFixedBytes + 4 + 20 * markers : kBodyFixedBytes + 12 * markers;
 }
 
-// Every array has room for nothing: a body without markers touches none of its arrays.
-bool Fits(const void* array, size_t bytes) {
-    return array != nullptr && (bytes == 0 || record_arrays::Capacity(array) >= bytes);
-}
+// What a body's marker pointers hold before it is decoded: anything a decode may leave
+// (free bodies), or always a block, its value pointers within it (skeleton segments, whose
+// arrays start with every segment on the empty block and are only decoded with extras).
+enum class Held { Any, Block };
 
-// The rare path of a body whose marker arrays lack room: each is made anew. On no memory the
-// body is left with no markers, so its count never outgrows an array.
-bool RemakeMarkerArrays(sRigidBodySample& body, size_t count, bool extras) {
-    body.markerPositions = record_arrays::Fit(body.markerPositions, count);
-    bool made = body.markerPositions != nullptr;
-    if (extras) {
-        body.markerValuesA = record_arrays::Fit(body.markerValuesA, count);
-        body.markerValuesB = record_arrays::Fit(body.markerValuesB, count);
-        made = made && body.markerValuesA != nullptr && body.markerValuesB != nullptr;
-    }
-    if (!made) {
-        body.markerCount = 0;
-    }
-    return made;
-}
-
-// Copies `count` (at most 10) elements one by one: small fixed-size copies beat a general one.
-template <class T>
-void CopyElements(T* to, const char*& from, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        std::memcpy(&to[i], from + sizeof(T) * i, sizeof(T));
-    }
-    from += sizeof(T) * count;
-}
-
-// Decodes one body, in the order of the wire. Below major 2 the per-marker values and the
-// extra value are left as they are.
 #if defined(__GNUC__)
-__attribute__((always_inline))
+#define OSTRA_ALWAYS_INLINE __attribute__((always_inline)) inline
+#define OSTRA_NEVER_INLINE __attribute__((noinline))
+#else
+#define OSTRA_ALWAYS_INLINE inline
+#define OSTRA_NEVER_INLINE
 #endif
-inline Step
-DecodeBody(WireReader& in, bool extras, sRigidBodySample& body) {
-    if (!in.Has(36)) {
+
+// The rare path of a body that has no block of its own yet: markers need one, a body without
+// any shares the empty block. On no memory the body is left with no markers, so its count
+// never outgrows its arrays.
+OSTRA_NEVER_INLINE MarkerData* GiveBlock(sRigidBodySample& body, size_t count) {
+    MarkerData* block = count > 0 ? marker_block::Make() : marker_block::Empty();
+    if (block == nullptr) {
+        body.markerCount = 0;
+        return nullptr;
+    }
+    body.markerPositions = block;
+    return block;
+}
+
+// The rare path of a body whose bytes end before its smallest size: the fixed part is read
+// where it is there, and a count out of range still refuses the body first.
+OSTRA_NEVER_INLINE Step DecodeShortBody(size_t left, const char* pos, sRigidBodySample& body) {
+    if (left < kBodyFixedBytes) {
         return Step::PastEnd;
     }
-    const char* from = in.pos;
-    std::memcpy(&body.id, from, 32);
+    std::memcpy(&body.id, pos, 32);
     int32_t markers;
-    std::memcpy(&markers, from + 32, 4);
+    std::memcpy(&markers, pos + 32, 4);
     if (static_cast<uint32_t>(markers) > static_cast<uint32_t>(kMaxMarkersPerRigidBody)) {
         return Step::Refused;
     }
-    const size_t count = static_cast<size_t>(markers);
-    if (!in.Has(BodyBytes(markers, extras))) {
+    return Step::PastEnd;
+}
+
+// The part of a body after its fixed part, once its count N is known: every size is fixed
+// here, so each copy is a few moves, and the next body's place follows from the branch
+// taken on the count rather than from arithmetic on it. The caller has checked the bytes of
+// a body without markers.
+template <bool kExtras, Held kHeld, size_t N>
+OSTRA_ALWAYS_INLINE Step DecodeMarkers(const char*& pos, size_t left, sRigidBodySample& body) {
+    constexpr size_t kBytes = BodyBytes<kExtras>(N);
+    // A block already in place, as every segment without markers has, needs nothing done.
+    constexpr bool kPlaced = kHeld == Held::Block && N == 0;
+    if (N > 0 && left < kBytes) {
         return Step::PastEnd;
     }
-    if (!Fits(body.markerPositions, sizeof(MarkerData) * count) ||
-        (extras &&
-         (!Fits(body.markerValuesA, 4 * count) || !Fits(body.markerValuesB, 4 * count)))) {
-        if (!RemakeMarkerArrays(body, count, extras)) {
+    MarkerData* block = body.markerPositions;
+    if (!kPlaced && (N > 0 ? !marker_block::HasRoom(block) : block == nullptr)) {
+        if ((block = GiveBlock(body, N)) == nullptr) {
             return Step::NoMemory;
         }
     }
-    from += 36;
-    body.markerCount = markers;
-    CopyElements(body.markerPositions, from, count);
-    if (extras) {
-        CopyElements(body.markerValuesA, from, count);
-        CopyElements(body.markerValuesB, from, count);
-        std::memcpy(&body.extraValue, from, 4);
-        from += 4;
+    const char* from = pos + kBodyFixedBytes;
+    body.markerCount = static_cast<int>(N);
+    if (N > 0) {
+        std::memcpy(block, from, sizeof(MarkerData) * N);
     }
-    in.pos = from;
+    if (kExtras) {
+        if (!kPlaced) {
+            uint32_t* valuesA = marker_block::ValuesA(block);
+            uint32_t* valuesB = marker_block::ValuesB(block);
+            if (N > 0) {
+                std::memcpy(valuesA, from + sizeof(MarkerData) * N, 4 * N);
+                std::memcpy(valuesB, from + (sizeof(MarkerData) + 4) * N, 4 * N);
+            }
+            body.markerValuesA = valuesA;
+            body.markerValuesB = valuesB;
+        }
+        std::memcpy(&body.extraValue, from + 20 * N, 4);
+    }
+    pos += kBytes;
     return Step::Ok;
+}
+
+// Decodes one body, in the order of the wire: the fixed part is stored, then the count is
+// checked and the whole body is checked once against the bytes left. Without extras (below
+// major 2) the per-marker values and the extra value are left as they are.
+template <bool kExtras, Held kHeld>
+OSTRA_ALWAYS_INLINE Step DecodeBody(const char*& pos, const char* end, sRigidBodySample& body) {
+    const size_t left = static_cast<size_t>(end - pos);
+    if (left < BodyBytes<kExtras>(0)) {
+        return DecodeShortBody(left, pos, body);
+    }
+    std::memcpy(&body.id, pos, 32);
+    int32_t markers;
+    std::memcpy(&markers, pos + 32, 4);
+    // Bodies of a skeleton mostly carry no markers.
+    if (markers == 0) {
+        return DecodeMarkers<kExtras, kHeld, 0>(pos, left, body);
+    }
+    static_assert(kMaxMarkersPerRigidBody == 10, "one case for each marker count");
+    switch (markers) {
+        case 1:
+            return DecodeMarkers<kExtras, kHeld, 1>(pos, left, body);
+        case 2:
+            return DecodeMarkers<kExtras, kHeld, 2>(pos, left, body);
+        case 3:
+            return DecodeMarkers<kExtras, kHeld, 3>(pos, left, body);
+        case 4:
+            return DecodeMarkers<kExtras, kHeld, 4>(pos, left, body);
+        case 5:
+            return DecodeMarkers<kExtras, kHeld, 5>(pos, left, body);
+        case 6:
+            return DecodeMarkers<kExtras, kHeld, 6>(pos, left, body);
+        case 7:
+            return DecodeMarkers<kExtras, kHeld, 7>(pos, left, body);
+        case 8:
+            return DecodeMarkers<kExtras, kHeld, 8>(pos, left, body);
+        case 9:
+            return DecodeMarkers<kExtras, kHeld, 9>(pos, left, body);
+        case 10:
+            return DecodeMarkers<kExtras, kHeld, 10>(pos, left, body);
+        default:
+            return Step::Refused;  // more than 10, or negative
+    }
+}
+
+template <bool kExtras, Held kHeld>
+Step DecodeBodies(WireReader& in, sRigidBodySample* bodies, int count) {
+    const char* pos = in.pos;
+    const char* const end = in.end;
+    Step step = Step::Ok;
+    for (int i = 0; i < count; ++i) {
+        if ((step = DecodeBody<kExtras, kHeld>(pos, end, bodies[i])) != Step::Ok) {
+            break;
+        }
+    }
+    in.pos = pos;
+    return step;
+}
+
+// A new segment array: every segment holds the empty block, as DecodeBody<true, Held::Block>
+// expects.
+sRigidBodySample* MakeSegments(size_t count) {
+    auto* segments =
+        static_cast<sRigidBodySample*>(record_arrays::MakeZeroed(sizeof(sRigidBodySample) * count));
+    if (segments != nullptr) {
+        MarkerData* empty = marker_block::Empty();
+        for (size_t i = 0; i < count; ++i) {
+            segments[i].markerPositions = empty;
+            segments[i].markerValuesA = marker_block::ValuesA(empty);
+            segments[i].markerValuesB = marker_block::ValuesB(empty);
+        }
+    }
+    return segments;
 }
 
 Step DecodeSet(WireReader& in, sMarkerSetSample& set) {
@@ -119,11 +206,11 @@ Step DecodeSet(WireReader& in, sMarkerSetSample& set) {
 }
 
 // The skeleton section exists from protocol 2.1 on, so its segments always carry extras.
-Step DecodeSkeleton(WireReader& in, bool extras, sSkeletonSample& skeleton) {
+Step DecodeSkeleton(WireReader& in, sSkeletonSample& skeleton) {
     int32_t id;
     int32_t count;
     if (!in.ReadInt(id) || !in.ReadInt(count) || count < 0 ||
-        static_cast<size_t>(count) > in.Left() / BodyBytes(0, extras)) {
+        static_cast<size_t>(count) > in.Left() / BodyBytes<true>(0)) {
         return Step::PastEnd;
     }
     // A segment array with room is kept (its spare segments stay owned by it); otherwise
@@ -131,21 +218,14 @@ Step DecodeSkeleton(WireReader& in, bool extras, sSkeletonSample& skeleton) {
     if (record_arrays::CapacityOf(skeleton.rigidBodies) < static_cast<size_t>(count) ||
         skeleton.rigidBodies == nullptr) {
         ReleaseSkeletonSegments(skeleton);
-        skeleton.rigidBodies = static_cast<sRigidBodySample*>(
-            record_arrays::MakeZeroed(sizeof(sRigidBodySample) * static_cast<size_t>(count)));
+        skeleton.rigidBodies = MakeSegments(static_cast<size_t>(count));
         if (skeleton.rigidBodies == nullptr) {
             return Step::NoMemory;
         }
     }
     skeleton.id = id;
     skeleton.rigidBodyCount = count;
-    for (int i = 0; i < count; ++i) {
-        const Step step = DecodeBody(in, extras, skeleton.rigidBodies[i]);
-        if (step != Step::Ok) {
-            return step;
-        }
-    }
-    return Step::Ok;
+    return DecodeBodies<true, Held::Block>(in, skeleton.rigidBodies, count);
 }
 
 // Reads a count and checks it against a fixed capacity; the message is traced when it is
@@ -164,8 +244,10 @@ bool ReadBoundedCount(WireReader& in, int capacity, const char* message, int32_t
     return true;
 }
 
+// The layout that depends on the version is known for the whole payload: bodies carry the
+// extras from major 2 on.
+template <bool kExtras>
 Step DecodeSections(WireReader& in, PalluxProtocol protocol, sFrameOfMocapData& frame) {
-    const bool extras = protocol.HasRigidBodyExtras();
     int32_t count;
     Step step = Step::Ok;
 
@@ -206,10 +288,8 @@ Step DecodeSections(WireReader& in, PalluxProtocol protocol, sFrameOfMocapData& 
         return step;
     }
     frame.rigidBodyCount = count;
-    for (int i = 0; i < count; ++i) {
-        if ((step = DecodeBody(in, extras, frame.rigidBodies[i])) != Step::Ok) {
-            return step;
-        }
+    if ((step = DecodeBodies<kExtras, Held::Any>(in, frame.rigidBodies, count)) != Step::Ok) {
+        return step;
     }
 
     if (protocol.HasSkeletons()) {
@@ -219,7 +299,7 @@ Step DecodeSections(WireReader& in, PalluxProtocol protocol, sFrameOfMocapData& 
         }
         frame.skeletonCount = count;
         for (int i = 0; i < count; ++i) {
-            if ((step = DecodeSkeleton(in, extras, frame.skeletons[i])) != Step::Ok) {
+            if ((step = DecodeSkeleton(in, frame.skeletons[i])) != Step::Ok) {
                 return step;
             }
         }
@@ -252,7 +332,10 @@ int ClientCore::DecodeFrame(const char* payload, int nDataBytes, sFrameOfMocapDa
         return 1;
     }
     WireReader in{payload, payload + (nDataBytes > 0 ? nDataBytes : 0)};
-    switch (DecodeSections(in, DecodingProtocol(), *frame)) {
+    const PalluxProtocol protocol = DecodingProtocol();
+    const Step step = protocol.HasRigidBodyExtras() ? DecodeSections<true>(in, protocol, *frame)
+                                                    : DecodeSections<false>(in, protocol, *frame);
+    switch (step) {
         case Step::Ok:
             return static_cast<int>(in.pos - payload);
         case Step::PastEnd:
@@ -276,12 +359,15 @@ int ClientCore::DecodeMarkerSet(const char*& pos, const char* end, sMarkerSetSam
 }
 
 int ClientCore::DecodeRigidBody(const char*& pos, const char* end, sRigidBodySample& body) {
-    WireReader in{pos, end};
-    if (DecodeBody(in, DecodingProtocol().HasRigidBodyExtras(), body) != Step::Ok) {
+    const char* at = pos;
+    const Step step = DecodingProtocol().HasRigidBodyExtras()
+                          ? DecodeBody<true, Held::Any>(at, end, body)
+                          : DecodeBody<false, Held::Any>(at, end, body);
+    if (step != Step::Ok) {
         return 1;
     }
-    const int bytes = static_cast<int>(in.pos - pos);
-    pos = in.pos;
+    const int bytes = static_cast<int>(at - pos);
+    pos = at;
     return bytes;
 }
 

@@ -5,14 +5,14 @@
 
 #include "client/ClientCore.h"
 #include "client/DescriptionsBlock.h"
+#include "client/MarkerBlock.h"
 #include "client/RecordArrays.h"
 
 namespace {
 
+// The per-marker values live in the positions' block.
 void ReleaseBodyArrays(sRigidBodySample& body) {
-    record_arrays::Release(body.markerPositions);
-    record_arrays::Release(body.markerValuesA);
-    record_arrays::Release(body.markerValuesB);
+    marker_block::Release(body.markerPositions);
 }
 
 }  // namespace
