@@ -43,7 +43,9 @@ enum class Held { Any, Block };
 #if defined(__GNUC__)
 #define OSTRA_ALWAYS_INLINE __attribute__((always_inline)) inline
 #define OSTRA_NEVER_INLINE __attribute__((noinline))
+#define OSTRA_LIKELY(condition) __builtin_expect(!!(condition), 1)
 #else
+#define OSTRA_LIKELY(condition) (condition)
 #define OSTRA_ALWAYS_INLINE inline
 #define OSTRA_NEVER_INLINE
 #endif
@@ -76,16 +78,23 @@ OSTRA_NEVER_INLINE Step DecodeShortBody(size_t left, const char* pos, sRigidBody
     return Step::PastEnd;
 }
 
+// Copies kBytes, or with kWide as many whole 16-byte steps as cover them: fewer, wider moves
+// where the bytes past kBytes may be read and overwritten.
+template <size_t kBytes, bool kWide>
+OSTRA_ALWAYS_INLINE void CopyMarkerBytes(void* to, const char* from) {
+    std::memcpy(to, from, kWide ? (kBytes + 15) / 16 * 16 : kBytes);
+}
+
 // The part of a body after its fixed part, once its count N is known: every size is fixed
 // here, so each copy is a few moves, and the next body's place follows from the branch
 // taken on the count rather than from arithmetic on it. The caller has checked the bytes of
 // a body without markers.
-template <bool kExtras, Held kHeld, size_t N>
+template <bool kExtras, Held kHeld, bool kRoomy, size_t N>
 OSTRA_ALWAYS_INLINE Step DecodeMarkers(const char*& pos, size_t left, sRigidBodySample& body) {
     constexpr size_t kBytes = BodyBytes<kExtras>(N);
     // A block already in place, as every segment without markers has, needs nothing done.
     constexpr bool kPlaced = kHeld == Held::Block && N == 0;
-    if (N > 0 && left < kBytes) {
+    if (!kRoomy && N > 0 && left < kBytes) {
         return Step::PastEnd;
     }
     MarkerData* block = body.markerPositions;
@@ -96,19 +105,25 @@ OSTRA_ALWAYS_INLINE Step DecodeMarkers(const char*& pos, size_t left, sRigidBody
     }
     const char* from = pos + kBodyFixedBytes;
     body.markerCount = static_cast<int>(N);
+    // With the values to follow, and bytes to spare after the body, the arrays are copied in
+    // whole 16-byte steps: what lands past an array's count is covered by the next copy or
+    // lies in the block's spare room. Positions alone are copied exactly, as they must not
+    // reach the values.
+    constexpr bool kWide = kExtras && kRoomy;
     if (N > 0) {
-        std::memcpy(block, from, sizeof(MarkerData) * N);
+        CopyMarkerBytes<sizeof(MarkerData) * N, kWide>(block, from);
     }
     if (kExtras) {
-        if (!kPlaced) {
-            uint32_t* valuesA = marker_block::ValuesA(block);
-            uint32_t* valuesB = marker_block::ValuesB(block);
-            if (N > 0) {
-                std::memcpy(valuesA, from + sizeof(MarkerData) * N, 4 * N);
-                std::memcpy(valuesB, from + (sizeof(MarkerData) + 4) * N, 4 * N);
-            }
+        uint32_t* valuesA = marker_block::ValuesA(block);
+        if (N > 0) {
+            CopyMarkerBytes<4 * N, kWide>(valuesA, from + sizeof(MarkerData) * N);
+            CopyMarkerBytes<4 * N, kWide>(marker_block::ValuesB(block),
+                                          from + (sizeof(MarkerData) + 4) * N);
+        }
+        // The two value pointers are only ever set together, into one block.
+        if (!kPlaced && body.markerValuesA != valuesA) {
             body.markerValuesA = valuesA;
-            body.markerValuesB = valuesB;
+            body.markerValuesB = marker_block::ValuesB(block);
         }
         std::memcpy(&body.extraValue, from + 20 * N, 4);
     }
@@ -116,44 +131,51 @@ OSTRA_ALWAYS_INLINE Step DecodeMarkers(const char*& pos, size_t left, sRigidBody
     return Step::Ok;
 }
 
+// Bytes left before a body that spare it every check: the largest body, and what its wide
+// copies read past their arrays.
+constexpr size_t kRoomyBytes = BodyBytes<true>(kMaxMarkersPerRigidBody) + 16;
+
 // Decodes one body, in the order of the wire: the fixed part is stored, then the count is
-// checked and the whole body is checked once against the bytes left. Without extras (below
-// major 2) the per-marker values and the extra value are left as they are.
-template <bool kExtras, Held kHeld>
+// checked and the whole body is checked once against the bytes left; kRoomy when the caller
+// knows that the largest body fits. Without extras (below major 2) the per-marker values and
+// the extra value are left as they are.
+template <bool kExtras, Held kHeld, bool kRoomy>
 OSTRA_ALWAYS_INLINE Step DecodeBody(const char*& pos, const char* end, sRigidBodySample& body) {
-    const size_t left = static_cast<size_t>(end - pos);
-    if (left < BodyBytes<kExtras>(0)) {
+    const size_t left = kRoomy ? kRoomyBytes : static_cast<size_t>(end - pos);
+    if (!kRoomy && left < BodyBytes<kExtras>(0)) {
         return DecodeShortBody(left, pos, body);
     }
     std::memcpy(&body.id, pos, 32);
     int32_t markers;
     std::memcpy(&markers, pos + 32, 4);
-    // Bodies of a skeleton mostly carry no markers.
-    if (markers == 0) {
-        return DecodeMarkers<kExtras, kHeld, 0>(pos, left, body);
+    // Segments mostly carry no markers.
+    if (kHeld == Held::Block && OSTRA_LIKELY(markers == 0)) {
+        return DecodeMarkers<kExtras, kHeld, kRoomy, 0>(pos, left, body);
     }
     static_assert(kMaxMarkersPerRigidBody == 10, "one case for each marker count");
     switch (markers) {
+        case 0:
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 0>(pos, left, body);
         case 1:
-            return DecodeMarkers<kExtras, kHeld, 1>(pos, left, body);
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 1>(pos, left, body);
         case 2:
-            return DecodeMarkers<kExtras, kHeld, 2>(pos, left, body);
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 2>(pos, left, body);
         case 3:
-            return DecodeMarkers<kExtras, kHeld, 3>(pos, left, body);
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 3>(pos, left, body);
         case 4:
-            return DecodeMarkers<kExtras, kHeld, 4>(pos, left, body);
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 4>(pos, left, body);
         case 5:
-            return DecodeMarkers<kExtras, kHeld, 5>(pos, left, body);
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 5>(pos, left, body);
         case 6:
-            return DecodeMarkers<kExtras, kHeld, 6>(pos, left, body);
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 6>(pos, left, body);
         case 7:
-            return DecodeMarkers<kExtras, kHeld, 7>(pos, left, body);
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 7>(pos, left, body);
         case 8:
-            return DecodeMarkers<kExtras, kHeld, 8>(pos, left, body);
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 8>(pos, left, body);
         case 9:
-            return DecodeMarkers<kExtras, kHeld, 9>(pos, left, body);
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 9>(pos, left, body);
         case 10:
-            return DecodeMarkers<kExtras, kHeld, 10>(pos, left, body);
+            return DecodeMarkers<kExtras, kHeld, kRoomy, 10>(pos, left, body);
         default:
             return Step::Refused;  // more than 10, or negative
     }
@@ -164,8 +186,19 @@ Step DecodeBodies(WireReader& in, sRigidBodySample* bodies, int count) {
     const char* pos = in.pos;
     const char* const end = in.end;
     Step step = Step::Ok;
-    for (int i = 0; i < count; ++i) {
-        if ((step = DecodeBody<kExtras, kHeld>(pos, end, bodies[i])) != Step::Ok) {
+    int i = 0;
+    // While the largest body fits in what is left, no body needs its bytes checked.
+    if (in.Left() >= kRoomyBytes) {
+        const char* const roomy = end - kRoomyBytes;
+        for (; i < count && pos <= roomy; ++i) {
+            if ((step = DecodeBody<kExtras, kHeld, true>(pos, end, bodies[i])) != Step::Ok) {
+                in.pos = pos;
+                return step;
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        if ((step = DecodeBody<kExtras, kHeld, false>(pos, end, bodies[i])) != Step::Ok) {
             break;
         }
     }
@@ -361,8 +394,8 @@ int ClientCore::DecodeMarkerSet(const char*& pos, const char* end, sMarkerSetSam
 int ClientCore::DecodeRigidBody(const char*& pos, const char* end, sRigidBodySample& body) {
     const char* at = pos;
     const Step step = DecodingProtocol().HasRigidBodyExtras()
-                          ? DecodeBody<true, Held::Any>(at, end, body)
-                          : DecodeBody<false, Held::Any>(at, end, body);
+                          ? DecodeBody<true, Held::Any, false>(at, end, body)
+                          : DecodeBody<false, Held::Any, false>(at, end, body);
     if (step != Step::Ok) {
         return 1;
     }

@@ -17,7 +17,9 @@ namespace marker_block {
 
 constexpr size_t kPositionsBytes = sizeof(MarkerData) * kMaxMarkersPerRigidBody;
 constexpr size_t kValuesBytes = sizeof(uint32_t) * kMaxMarkersPerRigidBody;
-constexpr size_t kBytes = kPositionsBytes + 2 * kValuesBytes;
+// Room past the last array for copies in whole 16-byte steps.
+constexpr size_t kSpareBytes = (kValuesBytes + 15) / 16 * 16 - kValuesBytes;
+constexpr size_t kBytes = kPositionsBytes + 2 * kValuesBytes + kSpareBytes;
 
 // A new block, or none when memory runs out. Its contents are not set.
 MarkerData* Make();

@@ -134,6 +134,26 @@ TEST(MarkerArrays, BelowMajorTwoTenPositionsLeaveTheEarlierValuesAlone) {
     }
 }
 
+TEST(MarkerArrays, FramesOfFullBodiesCutAtEveryLengthReadOnlyWhatArrived) {
+    // Bodies and segments of 9 and 10 markers end where a cut may fall within a few bytes
+    // of them.
+    for (Version version : {Version{1, 0}, Version{2, 0}, Version{2, 3}}) {
+        SCOPED_TRACE(std::to_string(version.major) + "." + std::to_string(version.minor));
+        auto core = MakeCore(version.major, version.minor);
+        TestFrame frame = Shaped(5, {10, 9, 10});
+        frame.skeletons[0].segments.push_back(MakeBody((3 << 16) | 9, 10, 9.0f));
+        const std::vector<char> payload = EncodeFrame(frame, version);
+        for (size_t cut = 0; cut < payload.size(); ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            // Exactly the bytes that arrived, so a read beyond them is caught.
+            const std::vector<char> part(payload.begin(), payload.begin() + cut);
+            ASSERT_EQ(core->Decode(part), 1);
+        }
+        ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
+        ExpectFrame(core->Stream(), frame, version);
+    }
+}
+
 TEST(MarkerArrays, ClearingAfterAFailedFrameReleasesEverything) {
     // A body of 11 markers stops the frame after some bodies gained markers; clearing then
     // releases every array once (the sanitizers catch a leak or a double release).
