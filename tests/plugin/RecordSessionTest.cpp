@@ -99,11 +99,29 @@ TEST_F(RecordSession, FramesAndKeyGiveTheSlots) {
     }
 }
 
-TEST_F(RecordSession, OstraSkeletonsTakeTwentySixRecords) {
-    StartSilentServer(App::Ostra);
-    ConnectOk();
-    ASSERT_TRUE(Click(IDC_RECORD));
-    EXPECT_EQ(CFrameData::RecordCapacity, 26 + 1);
+struct CapacityCase {
+    App app;
+    int skeletons, rigidBodies, records;
+};
+
+TEST_F(RecordSession, StoredFramesAreSizedForTheLiveLayout) {
+    // A block of 26 per Ostra skeleton, whatever its segments, as in the live pose table.
+    const CapacityCase cases[] = {
+        {App::Ostra, 1, 1, 27}, {App::Ostra, 2, 3, 55}, {App::Halden, 2, 3, 45}};
+    for (const CapacityCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.skeletons) + " skeletons, " +
+                     std::to_string(c.rigidBodies) + " rigid bodies");
+        palluxsim::SimOptions options = ServerOptions(c.app);
+        options.drop = 1.0;
+        options.skeletons = c.skeletons;
+        options.rigidBodies = c.rigidBodies;
+        StartServer(options);
+        ConnectOk();
+        ASSERT_TRUE(Click(IDC_RECORD));
+        EXPECT_EQ(CFrameData::RecordCapacity, c.records);
+        ASSERT_TRUE(Click(IDC_RECORD));
+        ASSERT_TRUE(Click(IDC_CONNECT));  // disconnect
+    }
 }
 
 TEST_F(RecordSession, AMachineThatCannotHoldTheBufferIsToldSo) {
