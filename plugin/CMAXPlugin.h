@@ -63,6 +63,8 @@ public:
     // ---- Live preview ----
     void OnPreviewTimer();
     void SetPaused(int state);
+    // Puts the Pause button down and pauses, as a click on it would.
+    void PressPause();
     void ResetFigures();
 
     // ---- Recording and key setting ----

@@ -1,6 +1,6 @@
 // The key pass: replays the stored frames through the pose table and drives every figure with
 // the host's animate mode on, one streamed frame number being 48 ticks from the first stored
-// frame, then frees the recording.
+// frame, then frees the recording. A pass that set keys leaves the panel paused.
 #include <cstdint>
 
 #include "host/AnimateMode.h"
@@ -34,6 +34,7 @@ int CMAXPlugin::SetRecordedKeys() {
 
     const int serverType = ServerType;
     bool cancelled = false;
+    bool keyed = false;
     TimeTicks t = 0;
     {
         // Live frames leave the table alone until the last stored frame has been applied.
@@ -71,6 +72,7 @@ int CMAXPlugin::SetRecordedKeys() {
                     body->ApplyPose(serverType, t, 1);
                 }
             }
+            keyed = true;
         }
     }
 
@@ -83,5 +85,10 @@ int CMAXPlugin::SetRecordedKeys() {
     }
     host.ProgressEnd();
     host.EndKeyPass();
+    if (keyed) {
+        // A live pose set at the slider's time would replace the take's key there: the take
+        // stays as recorded until the user raises Pause.
+        PressPause();
+    }
     return cancelled ? 0 : 1;
 }

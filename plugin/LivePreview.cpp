@@ -82,6 +82,16 @@ void CMAXPlugin::SetPaused(int state) {
     bPaused = state;
 }
 
+void CMAXPlugin::PressPause() {
+    // As the user's click would: the button goes down and the panel takes its command.
+    if (!PanelWindow) {
+        SetPaused(1);
+        return;
+    }
+    CheckDlgButton(PanelWindow, IDC_PAUSE, BST_CHECKED);
+    SendMessageA(PanelWindow, WM_COMMAND, MAKEWPARAM(IDC_PAUSE, BN_CLICKED), 0);
+}
+
 void CMAXPlugin::ResetFigures() {
     PruneFigures();
     if (!HostInterface) {

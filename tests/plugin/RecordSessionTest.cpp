@@ -12,6 +12,7 @@
 #include "host/AnimateMode.h"
 #include "plugin/PanelTexts.h"
 #include "plugin/Recording.h"
+#include "plugin/SharedState.h"
 #include "retarget/BoneModel.h"
 #include "retarget/PoseTable.h"
 #include "tests/plugin/SessionFixture.h"
@@ -109,8 +110,8 @@ TEST_F(RecordSession, StoredFramesAreSizedForTheLiveLayout) {
     const CapacityCase cases[] = {
         {App::Ostra, 1, 1, 27}, {App::Ostra, 2, 3, 55}, {App::Halden, 2, 3, 45}};
     for (const CapacityCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.skeletons) + " skeletons, " +
-                     std::to_string(c.rigidBodies) + " rigid bodies");
+        SCOPED_TRACE(std::to_string(c.skeletons) + " skeletons, " + std::to_string(c.rigidBodies) +
+                     " rigid bodies");
         palluxsim::SimOptions options = ServerOptions(c.app);
         options.drop = 1.0;
         options.skeletons = c.skeletons;
@@ -166,6 +167,55 @@ TEST_F(RecordSession, FramesZeroEndsAtTheFirstFrameWithoutKeys) {
     EXPECT_TRUE(KeyTimes(rig->Root(), "position").empty());
     EXPECT_EQ(Scene().AnimationRange().end, range.end);
     EXPECT_EQ(Scene().ProgressDisplay().Title(), "Setting keys...");
+    EXPECT_FALSE(Checked(IDC_PAUSE));  // no take to keep
+    EXPECT_EQ(bPaused, 0);
+}
+
+TEST_F(RecordSession, TheTakeStaysAsRecordedUntilTheUserResumes) {
+    StartServer(ServerOptions());
+    ConnectOk();
+    standin::BipedRig* rig = AttachBiped();
+    standin::Node* box = AttachNode();
+    Type(IDC_ROOT_INDEX_EDIT, "21");  // the stream's rigid body, after the skeleton's block
+    SetFramesAndKey(8, 1);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    CaptionsUntilRaised();
+    ASSERT_FALSE(Checked(IDC_RECORD));
+    ASSERT_EQ(KeyTimes(box, "transform").size(), 8u);
+
+    // The pass pressed Pause: the button is down and the panel paused, as by a click.
+    EXPECT_TRUE(Checked(IDC_PAUSE));
+    EXPECT_EQ(bPaused, 1);
+    const std::vector<standin::KeyEntry> take = rig->Root()->Keys();
+    const std::vector<standin::KeyEntry> boxTake = box->Keys();
+
+    // The stream goes on and the preview timer ticks at the slider's time, which holds the
+    // take's first key.
+    ASSERT_EQ(Scene().Time(), 0);
+    const auto tick = [&]() {
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ui::RunFor(33);
+        }
+    };
+    tick();
+    ASSERT_TRUE(WaitFor([] { return bNewFrame.load() != 0; }));
+    tick();
+    for (const auto& [node, keys] :
+         {std::make_pair(rig->Root(), take), std::make_pair(box, boxTake)}) {
+        const std::vector<standin::KeyEntry> now = node->Keys();
+        ASSERT_EQ(now.size(), keys.size()) << node->Name();
+        for (size_t k = 0; k < now.size(); ++k) {
+            EXPECT_EQ(std::memcmp(now[k].value, keys[k].value, sizeof now[k].value), 0)
+                << node->Name() << " key " << k;
+        }
+    }
+
+    // Raising Pause resumes the preview, which then edits the key at the slider's time.
+    ASSERT_TRUE(Click(IDC_PAUSE));
+    EXPECT_EQ(bPaused, 0);
+    tick();
+    EXPECT_NE(std::memcmp(box->Keys()[0].value, boxTake[0].value, sizeof boxTake[0].value), 0);
 }
 
 // ---- The key pass over frames the test plays itself ----
