@@ -112,6 +112,8 @@ private:
     // The figure held in a slot (combo index), if any.
     Figure SlotFigure(int index) const;
     bool ConnectButtonDown() const;
+    // The pose table onto every figure at time t, Bipeds first, each kind in slot order.
+    void ApplyPoseToFigures(int serverType, TimeTicks t, int keyFlag);
     void ReleaseControls();
     void DeleteFigures();
 };

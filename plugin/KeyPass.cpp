@@ -57,16 +57,7 @@ int CMAXPlugin::SetRecordedKeys() {
                 break;
             }
             LoadPoseFromRecords(serverType, frame.RecordCount, frame.Records);
-            for (CSkeleton* skeleton : Skeletons) {
-                if (skeleton) {
-                    skeleton->ApplyPose(serverType, t, 1);
-                }
-            }
-            for (CRigidBody* body : RigidBodies) {
-                if (body) {
-                    body->ApplyPose(serverType, t, 1);
-                }
-            }
+            ApplyPoseToFigures(serverType, t, 1);
             keyed = true;
         }
     }
