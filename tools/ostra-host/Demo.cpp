@@ -116,8 +116,12 @@ bool RunDemo(Session& session, const DemoOptions& options) {
         run({"click", Id(kRecordButton)});
     }
     // The key pass leaves the panel paused, so the live stream keeps off the take.
-    if (!run.Failed() && !ostra::ui::Checked(session.Panel(), kPauseButton)) {
-        run.Fail("the panel did not pause after setting the keys");
+    if (!run.Failed()) {
+        if (ostra::ui::Checked(session.Panel(), kPauseButton)) {
+            session.Note("demo: keys set; the panel paused, so the stream leaves the take alone");
+        } else {
+            run.Fail("the panel did not pause after setting the keys");
+        }
     }
     run({"click", Id(kConnectButton)});  // disconnect
     run({"messages"});
