@@ -51,4 +51,26 @@ set -e
 [ "$status" -eq 1 ] || { echo "exit status $status, expected 1"; exit 1; }
 grep -q "ping reply: none" "$work/none.err"
 grep -q "joined on interface 127.0.0.1" "$work/none.err"
+
+# Frames from the server's address, but nothing answers at the command port given: the frames
+# are held for the ping reply, and the report says so.
+"${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet \
+    > "$work/sim.log" 2>&1 &
+pids+=($!)
+dp=""
+for _ in $(seq 100); do
+    dp=$(sed -n 's/.*data port \([0-9]*\).*/\1/p' "$work/sim.log")
+    [ -n "$dp" ] && break
+    sleep 0.05
+done
+[ -n "$dp" ] || { cat "$work/sim.log"; exit 1; }
+set +e
+"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --timeout 0.5 --verbosity 0 \
+    > "$work/held.out" 2> "$work/held.err"
+status=$?
+set -e
+[ "$status" -eq 1 ] || { echo "exit status $status, expected 1"; cat "$work/held.err"; exit 1; }
+grep -q "arrived, none delivered: the server has not answered the ping" "$work/held.err" ||
+    { cat "$work/held.err"; exit 1; }
+kill "${pids[-1]}" 2>/dev/null || true
 echo "pallux-listen: all well"
