@@ -23,7 +23,11 @@ using KeyDestructor = void (*)(void*);
 class ModuleReferenceKey {
 public:
     ModuleReferenceKey() {
-        ok_ = pthread_key_create(&key_, reinterpret_cast<KeyDestructor>(&dlclose)) == 0;
+        // dlclose returns an int that libc does not look at; through void (*)() because
+        // that type may stand for any function.
+        const KeyDestructor release =
+            reinterpret_cast<KeyDestructor>(reinterpret_cast<void (*)()>(&dlclose));
+        ok_ = pthread_key_create(&key_, release) == 0;
     }
     // The module is going: no thread holds a reference any more (or the process is ending).
     ~ModuleReferenceKey() {
