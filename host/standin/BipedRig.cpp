@@ -1,5 +1,6 @@
 #include "host/standin/BipedRig.h"
 
+#include "host/standin/LimbSolve.h"
 #include "host/standin/Node.h"
 #include "host/standin/RotationMath.h"
 #include "host/standin/Scene.h"
@@ -164,13 +165,41 @@ Point3 BipedRig::QueryPosition(TimeTicks t, ISceneNode* node) {
     return node ? node->GetNodeTransform(t).GetTranslate() : Point3();
 }
 
+bool BipedRig::IsLimbEnd(int i) const {
+    static const char* const kEnds[] = {"L Hand", "R Hand", "L Foot", "R Foot"};
+    const Bone& b = bones_[static_cast<size_t>(i)];
+    if (b.parent < 0 || bones_[static_cast<size_t>(b.parent)].parent < 0) {
+        return false;
+    }
+    for (const char* end : kEnds) {
+        if (std::string(b.name) == end) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void BipedRig::SetPosition(const Point3& p, TimeTicks t, ISceneNode* node, int keyFlag) {
     Node* bone = OwnBone(node);
     if (!bone) {
         return;
     }
     bone->MaybeRaise("set position");
-    bone->position_.Set(t, p, KeyWanted(keyFlag), scene_.TimeEpoch());
+    const bool key = KeyWanted(keyFlag);
+    const int i = bone->bone_;
+    if (!IsLimbEnd(i)) {
+        bone->position_.Set(t, p, key, scene_.TimeEpoch());
+        return;
+    }
+    const Bone& end = bones_[static_cast<size_t>(i)];
+    const Bone& middle = bones_[static_cast<size_t>(end.parent)];
+    const Bone& upper = bones_[static_cast<size_t>(middle.parent)];
+    const LimbPose solved =
+        SolveLimb(BonePosition(middle.parent, t), BoneRotation(middle.parent, t),
+                  middle.offset.Length(), end.offset.Length(), p);
+    upper.node->rotation_.Set(t, solved.upper, key, scene_.TimeEpoch());
+    middle.node->rotation_.Set(t, solved.middle, key, scene_.TimeEpoch());
+    bone->position_.Set(t, solved.end, key, scene_.TimeEpoch());
 }
 
 void BipedRig::SetRotation(const Quat& q, TimeTicks t, ISceneNode* node, int keyFlag) {
