@@ -103,7 +103,10 @@ BipedRig::BipedRig(Scene& scene, const std::string& rootName, const BipedOptions
         } else {
             node->controller_.reset(new BipedBoneController());
         }
-        bones_.push_back(Bone{tmpl.name, parent, tmpl.offset, node});
+        const std::string name = tmpl.name;
+        const bool limbEnd =
+            name == "L Hand" || name == "R Hand" || name == "L Foot" || name == "R Foot";
+        bones_.push_back(Bone{tmpl.name, parent, tmpl.offset, node, limbEnd});
     }
 }
 
@@ -165,20 +168,6 @@ Point3 BipedRig::QueryPosition(TimeTicks t, ISceneNode* node) {
     return node ? node->GetNodeTransform(t).GetTranslate() : Point3();
 }
 
-bool BipedRig::IsLimbEnd(int i) const {
-    static const char* const kEnds[] = {"L Hand", "R Hand", "L Foot", "R Foot"};
-    const Bone& b = bones_[static_cast<size_t>(i)];
-    if (b.parent < 0 || bones_[static_cast<size_t>(b.parent)].parent < 0) {
-        return false;
-    }
-    for (const char* end : kEnds) {
-        if (std::string(b.name) == end) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void BipedRig::SetPosition(const Point3& p, TimeTicks t, ISceneNode* node, int keyFlag) {
     Node* bone = OwnBone(node);
     if (!bone) {
@@ -187,7 +176,7 @@ void BipedRig::SetPosition(const Point3& p, TimeTicks t, ISceneNode* node, int k
     bone->MaybeRaise("set position");
     const bool key = KeyWanted(keyFlag);
     const int i = bone->bone_;
-    if (!IsLimbEnd(i)) {
+    if (!bones_[static_cast<size_t>(i)].limbEnd) {
         bone->position_.Set(t, p, key, scene_.TimeEpoch());
         return;
     }

@@ -75,12 +75,11 @@ private:
         int parent;        // rig index, -1 for the root
         Point3 offset;
         Node* node;
+        bool limbEnd;  // a hand or a foot: placed by a two-bone solve of its limb
     };
 
     BipedRig(Scene& scene, const std::string& rootName, const BipedOptions& options);
     Node* OwnBone(ISceneNode* node) const;
-    // A hand or a foot: placed by a two-bone solve of its limb.
-    bool IsLimbEnd(int i) const;
     bool KeyWanted(int keyFlag) const;
 
     Scene& scene_;
