@@ -1,7 +1,8 @@
 // The whole road of the simulated walk: frames encoded by the simulator (a server's own
 // skeleton walking), decoded by the client, loaded into the pose table and applied to a
-// stand-in Biped. The Biped must walk: upright, feet on the floor taking turns in front, arms
-// hanging, moving the way it faces.
+// stand-in Biped. The Biped must walk: upright, feet on the floor and where they are placed,
+// knees bending through each step, feet taking turns in front, arms hanging, moving the way it
+// faces.
 #include <gtest/gtest.h>
 
 #include <cmath>
