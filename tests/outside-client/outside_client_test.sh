@@ -26,12 +26,14 @@ read -r -a extra <<< "$flags"
 for mode in 0 1; do
     unicast=()
     [ "$mode" = 1 ] && unicast=(--unicast)
+    # The log of the run before must be gone before its ports can be read as this run's.
+    rm -f "$work/sim.log"
     "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet "${unicast[@]}" \
         > "$work/sim.log" 2>&1 &
     sim_pid=$!
     ports=""
     for _ in $(seq 100); do
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$work/sim.log")
+        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$work/sim.log" 2>/dev/null)
         [ -n "$ports" ] && break
         sleep 0.05
     done
