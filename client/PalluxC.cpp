@@ -78,6 +78,7 @@ int PalluxClient_Initialize(PalluxClientHandle* client, const char* myAddress,
                             const char* serverAddress, int commandPort, int dataPort) {
     if (client == nullptr || commandPort > kMaxPort || dataPort > kMaxPort)
         return kFailure;
+    HandleCall call(client);
     // An empty local text (or none) asks for the first interface, and receives its address.
     std::vector<char> local = WritableCopy(myAddress != nullptr ? myAddress : "");
     std::vector<char> server;
@@ -93,6 +94,7 @@ int PalluxClient_Initialize(PalluxClientHandle* client, const char* myAddress,
 int PalluxClient_LocalAddress(PalluxClientHandle* client, char* buffer, int bufferSize) {
     if (client == nullptr || buffer == nullptr || bufferSize <= 0)
         return kFailure;
+    HandleCall call(client);
     const std::size_t length = std::strlen(client->localAddress);
     if (length == 0 || length + 1 > static_cast<std::size_t>(bufferSize)) {
         buffer[0] = '\0';
@@ -105,6 +107,7 @@ int PalluxClient_LocalAddress(PalluxClientHandle* client, char* buffer, int buff
 int PalluxClient_Uninitialize(PalluxClientHandle* client) {
     if (client == nullptr)
         return kFailure;
+    HandleCall call(client);
     if (InsideOwnCallback(client)) {
         TraceClient(3, "[Client] Uninitialize refused inside the client's own data callback.");
         return kFailure;
@@ -116,14 +119,17 @@ int PalluxClient_Uninitialize(PalluxClientHandle* client) {
 }
 
 void PalluxClient_SetMulticastAddress(PalluxClientHandle* client, const char* address) {
-    if (client != nullptr)
-        client->client.SetMulticastAddress(address);
+    if (client == nullptr)
+        return;
+    HandleCall call(client);
+    client->client.SetMulticastAddress(address);
 }
 
 int PalluxClient_SetDataCallback(PalluxClientHandle* client, PalluxDataCallback callback,
                                  void* user) {
     if (client == nullptr)
         return kFailure;
+    HandleCall call(client);
     std::lock_guard<std::mutex> hold(client->callbackLock);
     client->callback = callback;
     client->user = user;
@@ -136,18 +142,21 @@ int PalluxClient_SetDataCallback(PalluxClientHandle* client, PalluxDataCallback 
 int PalluxClient_GetServerDescription(PalluxClientHandle* client, sServerDescription* description) {
     if (client == nullptr)
         return kFailure;
+    HandleCall call(client);
     return client->client.GetServerDescription(description);
 }
 
 int PalluxClient_GetDataDescriptions(PalluxClientHandle* client, sDataDescriptions** descriptions) {
     if (client == nullptr)
         return 0;
+    HandleCall call(client);
     return client->client.GetDataDescriptions(descriptions);
 }
 
 sFrameOfMocapData* PalluxClient_GetLastFrameOfData(PalluxClientHandle* client) {
     if (client == nullptr)
         return nullptr;
+    HandleCall call(client);
     return client->client.GetLastFrameOfData();
 }
 
@@ -155,6 +164,7 @@ int PalluxClient_SendMessageAndWait(PalluxClientHandle* client, const char* mess
                                     int timeoutMs, void** response, int* responseBytes) {
     if (client == nullptr)
         return kFailure;
+    HandleCall call(client);
     if (tries == 0 && timeoutMs == 0)
         return client->client.SendMessageAndWait(message, response, responseBytes);
     return client->client.SendMessageAndWait(message, tries, timeoutMs, response, responseBytes);

@@ -1,5 +1,6 @@
 #include "client/PalluxCHandle.h"
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,6 +26,8 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         try {
             last = std::thread([handle, before = std::move(last)]() mutable {
+                while (handle->callsRunning > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 delete handle;
                 if (before.joinable())
                     before.join();

@@ -27,6 +27,23 @@ struct PalluxClientHandle {
     // The dotted local address while the client is initialised; empty otherwise. Touched by
     // the calls that start and stop the client, which come from one thread at a time.
     char localAddress[16] = "";
+
+    // Calls of the C interface on this handle now running: a handle destroyed from inside
+    // its callback goes only once the calls begun before have returned (Initialize, still
+    // waiting for the server, may see the first frames).
+    std::atomic<int> callsRunning{0};
+};
+
+// Counts a C call on the handle for as long as it runs.
+class HandleCall {
+public:
+    explicit HandleCall(PalluxClientHandle* handle) : handle_(handle) { ++handle_->callsRunning; }
+    ~HandleCall() { --handle_->callsRunning; }
+    HandleCall(const HandleCall&) = delete;
+    HandleCall& operator=(const HandleCall&) = delete;
+
+private:
+    PalluxClientHandle* handle_;
 };
 
 // Installed as the engine's data callback with the handle as its user pointer: passes the
@@ -36,6 +53,7 @@ void DeliverFrame(sFrameOfMocapData* frame, void* handle);
 // True on a thread that is inside the data callback of this handle.
 bool InsideOwnCallback(const PalluxClientHandle* handle);
 
-// Destroys the handle on a thread of the module's own, which waits for the handle's listener
-// threads; the last such thread is joined when the module goes.
+// Destroys the handle on a thread of the module's own, once no call runs on it; the
+// destruction waits for the handle's listener threads. The last such thread is joined when
+// the module goes.
 void DestroyLater(PalluxClientHandle* handle);
