@@ -26,9 +26,9 @@ static_assert(kMaxMarkersPerRigidBody == cview::kMaxMarkersPerRigidBody, "kMaxMa
 static_assert(kMaxDescriptions == cview::kMaxDescriptions, "kMaxDescriptions");
 static_assert(kMaxSkeletonRigidBodies == cview::kMaxSkeletonRigidBodies, "kMaxSkeletonRigidBodies");
 static_assert(kMaxNameLength == cview::kMaxNameLength, "kMaxNameLength");
-static_assert(DESC_MARKER_SET == cview::DESC_MARKER_SET &&
-                  DESC_RIGID_BODY == cview::DESC_RIGID_BODY &&
-                  DESC_SKELETON == cview::DESC_SKELETON,
+static_assert(int{DESC_MARKER_SET} == int{cview::DESC_MARKER_SET} &&
+                  int{DESC_RIGID_BODY} == int{cview::DESC_RIGID_BODY} &&
+                  int{DESC_SKELETON} == int{cview::DESC_SKELETON},
               "description types");
 static_assert(sizeof(MarkerData) == sizeof(cview::MarkerData), "MarkerData");
 
