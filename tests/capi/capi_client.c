@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     }
     /* The callback starts only now, so that it reads a settled check.bodyId. */
     PalluxClient_SetDataCallback(check.client, OnFrame, &check);
-    Pause(1500);
+    Pause(800);
     /* Stopping waits for the listener: afterwards check is this thread's alone. */
     if (PalluxClient_Uninitialize(check.client) != 0 ||
         PalluxClient_Uninitialize(check.client) != -1) {

@@ -8,8 +8,8 @@ set -euo pipefail
 build=$1 source=$2 cc=$3 flags=$4 link_flags=$5 cmake=$6 sim=$7 toolchain=${8:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-capi.XXXXXX")
-sim_pid=""
-trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/../net/sim_ports.sh"
+trap 'stop_sim; rm -rf "$work"' EXIT
 prefix=$work/prefix
 read -r -a run <<< "${OSTRA_EMULATOR:-}"
 "$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
@@ -59,23 +59,10 @@ runs=0
 stream() {
     local mode=$1 app=$2 program=${3:-$client} unicast=()
     [ "$mode" = 1 ] && unicast=(--unicast)
-    # A log of its own: an earlier simulator's ports must not be read before it is rewritten.
-    local log=$work/sim-$((++runs)).log
-    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet \
-        --app "$app" "${unicast[@]}" > "$log" 2>&1 &
-    sim_pid=$!
-    local ports=""
-    for _ in $(seq 200); do
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$log" 2>/dev/null)
-        [ -n "$ports" ] && break
-        sleep 0.05
-    done
-    [ -n "$ports" ] || { cat "$log"; exit 1; }
-    read -r cp dp <<< "$ports"
+    start_sim "$work/sim-$((++runs)).log" "$sim" --duration 20 --rate 200 --quiet --app "$app" \
+        "${unicast[@]}"
     "${run[@]}" "$program" "$mode" "$cp" "$dp"
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    sim_pid=""
+    stop_sim
 }
 
 if [ ${#run[@]} -eq 0 ]; then
