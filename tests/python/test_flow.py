@@ -2,6 +2,7 @@
 and errors as exceptions."""
 
 import os
+import socket
 import threading
 import time
 
@@ -79,15 +80,16 @@ def test_close_stops_cleanly_even_while_a_reader_waits(sim, unicast):
         client.get_frame(0.1)
 
 
-def test_a_server_that_does_not_answer_is_an_error(sim):
-    server = sim("--duration", "1")
-    server.stop()  # its ports are known, nothing answers there
-    started = time.monotonic()
-    with pytest.raises(pallux.PalluxError) as failure:
-        pallux.connect(wait=0.3, **server.settings())
-    assert time.monotonic() - started < 2.0
+def test_a_server_that_does_not_answer_is_an_error():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as silent:  # holds its port
+        silent.bind(("127.0.0.1", 0))
+        port = silent.getsockname()[1]
+        started = time.monotonic()
+        with pytest.raises(pallux.PalluxError) as failure:
+            pallux.connect(command_port=port, wait=0.3)
+        assert time.monotonic() - started < 2.0
     assert failure.value.code is None
-    assert f"127.0.0.1:{server.command_port}" in str(failure.value)
+    assert f"127.0.0.1:{port} within 0.3 s" in str(failure.value)
 
 
 @pytest.mark.parametrize("settings, code", [
