@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PalluxCClient, ::testing::Values(0, 1),
 
 TEST_P(PalluxCClient, CallsOutOfOrderGiveTheResultsOfTheCppClient) {
     EXPECT_EQ(PalluxClient_Uninitialize(client), -1);  // never started
+    EXPECT_EQ(PalluxClient_Initialize(client, "127.0.0.1", nullptr, sim->CommandPort(), 0), 3);
     ASSERT_EQ(Start(), 0);
     EXPECT_EQ(Start(), 1);  // already initialised, and still running
     std::atomic<int> frames{0};

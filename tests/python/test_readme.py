@@ -24,7 +24,7 @@ def example():
 
 
 def test_the_example_has_ten_lines():
-    assert len(example().strip().splitlines()) <= 11
+    assert len([line for line in example().splitlines() if line.strip()]) <= 10
 
 
 @pytest.fixture
