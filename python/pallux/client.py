@@ -76,7 +76,8 @@ class Client:
         self._queue = collections.deque()
         self._queue_size = queue_size
         self._ready = threading.Condition(threading.Lock())
-        self._accepting = False  # frames count once the server has told its protocol
+        self._version_known = False  # connect() has seen the server's protocol version
+        self._accepting = False  # frames count from the one after that was seen
         self._closed = False
         self._failure = None
         self.dropped = 0  # frames dropped from a full queue
@@ -96,6 +97,9 @@ class Client:
     def _on_frame(self, frame, _user):
         # Copies the frame, which is valid only during this call, and never waits for room.
         if not self._accepting:
+            # This frame may have been decoded before the version was known; the next one
+            # was not.
+            self._accepting = self._version_known
             return
         try:
             copied = _copy.frame(frame.contents, timecode_text)
@@ -120,15 +124,22 @@ class Client:
                                                    _text(s["server"]), s["command_port"],
                                                    s["data_port"])
         _check(result, "the client could not start")
+        # Frames are decoded under the protocol version of the server's ping reply; those that
+        # come before it (a multicast stream may) are read as 0.0. The reply is waited for;
+        # a server heard only through its stream is taken as it is once the wait is over.
         deadline = time.monotonic() + wait
-        while not self.server.connected:
+        while True:
+            server = self.server
+            if server.connected and (server.app or any(server.protocol_version)):
+                break
             if time.monotonic() >= deadline:
+                if server.connected:
+                    break
                 self._lib.PalluxClient_Uninitialize(self._handle)
                 raise PalluxError(f"no answer from the server at {s['server']}:"
                                   f"{s['command_port']} within {wait} s")
             time.sleep(0.01)
-        # Frames decoded before the server's answer were read without its protocol version.
-        self._accepting = True
+        self._version_known = True
         return self
 
     @property
@@ -208,7 +219,7 @@ class Client:
         more than once."""
         handle, self._handle = getattr(self, "_handle", None), None
         if handle:
-            self._accepting = False
+            self._accepting = self._version_known = False
             # Waits for the module's threads, which may be in _on_frame: the call lets go of
             # the interpreter lock meanwhile.
             self._lib.PalluxClient_Destroy(handle)
