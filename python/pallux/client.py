@@ -76,8 +76,6 @@ class Client:
         self._queue = collections.deque()
         self._queue_size = queue_size
         self._ready = threading.Condition(threading.Lock())
-        self._version_known = False  # connect() has seen the server's protocol version
-        self._accepting = False  # frames count from the one after that was seen
         self._closed = False
         self._failure = None
         self.dropped = 0  # frames dropped from a full queue
@@ -96,11 +94,6 @@ class Client:
 
     def _on_frame(self, frame, _user):
         # Copies the frame, which is valid only during this call, and never waits for room.
-        if not self._accepting:
-            # This frame may have been decoded before the version was known; the next one
-            # was not.
-            self._accepting = self._version_known
-            return
         try:
             copied = _copy.frame(frame.contents, timecode_text)
         except Exception as failure:  # reported to the reader, not lost on this thread
@@ -124,9 +117,8 @@ class Client:
                                                    _text(s["server"]), s["command_port"],
                                                    s["data_port"])
         _check(result, "the client could not start")
-        # Frames are decoded under the protocol version of the server's ping reply; those that
-        # come before it (a multicast stream may) are read as 0.0. The reply is waited for;
-        # a server heard only through its stream is taken as it is once the wait is over.
+        # The ping reply (the server's name and protocol) is what requests and frames wait
+        # for; a server heard only through its stream is taken as it is once the wait is over.
         deadline = time.monotonic() + wait
         while True:
             server = self.server
@@ -139,7 +131,6 @@ class Client:
                 raise PalluxError(f"no answer from the server at {s['server']}:"
                                   f"{s['command_port']} within {wait} s")
             time.sleep(0.01)
-        self._version_known = True
         return self
 
     @property
@@ -219,7 +210,6 @@ class Client:
         more than once."""
         handle, self._handle = getattr(self, "_handle", None), None
         if handle:
-            self._accepting = self._version_known = False
             # Waits for the module's threads, which may be in _on_frame: the call lets go of
             # the interpreter lock meanwhile.
             self._lib.PalluxClient_Destroy(handle)

@@ -37,7 +37,6 @@ static void Pause(int ms) {
 typedef struct {
     PalluxClientHandle* client;
     int bodyId;      /* of the model's rigid-body definition */
-    int versionSeen; /* the server's protocol was known at an earlier frame */
     int checked;     /* frames whose body passed */
     int firstNumber;
     double shape[6]; /* marker-to-body and marker-to-marker distances of the first frame */
@@ -68,18 +67,9 @@ static int IsLabeledMarker(const sFrameOfMocapData* f, const float* m) {
 
 static void OSTRA_CDECL OnFrame(sFrameOfMocapData* frame, void* user) {
     Check* c = (Check*)user;
-    sServerDescription server;
     const sRigidBodySample* body = NULL;
     char timecode[32];
     int i, k;
-    /* A frame decoded before the server's ping reply is read as protocol 0.0: frames count
-     * from the one after the first that saw the server's version. */
-    if (!c->versionSeen) {
-        if (PalluxClient_GetServerDescription(c->client, &server) == 0 &&
-            server.protocolVer[0] != 0)
-            c->versionSeen = 1;
-        return;
-    }
     for (i = 0; i < frame->rigidBodyCount; ++i) {
         if (frame->rigidBodies[i].id == c->bodyId)
             body = &frame->rigidBodies[i];
