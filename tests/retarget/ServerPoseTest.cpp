@@ -209,12 +209,6 @@ TEST_P(ServerPose, OneJointTurnedMovesItsBoneAsPhysicsSays) {
     Matrix3 asked;
     asked.SetRotate(dancer.calls->RotationAsked(dancer.rig->BoneNode("L UpperArm"), 0));
     const double askedRise = asked.GetRow(0).z;  // sin of its elevation
-    if (askedRise > 0.6) {
-        GTEST_SKIP() << "known failure (" << GetParam().name << "): the upper arm is turned "
-                     << std::asin(askedRise) * 180.0 / kPi << " degrees up instead of down; hand z "
-                     << hand.z << " against " << restHand.z << " at rest, drop " << drop
-                     << " where sin 45 * " << arm << " = " << arm * std::sin(kPi / 4);
-    }
     EXPECT_NEAR(askedRise, -std::sin(kPi / 4), 0.02);
     EXPECT_NEAR(Along("L UpperArm").z, -std::sin(kPi / 4), 0.02);
     EXPECT_NEAR(drop, arm * std::sin(kPi / 4), 2.0);
@@ -240,11 +234,6 @@ TEST_P(ServerPose, RigidBodyTurnsAboutTheVerticalInTheSameSense) {
     EXPECT_NEAR(Length(Of(after.GetRow(2)) - Of(before.GetRow(2))), 0.0, 1e-5) << "up stays up";
     EXPECT_NEAR(Dot(a, b), 0.0, 1e-5);
     const double sense = Cross(a, b).z;  // +1 counter-clockwise seen from above
-    if (sense < -0.99) {
-        GTEST_SKIP() << "known failure (" << l.name << "): the node turns 90 degrees clockwise "
-                     << "seen from above; x axis (" << a.x << ", " << a.y << ", " << a.z << ") -> ("
-                     << b.x << ", " << b.y << ", " << b.z << ")";
-    }
     EXPECT_NEAR(sense, 1.0, 1e-5);
 }
 

@@ -169,9 +169,7 @@ TEST_P(SimWalk, KneesBendThroughEachStepAndTheFeetReachTheirPlaces) {
     }
 }
 
-// A walker's arms hang, it goes the way it faces and its feet take turns in front. The turns
-// of the stream's joints reach the figure in the opposite sense, so its arms are raised, it
-// turns against its path and its feet step out of turn.
+// A walker's arms hang, it goes the way it faces and its feet take turns in front.
 TEST_P(SimWalk, TheBipedFacesTheWayItWalksWithItsArmsHanging) {
     double worstArm = -1e9, worstFacing = 1e9;
     V lastRoot{0, 0, 0};
@@ -195,13 +193,6 @@ TEST_P(SimWalk, TheBipedFacesTheWayItWalksWithItsArmsHanging) {
         lastRoot = root;
         ++frames;
     });
-    if (worstArm > 0.0 && worstFacing < 0.0) {
-        GTEST_SKIP() << "known failure (" << LayoutName(GetParam()) << "): a hand rises "
-                     << worstArm << " cm above its shoulder, the figure moves at up to "
-                     << std::acos(worstFacing) * 180.0 / 3.14159265358979
-                     << " degrees from the way it faces, the left foot is ahead in " << leftAhead
-                     << " of " << frames - 1 << " steps";
-    }
     EXPECT_LT(worstArm, -30.0) << "arms hang";
     EXPECT_GT(worstFacing, 0.9) << "moves the way it faces";
     EXPECT_GE(leads, 5) << "the feet take turns in front";
