@@ -26,12 +26,11 @@ std::vector<char> WritableCopy(const char* text) {
     return copy;
 }
 
-// The dotted form of the interface address the client took from `given` (empty: it chose one
-// and wrote it there); the same conversion the client made.
-void StoreLocalAddress(const char* given, char out[kAddressText]) {
-    std::vector<char> text = WritableCopy(given);
+// The dotted form of the interface address the client took from `given` (the text passed to
+// it, where it wrote the address it chose into an empty one); the same conversion it made.
+void StoreLocalAddress(char* given, char out[kAddressText]) {
     in_addr address;
-    if (PalluxHelper::IPAddress_StringToAddr(text.data(), &address) != 0) {
+    if (PalluxHelper::IPAddress_StringToAddr(given, &address) != 0) {
         out[0] = '\0';
         return;
     }
@@ -51,9 +50,13 @@ void ForwardMessage(int level, char* message) {
 extern "C" {
 
 PalluxClientHandle* PalluxClient_Create(int connectionType) {
-    PalluxClientHandle* handle = new (std::nothrow) PalluxClientHandle(connectionType);
-    if (handle == nullptr)
+    // Out of memory is the only exception of the C++ calls; none may reach a C caller.
+    PalluxClientHandle* handle;
+    try {
+        handle = new PalluxClientHandle(connectionType);
+    } catch (const std::bad_alloc&) {
         return nullptr;
+    }
     handle->client.SetDataCallback(DeliverFrame, handle);
     return handle;
 }
@@ -79,16 +82,21 @@ int PalluxClient_Initialize(PalluxClientHandle* client, const char* myAddress,
     if (client == nullptr || commandPort > kMaxPort || dataPort > kMaxPort)
         return kFailure;
     HandleCall call(client);
-    // An empty local text (or none) asks for the first interface, and receives its address.
-    std::vector<char> local = WritableCopy(myAddress != nullptr ? myAddress : "");
-    std::vector<char> server;
-    if (serverAddress != nullptr)
-        server = WritableCopy(serverAddress);
-    const int result = client->client.Initialize(
-        local.data(), serverAddress != nullptr ? server.data() : nullptr, commandPort, dataPort);
-    if (result == 0)
-        StoreLocalAddress(local.data(), client->localAddress);
-    return result;
+    try {
+        // An empty local text (or none) asks for the first interface, and receives its address.
+        std::vector<char> local = WritableCopy(myAddress != nullptr ? myAddress : "");
+        std::vector<char> server;
+        if (serverAddress != nullptr)
+            server = WritableCopy(serverAddress);
+        const int result = client->client.Initialize(
+            local.data(), serverAddress != nullptr ? server.data() : nullptr, commandPort,
+            dataPort);
+        if (result == 0)
+            StoreLocalAddress(local.data(), client->localAddress);
+        return result;
+    } catch (const std::bad_alloc&) {
+        return kFailure;
+    }
 }
 
 int PalluxClient_LocalAddress(PalluxClientHandle* client, char* buffer, int bufferSize) {

@@ -1,9 +1,13 @@
 #include "client/PalluxCHandle.h"
 
+#include <atomic>
 #include <chrono>
+#include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -12,35 +16,49 @@ namespace {
 thread_local const PalluxClientHandle* callbackOf = nullptr;
 
 // Handles destroyed from inside their own callbacks go to threads started here, one per
-// handle; each new thread joins the one before it, so only the newest is ever left to join,
-// and that is done when the module goes.
+// handle. Threads that have finished are joined when the next one starts; those still
+// running when the module goes are joined then.
 class LateDestroyer {
 public:
     ~LateDestroyer() {
         std::lock_guard<std::mutex> hold(lock);
-        if (last.joinable())
-            last.join();
+        for (Pending& p : pending)
+            p.thread.join();
     }
 
     void Add(PalluxClientHandle* handle) {
         std::lock_guard<std::mutex> hold(lock);
+        for (auto p = pending.begin(); p != pending.end();) {
+            if (*p->done) {
+                p->thread.join();
+                p = pending.erase(p);
+            } else {
+                ++p;
+            }
+        }
         try {
-            last = std::thread([handle, before = std::move(last)]() mutable {
+            pending.reserve(pending.size() + 1);  // so that adding the thread cannot fail
+            std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+            std::thread thread([handle, done] {
                 while (handle->callsRunning > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 delete handle;
-                if (before.joinable())
-                    before.join();
+                *done = true;
             });
-        } catch (const std::system_error&) {
-            // No thread to be had: the handle stays, closed and silent, rather than be
-            // destroyed on the thread its destruction would wait for.
+            pending.push_back(Pending{std::move(thread), std::move(done)});
+        } catch (const std::exception&) {
+            // No thread (or no memory) to be had: the handle stays, closed and silent,
+            // rather than be destroyed on the thread its destruction would wait for.
         }
     }
 
 private:
+    struct Pending {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     std::mutex lock;
-    std::thread last;
+    std::vector<Pending> pending;
 };
 
 }  // namespace

@@ -54,6 +54,6 @@ void DeliverFrame(sFrameOfMocapData* frame, void* handle);
 bool InsideOwnCallback(const PalluxClientHandle* handle);
 
 // Destroys the handle on a thread of the module's own, once no call runs on it; the
-// destruction waits for the handle's listener threads. The last such thread is joined when
-// the module goes.
+// destruction waits for the handle's listener threads. Such threads still running when the
+// module goes are joined then.
 void DestroyLater(PalluxClientHandle* handle);

@@ -36,8 +36,8 @@ static void Pause(int ms) {
 
 typedef struct {
     PalluxClientHandle* client;
-    int bodyId;      /* of the model's rigid-body definition */
-    int checked;     /* frames whose body passed */
+    int bodyId;  /* of the model's rigid-body definition */
+    int checked; /* frames whose body passed */
     int firstNumber;
     double shape[6]; /* marker-to-body and marker-to-marker distances of the first frame */
     float firstPosition[3];
