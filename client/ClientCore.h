@@ -225,7 +225,8 @@ protected:
 
     // Guards what the listeners, the lookup and the callers share: serverDescription,
     // serverEndpoint, multicastAddress and multicastText, dataCallback and dataCallbackUser,
-    // rawCallback and rawCallbackUser, descriptions. Held only for short copies, never while calling out.
+    // rawCallback and rawCallbackUser, descriptions. Held only for short copies, never while
+    // calling out.
     mutable std::mutex stateLock;
     // Orders the data listener's socket against Uninitialize: it publishes dataSocket, or
     // sees stopping and closes its socket again.

@@ -80,7 +80,8 @@ TEST(TakeReader, ATakeCutAnywhereReadsUpToItsLastWholeRecord) {
         EXPECT_EQ(r.summary.records, whole) << cut;
         EXPECT_EQ(r.summary.wholeBytes, take.starts[whole]) << cut;
         EXPECT_EQ(r.error.offset, take.starts[whole]) << cut;
-        const std::string where = "cut short at offset " + std::to_string(take.starts[whole]) + ": ";
+        const std::string where =
+            "cut short at offset " + std::to_string(take.starts[whole]) + ": ";
         EXPECT_EQ(r.error.message.rfind(where, 0), 0u) << r.error.message;
         if (cut == take.starts[whole]) {
             EXPECT_NE(r.error.message.find("ends without its end record, after " +
@@ -91,7 +92,8 @@ TEST(TakeReader, ATakeCutAnywhereReadsUpToItsLastWholeRecord) {
     }
     // Inside the file header.
     for (size_t cut = 1; cut < 16; ++cut) {
-        const Read r = Summarize(Bytes(take.bytes.begin(), take.bytes.begin() + static_cast<long>(cut)));
+        const Read r =
+            Summarize(Bytes(take.bytes.begin(), take.bytes.begin() + static_cast<long>(cut)));
         EXPECT_FALSE(r.complete);
         if (cut < 8)
             continue;  // too short to tell from a foreign file's first bytes: either error
@@ -135,7 +137,8 @@ TEST(TakeReader, DamagedForeignAndNewerFilesNameTheirOffset) {
     const std::vector<Case> cases = {
         {"wrong magic", patched(0, {'P', 'K', 3, 4}),
          "offset 0: not a take file (it does not begin with the take magic)"},
-        {"empty file", Bytes(), "offset 0: not a take file (it does not begin with the take magic)"},
+        {"empty file", Bytes(),
+         "offset 0: not a take file (it does not begin with the take magic)"},
         {"future version", patched(8, {2, 0, 0, 0}),
          "offset 8: format version 2 is newer than this program reads (up to 1)"},
         {"version 0", patched(8, {0, 0, 0, 0}), "offset 8: format version 0 is no take format"},
@@ -171,8 +174,8 @@ TEST(TakeReader, DamagedForeignAndNewerFilesNameTheirOffset) {
 // Writes a file into the test's temporary folder and reads it back whole.
 struct TempFile {
     explicit TempFile(const std::string& name)
-        : path(testing::TempDir() + "/" + name + std::to_string(::testing::UnitTest::GetInstance()
-                                                                   ->random_seed())) {
+        : path(testing::TempDir() + "/" + name +
+               std::to_string(::testing::UnitTest::GetInstance()->random_seed())) {
         std::remove(path.c_str());
     }
     ~TempFile() { std::remove(path.c_str()); }
@@ -196,12 +199,13 @@ TEST(TakeWriter, LaysOutTheFormatAndNeverWritesOverATake) {
         w.Append(RecordKind::Models, 150, models.data(), models.size());
         ASSERT_TRUE(w.Flush(error));
         // Flushed records are on disk before the take is closed: a crash keeps them.
-        EXPECT_EQ(file.Contents(), Bytes(expected.bytes.begin(),
-                                         expected.bytes.begin() + static_cast<long>(expected.starts[2])));
+        EXPECT_EQ(file.Contents(),
+                  Bytes(expected.bytes.begin(),
+                        expected.bytes.begin() + static_cast<long>(expected.starts[2])));
         for (int n = 7; n <= 9; ++n) {
             const Bytes frame = EmptyFrame(n);
-            w.Append(RecordKind::Datagram, 1000 + 10000 * static_cast<uint64_t>(n - 7), frame.data(),
-                     frame.size());
+            w.Append(RecordKind::Datagram, 1000 + 10000 * static_cast<uint64_t>(n - 7),
+                     frame.data(), frame.size());
         }
         ASSERT_TRUE(w.Close(error)) << error;
     }
@@ -209,7 +213,8 @@ TEST(TakeWriter, LaysOutTheFormatAndNeverWritesOverATake) {
 
     plxtake::TakeWriter again;
     EXPECT_FALSE(again.Create(file.path, error));
-    EXPECT_EQ(error, file.path + " already exists; a take is never written over (choose another name)");
+    EXPECT_EQ(error,
+              file.path + " already exists; a take is never written over (choose another name)");
     EXPECT_EQ(file.Contents(), expected.bytes);
 }
 
@@ -224,17 +229,17 @@ TEST(TakeRecorder, KeepsIdentityChangesModelsAndTheStreamButNotReplies) {
     };
     const Bytes reply = Datagram(1, Identity("Ostra", 2, 1));
     Bytes cut = EmptyFrame(3);
-    cut.resize(10);  // arrived short of what its header says: kept as it came
-    tap(EmptyFrame(1));                      // before the ping reply
+    cut.resize(10);      // arrived short of what its header says: kept as it came
+    tap(EmptyFrame(1));  // before the ping reply
     tap(reply);
-    tap(reply);                              // a keep-alive: the same identity, not again
-    tap(Datagram(5, Bytes{0, 0, 0, 0}));     // model definitions
-    tap(Datagram(3, Bytes{'o', 'k', 0}));    // a text reply: not the stream
-    tap(Datagram(100, Bytes()));             // unrecognised request: not the stream
+    tap(reply);                            // a keep-alive: the same identity, not again
+    tap(Datagram(5, Bytes{0, 0, 0, 0}));   // model definitions
+    tap(Datagram(3, Bytes{'o', 'k', 0}));  // a text reply: not the stream
+    tap(Datagram(100, Bytes()));           // unrecognised request: not the stream
     tap(EmptyFrame(2));
-    tap(Datagram(8, Bytes{'h', 'i', 0}));    // a message string is part of the stream
+    tap(Datagram(8, Bytes{'h', 'i', 0}));  // a message string is part of the stream
     tap(cut);
-    tap(Bytes{7, 0});                        // shorter than a header: no datagram
+    tap(Bytes{7, 0});                           // shorter than a header: no datagram
     tap(Datagram(1, Identity("Ostra", 2, 3)));  // the server came back with another version
     ASSERT_TRUE(recorder.Stop(error)) << error;
     const plxtake::RecorderCounts counts = recorder.Counts();
@@ -258,7 +263,8 @@ TEST(TakeRecorder, KeepsIdentityChangesModelsAndTheStreamButNotReplies) {
     };
     plxtake::TakeRecord record;
     for (const auto& e : expected) {
-        ASSERT_EQ(reader.Next(record, failure), plxtake::TakeReader::Step::Record) << failure.message;
+        ASSERT_EQ(reader.Next(record, failure), plxtake::TakeReader::Step::Record)
+            << failure.message;
         EXPECT_EQ(record.kind, e.first);
         EXPECT_EQ(record.bytes, e.second);
     }

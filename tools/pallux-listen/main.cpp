@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
             return 3;
         }
         if (recorder.Counts().lost > 0) {
-            std::fprintf(stderr, "pallux-listen: the take misses datagrams: the disk fell behind\n");
+            std::fprintf(stderr,
+                         "pallux-listen: the take misses datagrams: the disk fell behind\n");
             return 3;
         }
     }

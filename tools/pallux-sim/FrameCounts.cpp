@@ -23,7 +23,8 @@ struct Walk {
         if (size - at < 4)
             return false;
         uint32_t u = static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
-                     static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
+                     static_cast<uint32_t>(p[at + 2]) << 16 |
+                     static_cast<uint32_t>(p[at + 3]) << 24;
         n = static_cast<int32_t>(u);
         if (n < 0)
             return false;

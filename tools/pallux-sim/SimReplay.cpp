@@ -57,7 +57,8 @@ bool ModelsDatagram(const std::vector<unsigned char>& payload, std::vector<uint8
 
 void SimServer::Impl::ServeIdentity(const std::vector<unsigned char>& identity) {
     std::lock_guard<std::mutex> lock(servedMutex);
-    pingReply = MakeDatagram(PLX_PING_REPLY, std::vector<uint8_t>(identity.begin(), identity.end()));
+    pingReply =
+        MakeDatagram(PLX_PING_REPLY, std::vector<uint8_t>(identity.begin(), identity.end()));
     served.appName = PrintableText(identity.data(), 256);
     served.protocolMajor = identity[260];
     served.protocolMinor = identity[261];
@@ -77,12 +78,11 @@ bool SimServer::Impl::StartReplay() {
         return false;
     }
     ServeIdentity(t.firstIdentity.bytes);
-    const double seconds =
-        static_cast<double>(t.lastDatagramMicros - t.firstDatagramMicros) / 1e6;
+    const double seconds = static_cast<double>(t.lastDatagramMicros - t.firstDatagramMicros) / 1e6;
     {
         std::lock_guard<std::mutex> lock(servedMutex);
-        served.rate = seconds > 0 ? static_cast<double>(t.datagrams - 1) / seconds * options.speed
-                                  : 0.0;
+        served.rate =
+            seconds > 0 ? static_cast<double>(t.datagrams - 1) / seconds * options.speed : 0.0;
     }
 
     const unsigned char* id = t.firstIdentity.bytes.data();
@@ -104,8 +104,8 @@ bool SimServer::Impl::StartReplay() {
                                              : "multicast " + options.multicastAddress;
     Say("pallux-sim: replaying " + options.replay + " (" + PrintableText(id, 256) + " " +
         VersionText(id + 256) + ", protocol " + std::to_string(id[260]) + "." +
-        std::to_string(id[261]) + ", " + std::to_string(t.datagrams) + " datagrams over " +
-        span + how + "), on " + FormatAddress(localAddress) + " command port " +
+        std::to_string(id[261]) + ", " + std::to_string(t.datagrams) + " datagrams over " + span +
+        how + "), on " + FormatAddress(localAddress) + " command port " +
         std::to_string(commandPort) + ", data port " + std::to_string(dataPort) + ", " + mode);
     return true;
 }
@@ -156,8 +156,8 @@ void SimServer::Impl::ReplayLoop() {
         if (options.duration > 0 && seconds >= options.duration) {
             break;
         }
-        const Clock::time_point due =
-            start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        const Clock::time_point due = start + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(seconds));
         {
             std::unique_lock<std::mutex> lock(stateMutex);
             if (stateChanged.wait_until(lock, due, [this] { return stopping; })) {

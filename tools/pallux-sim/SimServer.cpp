@@ -33,7 +33,7 @@ constexpr size_t kMaxClients = 64;  // unicast destinations kept, the most recen
 Version4 AppVersion(App app) {
     return app == App::Halden ? Version4{3, 1, 0, 0} : Version4{1, 7, 0, 0};
 }
-const char* AppName(App app) {
+const char* AppNameOf(App app) {
     return app == App::Halden ? "Halden" : "Ostra";
 }
 
@@ -57,7 +57,6 @@ uint16_t ReadU16(const uint8_t* p) {
 }
 
 }  // namespace
-
 
 SimServer::SimServer(const SimOptions& options) : impl_(new Impl(options)) {}
 
@@ -107,14 +106,14 @@ bool SimServer::Start() {
     Version4 protocol{static_cast<uint8_t>(v.major), static_cast<uint8_t>(v.minor), 0, 0};
     s.pingReply = MakeDatagram(
         PLX_PING_REPLY,
-        EncodePeerIdentity(AppName(s.options.app), AppVersion(s.options.app), protocol));
+        EncodePeerIdentity(AppNameOf(s.options.app), AppVersion(s.options.app), protocol));
     s.modelDefinition =
         MakeDatagram(PLX_MODEL_DEFINITION, EncodeModelDefinition(s.scene->Model(), v));
-    s.served = TextContext{s.options.rate, AppName(s.options.app), v.major, v.minor, 0};
+    s.served = TextContext{s.options.rate, AppNameOf(s.options.app), v.major, v.minor, 0};
 
     std::string mode = s.options.unicast ? "unicast to each client that pings"
                                          : "multicast " + s.options.multicastAddress;
-    s.Say(std::string("pallux-sim: ") + AppName(s.options.app) + " " +
+    s.Say(std::string("pallux-sim: ") + AppNameOf(s.options.app) + " " +
           VersionText(AppVersion(s.options.app)) + ", protocol " + std::to_string(v.major) + "." +
           std::to_string(v.minor) + ", on " + FormatAddress(s.localAddress) + " command port " +
           std::to_string(s.commandPort) + ", data port " + std::to_string(s.dataPort) + ", " +
@@ -228,6 +227,11 @@ uint16_t SimServer::CommandPort() const {
 uint16_t SimServer::DataPort() const {
     return impl_->dataPort;
 }
+std::string SimServer::AppName() const {
+    std::lock_guard<std::mutex> lock(impl_->servedMutex);
+    return impl_->served.appName;
+}
+
 int32_t SimServer::NextFrameNumber() const {
     return impl_->nextFrameNumber.load();
 }

@@ -13,8 +13,8 @@ bool TakeReplay::Open(const std::string& path, bool salvage, std::string& error)
     if (!complete && !(salvage && failure.cutShort)) {
         error = path + ": " + failure.message;
         if (failure.cutShort) {
-            error += " (--salvage plays its " + std::to_string(summary_.records) +
-                     " whole records)";
+            error +=
+                " (--salvage plays its " + std::to_string(summary_.records) + " whole records)";
         }
         return false;
     }

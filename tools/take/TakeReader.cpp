@@ -122,8 +122,7 @@ bool TakeReader::Begin(TakeError& error) {
     if (version_ > kFormatVersion) {
         return Fail(error, 8, false,
                     "format version " + Number(version_) +
-                        " is newer than this program reads (up to " + Number(kFormatVersion) +
-                        ")");
+                        " is newer than this program reads (up to " + Number(kFormatVersion) + ")");
     }
     offset_ = kFileHeaderBytes;
     records_ = 0;
@@ -146,8 +145,7 @@ TakeReader::Step TakeReader::Next(TakeRecord& record, TakeError& error) {
     const uint64_t remain = size - offset_;
     if (remain == 0) {
         Fail(error, offset_, true,
-             "the take ends without its end record, after " + Number(records_) +
-                 " whole records");
+             "the take ends without its end record, after " + Number(records_) + " whole records");
         return Step::Error;
     }
     if (remain < kRecordHeaderBytes) {

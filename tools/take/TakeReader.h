@@ -23,7 +23,7 @@
 namespace plxtake {
 
 struct TakeError {
-    uint64_t offset = 0;  // where in the file the fault lies
+    uint64_t offset = 0;    // where in the file the fault lies
     bool cutShort = false;  // the file ends early; the records before it are whole
     std::string message;    // one line, beginning "offset N: " or "cut short at offset N: "
 };

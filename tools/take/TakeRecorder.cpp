@@ -104,8 +104,10 @@ bool TakeRecorder::Queue(RecordKind kind, const void* bytes, size_t count) {
     if (!running_ || stopping_)
         return false;
     // Timed under the lock, so that the records of two listener threads stay in time order.
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_);
-    uint64_t micros = static_cast<uint64_t>((std::max)(elapsed.count(), decltype(elapsed.count()){0}));
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_);
+    uint64_t micros =
+        static_cast<uint64_t>((std::max)(elapsed.count(), decltype(elapsed.count()){0}));
     micros = (std::max)(micros, lastMicros_);
     lastMicros_ = micros;
     AppendRecord(pending_, kind, micros, bytes, count);
