@@ -39,6 +39,10 @@ def records(path):
         out.append((kind, micros, at, data[at + 16:at + 16 + length]))
         at += 16 + length
     return out
+def complete(path):
+    """a take closed properly: its end record counts the records before it"""
+    recs = records(path)
+    return bool(recs) and recs[-1][0] == 4 and struct.unpack('<Q', recs[-1][3])[0] == len(recs) - 1
 def frames(path):
     """stream frame datagrams by frame number"""
     out = {}
@@ -79,6 +83,7 @@ assert len(common) >= 0.9 * len(live) and len(live) >= 250, (mode, len(common), 
 for n in common:
     assert live[n] == replay[n], (mode, n, live[n], replay[n])
 # The replay's own recording holds the very datagrams of the live one.
+assert take.complete(f"{work}/live.plxtake") and take.complete(f"{work}/replay.plxtake")
 a, b = take.frames(f"{work}/live.plxtake"), take.frames(f"{work}/replay.plxtake")
 shared = set(a) & set(b)
 assert len(shared) >= 0.9 * len(a) and len(a) >= 290, (mode, len(shared), len(a))
@@ -89,6 +94,37 @@ PY
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     pids=()
 done
+
+# Ctrl-C and --frames N both close the take properly.
+start_sim "$work/stop-sim.log" --duration 20 --rate 100
+"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --verbosity 0 \
+    --record "$work/interrupted.plxtake" > /dev/null &
+listener=$!
+sleep 1
+kill -INT "$listener"
+wait "$listener"
+"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --verbosity 0 --frames 20 \
+    --record "$work/twenty.plxtake" > "$work/twenty.out"
+grep -q "^take: [0-9]* datagrams, 1 model definitions, 1 identities in $work/twenty.plxtake" \
+    "$work/twenty.out"
+# A name already taken is refused before anything connects, and the take stays as it was.
+cp "$work/twenty.plxtake" "$work/kept.plxtake"
+set +e
+"${run[@]}" "$listen" --command-port "$cp" --record "$work/twenty.plxtake" 2> "$work/again.err"
+status=$?
+set -e
+[ "$status" -eq 2 ] && grep -q "already exists" "$work/again.err"
+cmp "$work/twenty.plxtake" "$work/kept.plxtake"
+python3 - "$work" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import take
+for name in ("interrupted", "twenty"):
+    assert take.complete(f"{sys.argv[1]}/{name}.plxtake"), name
+assert len(take.frames(f"{sys.argv[1]}/interrupted.plxtake")) >= 50
+PY
+for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+pids=()
 
 # In a loop the take starts again and frame numbers restart; the fault flags apply.
 start_sim "$work/loop-sim.log" --replay "$work/live.plxtake" --unicast --loop --speed 4
