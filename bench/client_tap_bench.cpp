@@ -11,11 +11,13 @@
 #include <memory>
 #include <vector>
 
+#include "bench/SmallFrame.h"
 #include "client/ClientCore.h"
 #include "helpers/PalluxHelper.h"
 
 namespace {
 
+using namespace benchframes;
 using Clock = std::chrono::steady_clock;
 
 // An engine connected to a 2.3 server on 127.0.0.1, handed datagrams without sockets.
@@ -39,43 +41,6 @@ private:
     sockaddr_in from = {};
     int bytes = 0;
 };
-
-void Put32(std::vector<char>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<char>(v >> (8 * i)));
-}
-
-// A 2.3 frame datagram: one 21-segment skeleton and 10 rigid bodies of 3 markers.
-std::vector<char> SmallFrame() {
-    std::vector<char> p;
-    auto body = [&p](uint32_t id, int markers) {
-        Put32(p, id);
-        for (int i = 0; i < 6; ++i)
-            Put32(p, 0);
-        Put32(p, 0x3F800000);  // qw 1
-        Put32(p, static_cast<uint32_t>(markers));
-        for (int i = 0; i < 5 * markers + 1; ++i)
-            Put32(p, 0);
-    };
-    Put32(p, 1);
-    Put32(p, 0);
-    Put32(p, 0);
-    Put32(p, 10);
-    for (int i = 0; i < 10; ++i)
-        body(static_cast<uint32_t>(i + 1), 3);
-    Put32(p, 1);
-    Put32(p, 1);
-    Put32(p, 21);
-    for (int i = 0; i < 21; ++i)
-        body(static_cast<uint32_t>((1 << 16) | (i + 1)), 0);
-    Put32(p, 0);
-    for (int i = 0; i < 4; ++i)
-        Put32(p, 0);
-    std::vector<char> d = {7, 0, static_cast<char>(p.size() & 0xFF),
-                           static_cast<char>(p.size() >> 8)};
-    d.insert(d.end(), p.begin(), p.end());
-    return d;
-}
 
 void OnFrame(sFrameOfMocapData*, void* user) {
     ++*static_cast<long*>(user);

@@ -166,12 +166,7 @@ void ClientCore::CallRawTap(const sDatagram& packet, int received) {
 }
 
 bool ClientCore::FromServer(const sockaddr_in& from) {
-    uint32_t host;
-    {
-        std::lock_guard<std::mutex> lock(stateLock);
-        std::memcpy(&host, serverDescription.hostIP, sizeof host);
-    }
-    if (from.sin_addr.s_addr == host)
+    if (IsServerAddress(from))
         return true;
     const unsigned char* ip = Octets(from);
     TraceEngine(4, "[Client] Ignoring packet from %d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);

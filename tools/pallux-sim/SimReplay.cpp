@@ -90,7 +90,7 @@ bool SimServer::Impl::StartReplay() {
     std::snprintf(span, sizeof span, "%.3g s", seconds);
     std::string how;
     if (options.speed != 1.0) {
-        char speed[32];
+        char speed[64];
         std::snprintf(speed, sizeof speed, ", at %g times the speed", options.speed);
         how += speed;
     }
@@ -204,24 +204,13 @@ void SimServer::Impl::ReplayLoop() {
         lastFrameNumber = number;
         nextFrameNumber = number + 1;
         ++framesGenerated;
-        SendStream(batch);
-        {
-            std::lock_guard<std::mutex> lock(stateMutex);
-            tally = faults.Tally();
-        }
+        SendFrames(batch);
         ++n;
         if (options.frames > 0 && n >= options.frames) {
             break;
         }
     }
-    batch.clear();
-    faults.Flush(batch);
-    SendStream(batch);
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        done = true;
-    }
-    stateChanged.notify_all();
+    EndStream();
 }
 
 }  // namespace palluxsim

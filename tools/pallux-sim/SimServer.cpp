@@ -447,18 +447,24 @@ void SimServer::Impl::StreamLoop() {
             static_cast<int32_t>(options.restartEvery > 0 ? (n + 1) % options.restartEvery
                                                           : (n + 1) % (int64_t{1} << 31));
         ++framesGenerated;
-        SendStream(batch);
-        {
-            std::lock_guard<std::mutex> lock(stateMutex);
-            tally = faults.Tally();
-        }
+        SendFrames(batch);
         if (options.frames > 0 && n + 1 >= options.frames) {
             break;
         }
     }
-    batch.clear();
-    faults.Flush(batch);
+    EndStream();
+}
+
+void SimServer::Impl::SendFrames(const std::vector<Outgoing>& batch) {
     SendStream(batch);
+    std::lock_guard<std::mutex> lock(stateMutex);
+    tally = faults.Tally();
+}
+
+void SimServer::Impl::EndStream() {
+    std::vector<Outgoing> held;
+    faults.Flush(held);
+    SendStream(held);
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         done = true;

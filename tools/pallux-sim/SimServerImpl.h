@@ -83,6 +83,10 @@ struct SimServer::Impl {
     void Answer(const uint8_t* datagram, int length, Endpoint from);
     void NoteClient(Endpoint from, const uint8_t* payload, int payloadBytes);
     void StreamLoop();
+    // Sends one frame's datagrams and keeps the fault tally; the end of the stream sends the
+    // frame still held back and wakes Wait.
+    void SendFrames(const std::vector<Outgoing>& batch);
+    void EndStream();
     void ReplayLoop();
     void ServeIdentity(const std::vector<unsigned char>& identity);
     bool StartReplay();
