@@ -74,6 +74,15 @@ TEST(SimOptions, FlagsLandInTheirFields) {
     EXPECT_TRUE(ValidateSimOptions(defaults, error)) << error;
     EXPECT_EQ(ParseSimOptions({"--help"}, o, error), ParseResult::Help);
     EXPECT_NE(SimUsage().find("--restart-every"), std::string::npos);
+
+    SimOptions replay;
+    ASSERT_EQ(ParseSimOptions({"--replay", "a.plxtake", "--speed=0.5", "--loop", "--salvage"},
+                              replay, error),
+              ParseResult::Run)
+        << error;
+    EXPECT_EQ(replay.replay, "a.plxtake");
+    EXPECT_EQ(replay.speed, 0.5);
+    EXPECT_TRUE(replay.loop && replay.salvage);
 }
 
 TEST(SimOptions, BadValuesAreRefusedNamingTheFlag) {

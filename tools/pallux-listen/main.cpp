@@ -129,6 +129,11 @@ int main(int argc, char** argv) {
     if (started != 0) {
         std::fprintf(stderr, "pallux-listen: the client could not start (result %d)%s\n", started,
                      options.verbosity < 3 ? "; --verbosity 3 tells why" : "");
+        if (!options.record.empty()) {
+            // Nothing can have reached it: the name stays free for the next attempt.
+            recorder.Stop(error);
+            std::remove(options.record.c_str());
+        }
         return 1;
     }
     const std::string endpoint = std::string(server) + ":" + std::to_string(options.commandPort);
