@@ -1,5 +1,6 @@
 // A take recorded while the plug-in keyed a live stream, replayed later through "sim --replay"
 // and keyed again: every key of every figure equals the live one for the same streamed frames.
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -86,8 +87,8 @@ protected:
                                    "select Prop\n"
                                    "click 1012\n"
                                    "range 0 100\n"
-                                   // The preview would write over the key at the slider's
-                                   // time once the key pass is done.
+                                   // Paused: a preview tick after the key pass would write
+                                   // over the key at the slider's time.
                                    "click 1047\n"
                                    "spin 1053 1\n"
                                    "spin 1039 100\n"
@@ -100,7 +101,9 @@ protected:
 
 TEST_P(TakeReplay, KeysOfAReplayedTakeEqualThoseOfTheLiveStream) {
     const Layout& layout = GetParam();
-    const std::string take = testing::TempDir() + "/replay-" + layout.name + ".plxtake";
+    // Named for the process too: another run of the suite may be at the same test.
+    const std::string take =
+        testing::TempDir() + "/replay-" + layout.name + "-" + std::to_string(getpid()) + ".plxtake";
     std::remove(take.c_str());
 
     // Live: the simulator in the host, pallux-listen recording the same stream beside the panel.
