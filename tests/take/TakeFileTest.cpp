@@ -2,6 +2,7 @@
 // the offset), what the writer lays out, and what the recorder keeps of a client's datagrams.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -173,9 +174,10 @@ TEST(TakeReader, DamagedForeignAndNewerFilesNameTheirOffset) {
 
 // Writes a file into the test's temporary folder and reads it back whole.
 struct TempFile {
+    // Named for the moment too: another run of the suite may be at the same test.
     explicit TempFile(const std::string& name)
         : path(testing::TempDir() + "/" + name +
-               std::to_string(::testing::UnitTest::GetInstance()->random_seed())) {
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) {
         std::remove(path.c_str());
     }
     ~TempFile() { std::remove(path.c_str()); }
