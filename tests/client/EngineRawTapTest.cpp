@@ -50,7 +50,8 @@ TEST_P(RawTap, SeesEveryDatagramFromTheServerWholeAndBeforeDecoding) {
     ASSERT_EQ(s.client.SetRawCallback(&RawLog::Tap, &raw), 0);
     const uint8_t protocol[4] = {2, 3, 0, 0};
     const Bytes pingReply = PeerDatagram(kPingReply, "Ostra", kServerVersion, protocol);
-    s.server.On(kPing, [&](const Received& r, UdpPeer& peer) { peer.SendTo(r.from, pingReply); });
+    s.server.On(kPing,
+                [pingReply](const Received& r, UdpPeer& peer) { peer.SendTo(r.from, pingReply); });
     const Bytes models = Datagram(kModelDefinition, ModelDefinitionPayload({1, 2}, 2));
     s.server.Answer(kModelDefinitionRequest, models);
     ASSERT_EQ(s.Start(), 0);
