@@ -130,6 +130,20 @@ public:
     // Releases every array the frame holds, then sets all its bytes to zero.
     static void ClearFrame(sFrameOfMocapData& frame);
 
+    // ---- Keep-alive and re-learning ----
+    //
+    // While initialised the engine pings the server again every kKeepAlivePingMs: each reply
+    // sets the protocol version anew, and in unicast mode the ping keeps the server's record
+    // of this client, so a restarted server streams to it again. A run of
+    // kFailedFramesBeforeRelearning stream frames that fail to decode, or frame numbers that
+    // go back by more than kFrameNumberRestartStep, mean the server may have restarted under
+    // another version: the engine pings at once and holds stream frames back (drops them)
+    // until the reply, as before the first one.
+    static constexpr int kKeepAlivePingMs = 2000;
+    static constexpr int kPromptPingSpacingMs = 200;  // prompt pings at most this often
+    static constexpr int kFailedFramesBeforeRelearning = 3;
+    static constexpr int kFrameNumberRestartStep = 100;
+
 protected:
     // The body of the command listener thread; the unicast engine has its own.
     virtual void CommandListenerLoop();
@@ -150,6 +164,17 @@ protected:
     int StartCommandListenerOn(SOCKET socket);
     // Builds the ping in sendPacket and sends it: the send's result.
     int SendPing();
+    // Sends `datagram` from the command socket to the server endpoint: the send's result.
+    int SendDatagram(const sDatagram& datagram);
+    // Starts the keep-alive pings (the end of a successful Initialize).
+    void StartKeepAlive();
+    void KeepAliveLoop();
+    // Asks the keep-alive thread for a ping now (at most one per kPromptPingSpacingMs).
+    void RequestPromptPing();
+    // The server's version may have changed: hold frames back and ping at once.
+    void RelearnVersion();
+    // Decides whether a decoded stream frame may go on; false when it starts re-learning.
+    bool CheckStreamFrame(int decoded);
     // Ends every thread and closes every socket (Uninitialize and destruction).
     void StopListening();
     // Releases the socket library as often as this engine has started it.
@@ -210,6 +235,10 @@ protected:
     std::unique_ptr<ostra::Event> commandConfirmed;  // a reply has arrived for the request
     std::thread commandThread;
     std::thread dataThread;
+    std::thread keepAliveThread;
+    std::unique_ptr<ostra::Event> keepAliveWake;  // a prompt ping is wanted, or stopping
+    std::atomic<bool> promptPing{false};
+    sDatagram pingPacket;  // the keep-alive thread's own datagram
     void* dataCallbackUser = nullptr;
     // Looks up the server's name into a buffer of its own, never waited for; its result is
     // dropped once the engine has gone or connected again.
@@ -230,6 +259,12 @@ protected:
     // Frames and replies are decoded only under a version the server has told in a ping reply
     // since this connection began: before that they would be read as protocol 0.0.
     std::atomic<bool> versionKnown{false};
+    // The version is being learnt again after signs of a restart (stateLock).
+    bool relearning = false;
+    // The stream's recent past, on the thread that handles stream frames (streamFrameLock).
+    int failedFrameRun = 0;
+    bool streamNumbered = false;
+    int lastFrameNumber = 0;
     // The address whose name was looked up on this connection (stateLock).
     bool nameLookedUp = false;
     in_addr nameLookedUpFor = {};

@@ -100,6 +100,9 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int payloadBytes) {
     if (!ReadPeerIdentity(commandPacket, payloadBytes, peer))
         return;  // too short to be one
     bool fromAnotherHost = false;
+    bool relearnt = false;
+    bool changed = false;
+    unsigned char was[2] = {};
     {
         std::lock_guard<std::mutex> lock(stateLock);
         uint32_t host;
@@ -107,6 +110,12 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int payloadBytes) {
         if (host != 0 && host != from.sin_addr.s_addr) {
             fromAnotherHost = true;
         } else {
+            // Each reply sets the version: a restarted server may speak another one.
+            was[0] = serverDescription.protocolVer[0];
+            was[1] = serverDescription.protocolVer[1];
+            const bool answeredBefore = versionKnown || relearning;
+            changed = answeredBefore &&
+                      (was[0] != peer.protocolVersion[0] || was[1] != peer.protocolVersion[1]);
             serverEndpoint.sin_addr = from.sin_addr;
             serverEndpoint.sin_port = from.sin_port;
             std::memcpy(serverDescription.hostApp, peer.appName, sizeof serverDescription.hostApp);
@@ -114,11 +123,28 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int payloadBytes) {
             std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
             std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
             versionKnown = true;
+            relearnt = relearning;
+            relearning = false;
         }
     }
     if (fromAnotherHost) {
         TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
         return;
+    }
+    if (changed) {
+        // Sections the new version lacks are not decoded, so they would keep what the old
+        // server sent (skeletons, labeled markers, marker values): the records start empty.
+        std::lock_guard<std::mutex> requestedLock(requestedFrameLock);
+        std::lock_guard<std::mutex> streamLock(streamFrameLock);
+        ClearFrame(requestedFrame);
+        ClearFrame(streamFrame);
+    }
+    if (relearnt) {
+        TraceEngine(2, "[Client] The server answered (protocol %d.%d): frames are delivered again.",
+                    peer.protocolVersion[0], peer.protocolVersion[1]);
+    } else if (changed) {
+        TraceEngine(2, "[Client] The server's protocol version changed from %d.%d to %d.%d.",
+                    was[0], was[1], peer.protocolVersion[0], peer.protocolVersion[1]);
     }
     StartHostNameLookup(from.sin_addr);
     ReportConnected();
@@ -285,13 +311,15 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
     // labeled markers and with marker values for a timecode: it waits for the ping reply.
     if (!versionKnown) {
         TraceClient(4, kTraceFrameHeld);
+        RequestPromptPing();
         return;
     }
     std::lock_guard<std::mutex> frameLock(streamFrameLock);
-    if (DecodeFrame(payload, payloadBytes, &streamFrame) == 1) {
+    const int decoded = DecodeFrame(payload, payloadBytes, &streamFrame);
+    if (decoded == 1)
         TraceClient(4, "[Client] Error unpacking frame of data\n");
+    if (!CheckStreamFrame(decoded))
         return;
-    }
     DataCallbackFunc callback;
     void* user;
     {
@@ -327,6 +355,9 @@ void ClientCore::StartHostNameLookup(in_addr address) {
         nameLookedUp = true;
         nameLookedUpFor = address;
     }
+    const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
+    TraceEngine(2, "[Client] Looking up the host name of %d.%d.%d.%d.", octet[0], octet[1],
+                octet[2], octet[3]);
     if (!hostLookup->Start(address))
         TraceClient(3, "[Client] Unable to get host information.");
 }
