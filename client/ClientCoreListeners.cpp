@@ -120,24 +120,32 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int payloadBytes) {
             serverEndpoint.sin_port = from.sin_port;
             std::memcpy(serverDescription.hostApp, peer.appName, sizeof serverDescription.hostApp);
             std::memcpy(serverDescription.hostVer, peer.appVersion, 4);
-            std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
             std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
-            versionKnown = true;
+            if (changed) {
+                versionKnown = false;  // until the records are empty, below
+            } else {
+                std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
+                versionKnown = true;
+            }
             relearnt = relearning;
             relearning = false;
         }
     }
-    if (fromAnotherHost) {
-        TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
-        return;
-    }
     if (changed) {
         // Sections the new version lacks are not decoded, so they would keep what the old
-        // server sent (skeletons, labeled markers, marker values): the records start empty.
+        // server sent (skeletons, labeled markers, marker values): the records start empty,
+        // and no frame is decoded under the new version before they are.
         std::lock_guard<std::mutex> requestedLock(requestedFrameLock);
         std::lock_guard<std::mutex> streamLock(streamFrameLock);
         ClearFrame(requestedFrame);
         ClearFrame(streamFrame);
+        std::lock_guard<std::mutex> lock(stateLock);
+        std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
+        versionKnown = true;
+    }
+    if (fromAnotherHost) {
+        TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
+        return;
     }
     if (relearnt) {
         TraceEngine(2, "[Client] The server answered (protocol %d.%d): frames are delivered again.",
