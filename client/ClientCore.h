@@ -238,7 +238,8 @@ protected:
     std::thread keepAliveThread;
     std::unique_ptr<ostra::Event> keepAliveWake;  // a prompt ping is wanted, or stopping
     std::atomic<bool> promptPing{false};
-    sDatagram pingPacket;  // the keep-alive thread's own datagram
+    std::atomic<unsigned> pingReplies{0};  // accepted ping replies, for the keep-alive thread
+    sDatagram pingPacket;                  // the keep-alive thread's own datagram
     void* dataCallbackUser = nullptr;
     // Looks up the server's name into a buffer of its own, never waited for; its result is
     // dropped once the engine has gone or connected again.

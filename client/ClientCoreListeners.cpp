@@ -147,6 +147,7 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int payloadBytes) {
         TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
         return;
     }
+    ++pingReplies;
     if (relearnt) {
         TraceEngine(2, "[Client] The server answered (protocol %d.%d): frames are delivered again.",
                     peer.protocolVersion[0], peer.protocolVersion[1]);

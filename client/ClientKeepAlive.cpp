@@ -28,15 +28,23 @@ void ClientCore::StartKeepAlive() {
                 kKeepAlivePingMs / 1000);
 }
 
-// Initialize has just pinged. A prompt ping goes out as soon as it is asked for, but no sooner
-// than kPromptPingSpacingMs after the last ping: frames arriving while the version is unknown
-// ask for one each.
+// Initialize has just pinged. A prompt ping goes out as soon as it is asked for, however
+// recent the last ping; while no reply has come since, the next one waits until
+// kPromptPingSpacingMs after it: frames arriving while the version is unknown ask for one each.
 void ClientCore::KeepAliveLoop() {
-    KeepAliveClock::time_point lastPing = KeepAliveClock::now();
+    const KeepAliveClock::time_point started = KeepAliveClock::now();
+    const auto spacing = std::chrono::milliseconds(kPromptPingSpacingMs);
+    KeepAliveClock::time_point lastPing = started;
+    KeepAliveClock::time_point lastPrompt = started - spacing;
+    unsigned repliesSeen = pingReplies;
     while (!stopping) {
+        if (pingReplies != repliesSeen) {
+            repliesSeen = pingReplies;
+            lastPrompt = KeepAliveClock::now() - spacing;  // answered: the next one may go at once
+        }
         const bool prompt = promptPing;
         const KeepAliveClock::time_point due =
-            lastPing + std::chrono::milliseconds(prompt ? kPromptPingSpacingMs : kKeepAlivePingMs);
+            prompt ? lastPrompt + spacing : lastPing + std::chrono::milliseconds(kKeepAlivePingMs);
         const KeepAliveClock::time_point now = KeepAliveClock::now();
         if (now < due) {
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
@@ -49,6 +57,8 @@ void ClientCore::KeepAliveLoop() {
         if (SendDatagram(pingPacket) == SOCKET_ERROR)
             PalluxHelper::ProcessSocketError();
         lastPing = KeepAliveClock::now();
+        if (prompt)
+            lastPrompt = lastPing;
     }
 }
 
