@@ -2,6 +2,8 @@
 // server: its answers change when the test says the server has restarted.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "EngineFixtures.h"
@@ -11,9 +13,29 @@ namespace {
 
 using namespace testwire;
 
-class Relearning : public ::testing::TestWithParam<int> {};
+// A client of the parameter's mode, connected to a fake 2.3 server.
+class ConnectedSession : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        session.reset(new Session(GetParam()));
+        session->server.AnswerPings(2, 3);
+        ASSERT_EQ(session->Start(), 0);
+        ASSERT_TRUE(WaitConnected(session->client));
+    }
+    // Sends a stream frame the way the mode has it arrive.
+    bool Stream(const Bytes& frame) {
+        return GetParam() ? session->server.StreamToClient(frame)
+                          : session->server.Multicast(session->dataPort, frame);
+    }
+    std::unique_ptr<Session> session;
+};
+
+class Relearning : public ConnectedSession {};
+class KeepAlive : public ConnectedSession {};
 
 INSTANTIATE_TEST_SUITE_P(Modes, Relearning, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Unicast" : "Multicast"; });
+INSTANTIATE_TEST_SUITE_P(Modes, KeepAlive, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? "Unicast" : "Multicast"; });
 
 std::vector<int> Numbers(const FrameLog& frames) {
@@ -24,14 +46,8 @@ std::vector<int> Numbers(const FrameLog& frames) {
 }
 
 TEST_P(Relearning, FramesGoingBackOrFailingToDecodeAskTheServerAgain) {
-    const int mode = GetParam();
-    Session s(mode);
-    s.server.AnswerPings(2, 3);
-    ASSERT_EQ(s.Start(), 0);
-    ASSERT_TRUE(WaitConnected(s.client));
-    auto stream = [&](const Bytes& frame) {
-        return mode ? s.server.StreamToClient(frame) : s.server.Multicast(s.dataPort, frame);
-    };
+    Session& s = *session;
+    auto stream = [this](const Bytes& frame) { return Stream(frame); };
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(stream(TestFrame(1000 + i, 2, 3)));
     ASSERT_TRUE(s.frames.WaitForFrames(3, 2000));
@@ -39,13 +55,18 @@ TEST_P(Relearning, FramesGoingBackOrFailingToDecodeAskTheServerAgain) {
 
     // The server restarts and numbers from 1 again: that frame is not passed on, the engine
     // pings at once, and the reply lets frames through again.
+    // The reason traced, then the reply that ends the wait.
+    auto relearnt = [&](const std::string& why, const std::string& protocol) {
+        return s.traces.WaitFor(why, 2000) &&
+               s.traces.WaitFor("[Client] The server answered (protocol " + protocol +
+                                    "): frames are delivered again.",
+                                1000);
+    };
     ASSERT_TRUE(stream(TestFrame(1, 2, 3)));
-    ASSERT_TRUE(s.traces.WaitFor(
-        "[Client] Frame numbers went back from 1002 to 1: asking the server for its protocol "
-        "version again.",
-        2000));
-    ASSERT_TRUE(s.traces.WaitFor(
-        "[Client] The server answered (protocol 2.3): frames are delivered again.", 1000));
+    ASSERT_TRUE(
+        relearnt("[Client] Frame numbers went back from 1002 to 1: asking the server for "
+                 "its protocol version again.",
+                 "2.3"));
     EXPECT_GT(s.server.Requests(kPing).size(), pingsBefore) << "a prompt ping";
     ASSERT_TRUE(stream(TestFrame(2, 2, 3)));
     ASSERT_TRUE(stream(TestFrame(3, 2, 3)));
@@ -56,12 +77,10 @@ TEST_P(Relearning, FramesGoingBackOrFailingToDecodeAskTheServerAgain) {
     s.server.AnswerPings(2, 1);
     for (int i = 4; i <= 6; ++i)
         ASSERT_TRUE(stream(TestFrame(i, 2, 1)));
-    ASSERT_TRUE(s.traces.WaitFor(
-        "[Client] 3 frames in a row failed to decode: asking the server for its protocol "
-        "version again.",
-        2000));
-    ASSERT_TRUE(s.traces.WaitFor(
-        "[Client] The server answered (protocol 2.1): frames are delivered again.", 1000));
+    ASSERT_TRUE(
+        relearnt("[Client] 3 frames in a row failed to decode: asking the server for its "
+                 "protocol version again.",
+                 "2.1"));
     ASSERT_TRUE(stream(TestFrame(7, 2, 1)));
     ASSERT_TRUE(stream(TestFrame(8, 2, 1)));
     ASSERT_TRUE(s.frames.WaitForFrames(7, 2000));
@@ -78,32 +97,18 @@ TEST_P(Relearning, FramesGoingBackOrFailingToDecodeAskTheServerAgain) {
 
 // Steps back by up to 100 frame numbers are reordering, not a restart.
 TEST_P(Relearning, ReorderedFramesAreNoRestart) {
-    const int mode = GetParam();
-    Session s(mode);
-    s.server.AnswerPings(2, 3);
-    ASSERT_EQ(s.Start(), 0);
-    ASSERT_TRUE(WaitConnected(s.client));
+    Session& s = *session;
     const std::vector<int> sent = {500, 502, 501, 503, 403, 504};
-    for (int number : sent) {
-        const Bytes frame = TestFrame(number, 2, 3);
-        ASSERT_TRUE(mode ? s.server.StreamToClient(frame) : s.server.Multicast(s.dataPort, frame));
-    }
+    for (int number : sent)
+        ASSERT_TRUE(Stream(TestFrame(number, 2, 3)));
     ASSERT_TRUE(s.frames.WaitForFrames(sent.size(), 2000));
     EXPECT_EQ(Numbers(s.frames), sent);
     EXPECT_EQ(s.traces.CountPrefix("[Client] Frame numbers went back"), 0);
 }
 
-class KeepAlive : public ::testing::TestWithParam<int> {};
-
-INSTANTIATE_TEST_SUITE_P(Modes, KeepAlive, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param ? "Unicast" : "Multicast"; });
-
 // Each reply sets the version again, but the name is looked up once per connection.
 TEST_P(KeepAlive, PingsAgainEveryTwoSecondsAndLooksTheNameUpOnce) {
-    Session s(GetParam());
-    s.server.AnswerPings(2, 3);
-    ASSERT_EQ(s.Start(), 0);
-    ASSERT_TRUE(WaitConnected(s.client));
+    Session& s = *session;
     EXPECT_EQ(s.traces.Count("[Client] Pinging the server every 2 s to keep the stream and its "
                              "protocol version current.",
                              2),
