@@ -276,6 +276,7 @@ protected:
     struct RequestReply {
         bool waiting;                     // a request is waiting; the listener may fill in
         int wanted;                       // the Command it waits for; -1 any reply
+        unsigned request;                 // counts the requests made
         bool arrived;                     // filled in since the request began to wait
         unsigned short command;           // Command of the reply
         sDataDescriptions* descriptions;  // PLX_MODEL_DEFINITION: the record it produced
@@ -301,6 +302,8 @@ protected:
     // Releases the arrays of both frame records (which are cleared) and every descriptions
     // record made: what the engine's destruction does. Nothing handed out before stays valid.
     void ReleaseRecords();
+    // Releases the newest descriptions record, which nobody took.
+    void DiscardNewestDescriptions(sDataDescriptions* record);
 
 private:
     PalluxProtocol DecodingProtocol() const;

@@ -203,10 +203,13 @@ bool ClientCore::FillReplyLocked(unsigned short command, const char* bytes, int 
 
 // A definition is decoded only for a request that waits for one, and the record goes to that
 // request: what the engine keeps is bounded by what its caller asked for, never by what the
-// network sends. Decoding under the reply lock means the request cannot give up half-way.
+// network sends. Only the command listener decodes definitions, so the record it made is the
+// newest, and can go again if the request gave up meanwhile.
 void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
     const char* dropped = nullptr;
     bool wake = false;
+    bool decode = false;
+    unsigned request = 0;
     {
         std::lock_guard<std::mutex> lock(replyLock);
         if (!reply.waiting) {
@@ -217,12 +220,20 @@ void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
         } else if (!versionKnown) {
             dropped = kTraceDefinitionHeld;
         } else {
-            sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
-            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, made);
+            decode = true;
+            request = reply.request;
         }
     }
     if (dropped != nullptr)
         TraceClient(4, dropped);
+    if (decode) {
+        sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
+        std::lock_guard<std::mutex> lock(replyLock);
+        if (reply.waiting && reply.request == request)
+            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, made);
+        else
+            DiscardNewestDescriptions(made);
+    }
     if (wake)
         commandConfirmed->Set();
 }
