@@ -67,5 +67,29 @@ TEST_P(ServerRestart, AnotherVersionOnTheSamePortsDecodesRightAgainAndTheStreamR
     EXPECT_EQ(client.Uninitialize(), 0);
 }
 
+// The client is up before the server: its first ping goes unanswered. A multicast client
+// learns the version as soon as the server's frames arrive (they ask for a ping); a unicast
+// one once its keep-alive ping reaches the server.
+TEST_P(ServerRestart, AClientStartedBeforeTheServerDecodesItsFrames) {
+    const bool unicast = GetParam();
+    const uint16_t commandPort = nettest::FreeUdpPort();
+    const uint16_t dataPort = nettest::FreeUdpPort();
+    FrameLog frames;
+    PalluxClient client(unicast ? 1 : 0);
+    client.SetDataCallback(&FrameLog::Callback, &frames);
+    char local[16] = "127.0.0.1";
+    char address[16] = "127.0.0.1";
+    ASSERT_EQ(client.Initialize(local, address, commandPort, dataPort), 0);
+
+    auto server = StartSim(unicast, 2, 3, 200.0, 60.0, 0.0, commandPort, dataPort);
+    ASSERT_TRUE(server) << "the ports were taken meanwhile";
+    ASSERT_TRUE(frames.WaitForFrames(20, ClientCore::kKeepAlivePingMs + 3000));
+    for (const FrameSummary& f : frames.Frames()) {
+        EXPECT_EQ(f.skeletonCount, 1) << "frame " << f.frameNumber;
+        EXPECT_EQ(f.rigidBodyCount, 2) << "frame " << f.frameNumber;
+    }
+    EXPECT_EQ(client.Uninitialize(), 0);
+}
+
 }  // namespace
 }  // namespace enginetest
