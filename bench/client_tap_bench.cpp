@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/SmallFrame.h"
+#include "bench/BenchFrames.h"
 #include "client/ClientCore.h"
 #include "helpers/PalluxHelper.h"
 
@@ -69,7 +69,7 @@ void StreamDatagramWithAndWithoutTap(benchmark::State& state) {
     plain->SetDataCallback(OnFrame, &frames);
     tapped->SetDataCallback(OnFrame, &frames);
     tapped->SetRawCallback(OnDatagram, &taps);
-    const std::vector<char> frame = SmallFrame();
+    const std::vector<char> frame = Datagram(7, SmallFrame());
     plain->Load(frame);
     tapped->Load(frame);
     std::vector<double> without, with;
