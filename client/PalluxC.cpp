@@ -70,10 +70,8 @@ void PalluxClient_Destroy(PalluxClientHandle* client) {
     }
     // Its own listener thread cannot wait for itself to end: the handle goes once the
     // callback has returned.
-    if (InsideOwnCallback(client)) {
-        client->destroyAfterCallback = true;
+    if (DestroyAfterOwnCallback(client))
         return;
-    }
     delete client;
 }
 
@@ -117,7 +115,7 @@ int PalluxClient_Uninitialize(PalluxClientHandle* client) {
         return kFailure;
     HandleCall call(client);
     if (InsideOwnCallback(client)) {
-        TraceClient(3, "[Client] Uninitialize refused inside the client's own data callback.");
+        TraceClient(3, "[Client] Uninitialize refused inside the client's own callback.");
         return kFailure;
     }
     const int result = client->client.Uninitialize();
@@ -139,13 +137,22 @@ int PalluxClient_SetDataCallback(PalluxClientHandle* client, PalluxDataCallback 
         return kFailure;
     HandleCall call(client);
     std::lock_guard<std::mutex> hold(client->callbackLock);
-    client->callback = callback;
-    client->user = user;
+    client->data = {callback, user};
     return 0;
 }
 
-// PalluxClient_SetRawCallback goes here: like the data callback, through a function of
-// PalluxCHandle that marks the callback's thread, so that the guards above cover it too.
+int PalluxClient_SetRawCallback(PalluxClientHandle* client, PalluxRawCallback callback,
+                                void* user) {
+    if (client == nullptr)
+        return kFailure;
+    HandleCall call(client);
+    std::lock_guard<std::mutex> hold(client->callbackLock);
+    client->raw = {callback, user};
+    // The engine's tap is set only while there is a callback, so that without one the
+    // datagrams pass as they would without the C interface.
+    client->client.SetRawCallback(callback != nullptr ? DeliverDatagram : nullptr, client);
+    return 0;
+}
 
 int PalluxClient_GetServerDescription(PalluxClientHandle* client, sServerDescription* description) {
     if (client == nullptr)
