@@ -45,6 +45,20 @@ void ForwardMessage(int level, char* message) {
         callback(level, message);
 }
 
+// Stores the caller's callback `which` of the handle, then lets `alsoHeld` act on the handle
+// with the same lock held: 0, or 3 for a null handle.
+template <typename Function, typename Also>
+int SetCallback(PalluxClientHandle* client, CallerCallback<Function> PalluxClientHandle::*which,
+                Function callback, void* user, Also alsoHeld) {
+    if (client == nullptr)
+        return kFailure;
+    HandleCall call(client);
+    std::lock_guard<std::mutex> hold(client->callbackLock);
+    client->*which = {callback, user};
+    alsoHeld(*client);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -133,25 +147,18 @@ void PalluxClient_SetMulticastAddress(PalluxClientHandle* client, const char* ad
 
 int PalluxClient_SetDataCallback(PalluxClientHandle* client, PalluxDataCallback callback,
                                  void* user) {
-    if (client == nullptr)
-        return kFailure;
-    HandleCall call(client);
-    std::lock_guard<std::mutex> hold(client->callbackLock);
-    client->data = {callback, user};
-    return 0;
+    return SetCallback(client, &PalluxClientHandle::data, callback, user,
+                       [](PalluxClientHandle&) {});
 }
 
 int PalluxClient_SetRawCallback(PalluxClientHandle* client, PalluxRawCallback callback,
                                 void* user) {
-    if (client == nullptr)
-        return kFailure;
-    HandleCall call(client);
-    std::lock_guard<std::mutex> hold(client->callbackLock);
-    client->raw = {callback, user};
     // The engine's tap is set only while there is a callback, so that without one the
     // datagrams pass as they would without the C interface.
-    client->client.SetRawCallback(callback != nullptr ? DeliverDatagram : nullptr, client);
-    return 0;
+    return SetCallback(
+        client, &PalluxClientHandle::raw, callback, user, [callback](PalluxClientHandle& handle) {
+            handle.client.SetRawCallback(callback != nullptr ? DeliverDatagram : nullptr, &handle);
+        });
 }
 
 int PalluxClient_GetServerDescription(PalluxClientHandle* client, sServerDescription* description) {
