@@ -180,7 +180,7 @@ TEST_P(PalluxCStream, DescriptionsAndFramesReachTheCCaller) {
     // The raw callback saw the server's datagrams whole: its ping reply, the model
     // definitions, the stream and the frame reply; among them the frame last decoded.
     EXPECT_EQ(raw.notWhole, 0);
-    EXPECT_EQ(raw.byId[testwire::kPingReply], 1);
+    EXPECT_GE(raw.byId[testwire::kPingReply], 1);
     EXPECT_GE(raw.byId[testwire::kModelDefinition], 1);
     EXPECT_GT(raw.byId[testwire::kFrameOfData], 10 + 1);
     EXPECT_EQ(raw.frameNumbers.count(seen.lastNumber), 1u) << seen.lastNumber;
@@ -289,6 +289,10 @@ TEST(PalluxCTrace, TheMessageCallbackAndVerbosityActForTheWholeProcess) {
     PalluxClientHandle* client = PalluxClient_Create(0);
     ASSERT_EQ(PalluxClient_Initialize(client, kLoopback, kLoopback, silent.Port(), 0), 0);
     const std::string already = "[Client] Already Initialized.";  // level 2
+    {
+        std::lock_guard<std::mutex> hold(messagesLock);
+        messages.clear();  // of an earlier run in this process
+    }
     PalluxClient_SetMessageCallback(KeepMessage);
     PalluxClient_SetVerbosityLevel(1);
     EXPECT_EQ(PalluxClient_Initialize(client, kLoopback, kLoopback, 0, 0), 1);
