@@ -1,8 +1,10 @@
 // CFrameData: one stored frame of a recording, the segment and rigid-body records of one
-// streamed frame packed one after the other.
+// streamed frame laid out as the live pose table holds them (retarget/PoseLayout.h), so that a
+// figure's index addresses the same record in the preview and in the key pass.
 #pragma once
 
 #include "client/PalluxRecords.h"
+#include "retarget/PoseLayout.h"
 
 class CFrameData {
 public:
@@ -16,9 +18,10 @@ public:
     // 1 on success; 0 when the memory cannot be had (Records is then null).
     int Allocate(int n);
 
-    // Copies the frame's records: each skeleton's first 21 (Halden) or 26 (Ostra) segments,
-    // packed without padding, then its free rigid bodies, cut at RecordCapacity. From the first
-    // skeleton that does not fit whole no further skeleton is taken. Runs on the data thread.
+    // Copies the frame's records in the live layout: skeleton i's first 21 (Halden) or 26
+    // (Ostra) segments in the block from i * 21 or i * 26, then its free rigid bodies right
+    // after the last block; what lies past RecordCapacity is left out. Entries of a block beyond
+    // its skeleton's segments stay as Allocate left them (empty). Runs on the data thread.
     void Fill(int serverType, const sFrameOfMocapData& frame);
 
     // Records that each element of a recording can hold: one value for the whole buffer.
@@ -28,8 +31,3 @@ public:
     int RecordCount = 0;
     sRigidBodySample* Records = nullptr;
 };
-
-// Records that one skeleton takes in a stored frame (and in a pose-table block).
-inline int RecordsPerSkeleton(int serverType) {
-    return serverType != 0 ? 21 : 26;
-}

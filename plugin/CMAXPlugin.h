@@ -63,6 +63,8 @@ public:
     // ---- Live preview ----
     void OnPreviewTimer();
     void SetPaused(int state);
+    // Puts the Pause button down and pauses, as a click on it would.
+    void PressPause();
     void ResetFigures();
 
     // ---- Recording and key setting ----
@@ -110,6 +112,8 @@ private:
     // The figure held in a slot (combo index), if any.
     Figure SlotFigure(int index) const;
     bool ConnectButtonDown() const;
+    // The pose table onto every figure at time t, Bipeds first, each kind in slot order.
+    void ApplyPoseToFigures(int serverType, TimeTicks t, int keyFlag);
     void ReleaseControls();
     void DeleteFigures();
 };

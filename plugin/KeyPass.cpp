@@ -1,17 +1,15 @@
 // The key pass: replays the stored frames through the pose table and drives every figure with
-// the host's animate mode on, one streamed frame number being 48 ticks from the first stored
-// frame, then frees the recording.
-#include <cstdint>
-
+// the host's animate mode on, at the times KeyTimeline gives (one streamed frame number being
+// 48 ticks from the first stored frame, a restarted numbering going on after the latest key),
+// then frees the recording. A pass that set keys leaves the panel paused.
 #include "host/AnimateMode.h"
 #include "plugin/CMAXPlugin.h"
+#include "plugin/KeyTimeline.h"
 #include "plugin/PanelTexts.h"
 #include "plugin/Recording.h"
 #include "retarget/PoseTable.h"
 
 namespace {
-
-constexpr TimeTicks kTicksPerFrameNumber = 48;
 
 int NoWork(void* /*arg*/) {
     return 0;
@@ -21,7 +19,8 @@ int NoWork(void* /*arg*/) {
 
 int CMAXPlugin::SetRecordedKeys() {
     int stored = 0;
-    CFrameData* buffer = Recording.TakeBuffer(&stored);
+    int keyInterval = 0;
+    CFrameData* buffer = Recording.TakeBuffer(&stored, &keyInterval);
     if (!buffer || !HostInterface) {
         delete[] buffer;
         return 0;
@@ -34,11 +33,12 @@ int CMAXPlugin::SetRecordedKeys() {
 
     const int serverType = ServerType;
     bool cancelled = false;
-    TimeTicks t = 0;
+    bool outOfTime = false;
+    bool keyed = false;
+    KeyTimeline timeline(keyInterval);
     {
         // Live frames leave the table alone until the last stored frame has been applied.
         PoseTableHold hold;
-        const int origin = stored > 0 ? buffer[0].FrameNumber : 0;
         int lastPercent = 0;
         for (int i = 0; i < stored; ++i) {
             const int percent = static_cast<int>(static_cast<long long>(i) * 100 / stored);
@@ -51,37 +51,42 @@ int CMAXPlugin::SetRecordedKeys() {
                 break;
             }
             const CFrameData& frame = buffer[i];
-            if (frame.FrameNumber < origin) {
-                break;  // the stream's numbering started again: the rest has no place in time
-            }
-            const long long ticks =
-                (static_cast<long long>(frame.FrameNumber) - origin) * kTicksPerFrameNumber;
-            if (ticks >= INT32_MAX) {
-                break;  // beyond host time (and the range's end one tick past it)
+            TimeTicks t = 0;
+            if (!timeline.Next(frame.FrameNumber, &t)) {
+                outOfTime = true;
+                break;
             }
             LoadPoseFromRecords(serverType, frame.RecordCount, frame.Records);
-            t = static_cast<TimeTicks>(ticks);
-            for (CSkeleton* skeleton : Skeletons) {
-                if (skeleton) {
-                    skeleton->ApplyPose(serverType, t, 1);
-                }
-            }
-            for (CRigidBody* body : RigidBodies) {
-                if (body) {
-                    body->ApplyPose(serverType, t, 1);
-                }
-            }
+            ApplyPoseToFigures(serverType, t, 1);
+            keyed = true;
         }
     }
 
     ResumeAnimate();
     delete[] buffer;
 
+    // The range reaches one tick past the latest key, and back to a key set before its start
+    // (a frame reordered ahead of the first stored one).
     const TimeRange range = host.GetAnimationRange();
-    if (range.end < t) {
-        host.SetAnimationRange({range.start, t + 1});
+    TimeRange wanted = range;
+    if (range.end < timeline.Latest()) {
+        wanted.end = timeline.Latest() + 1;
+    }
+    if (keyed && timeline.Earliest() < range.start) {
+        wanted.start = timeline.Earliest();
+    }
+    if (wanted.start != range.start || wanted.end != range.end) {
+        host.SetAnimationRange(wanted);
     }
     host.ProgressEnd();
     host.EndKeyPass();
+    if (outOfTime) {
+        MessageBoxA(nullptr, kTakePastHostTime, kPluginName, MB_OK | MB_ICONWARNING);
+    }
+    if (keyed) {
+        // A live pose set at the slider's time would replace the take's key there: the take
+        // stays as recorded until the user raises Pause.
+        PressPause();
+    }
     return cancelled ? 0 : 1;
 }

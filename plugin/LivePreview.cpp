@@ -63,23 +63,36 @@ void CMAXPlugin::OnPreviewTimer() {
         return;
     }
     const TimeTicks t = HostInterface->GetTime();
-    const int serverType = ServerType;
+    ApplyPoseToFigures(ServerType, t, 0);
+    HostInterface->RedrawViewports(t, kRedrawNormal);
+}
+
+void CMAXPlugin::ApplyPoseToFigures(int serverType, TimeTicks t, int keyFlag) {
     for (CSkeleton* skeleton : Skeletons) {
         if (skeleton) {
-            skeleton->ApplyPose(serverType, t, 0);
+            skeleton->ApplyPose(serverType, t, keyFlag);
         }
     }
     for (CRigidBody* body : RigidBodies) {
         if (body) {
-            body->ApplyPose(serverType, t, 0);
+            body->ApplyPose(serverType, t, keyFlag);
         }
     }
-    HostInterface->RedrawViewports(t, kRedrawNormal);
 }
 
 void CMAXPlugin::SetPaused(int state) {
     PruneFigures();
     bPaused = state;
+}
+
+void CMAXPlugin::PressPause() {
+    // As the user's click would: the button goes down and the panel takes its command.
+    if (!PanelWindow) {
+        SetPaused(1);
+        return;
+    }
+    CheckDlgButton(PanelWindow, IDC_PAUSE, BST_CHECKED);
+    SendMessageA(PanelWindow, WM_COMMAND, MAKEWPARAM(IDC_PAUSE, BN_CLICKED), 0);
 }
 
 void CMAXPlugin::ResetFigures() {

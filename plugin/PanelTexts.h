@@ -35,6 +35,8 @@ constexpr const char* kClickRigidBodyFirst =
 constexpr const char* kRigidBodyFailed = "Rigid body initialization failed.";
 constexpr const char* kRigidBodyInitialized = "Rigid body successfully initialized.";
 constexpr const char* kAllocationFailed = "Failed to allocate memory";
+constexpr const char* kTakePastHostTime =
+    "The recording reaches the end of the host's time; its last frames were not keyed.";
 
 // Tooltips.
 constexpr const char* kTipLocalAddress = "IP address of this PC";

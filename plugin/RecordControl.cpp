@@ -26,7 +26,7 @@ int CMAXPlugin::AllocateRecording() {
         descriptions->descriptionCount <= 0) {
         return 0;
     }
-    const int perSkeleton = RecordsPerSkeleton(ServerType);
+    const int perSkeleton = PoseStride(ServerType);
     const int count = std::min(descriptions->descriptionCount, kMaxDescriptions);
     int recordsPerFrame = 0;
     for (int i = 0; i < count; ++i) {
@@ -39,6 +39,9 @@ int CMAXPlugin::AllocateRecording() {
     if (recordsPerFrame == 0) {
         return 0;
     }
+    // Each stored frame holds the live pose table's layout, and the key pass loads no more of
+    // it than the table holds.
+    recordsPerFrame = std::min(recordsPerFrame, kPoseTableCapacity);
     const int slots = KeyInterval > 0 ? FramesToRecord / KeyInterval : FramesToRecord;
     return Recording.Allocate(slots, recordsPerFrame);
 }

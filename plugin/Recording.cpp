@@ -104,10 +104,13 @@ bool CRecording::TakeFullSignal() {
     return bFull.exchange(0) != 0;
 }
 
-CFrameData* CRecording::TakeBuffer(int* recordedCount) {
+CFrameData* CRecording::TakeBuffer(int* recordedCount, int* keyInterval) {
     std::lock_guard<std::mutex> lock(RecordLock);
     CFrameData* buffer = RecordBuffer;
     *recordedCount = buffer ? RecordedCount : 0;
+    if (keyInterval) {
+        *keyInterval = Interval;
+    }
     RecordBuffer = nullptr;
     RecordSlots = 0;
     RecordedCount = 0;

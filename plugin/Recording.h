@@ -42,9 +42,10 @@ public:
     // True once after the data thread found the buffer full (the signal that
     // WM_RECORDING_FULL carries, kept here too so that a full message queue cannot lose it).
     bool TakeFullSignal();
-    // Hands the buffer, with the number of frames stored, to the key pass, which frees it with
-    // delete[]. Null when there is none. Only while not recording.
-    CFrameData* TakeBuffer(int* recordedCount);
+    // Hands the buffer, with the number of frames stored and the key interval they were
+    // stored with, to the key pass, which frees it with delete[]. Null when there is none.
+    // Only while not recording.
+    CFrameData* TakeBuffer(int* recordedCount, int* keyInterval = nullptr);
     // Frees the buffer (after Stop).
     void Free();
 

@@ -16,27 +16,11 @@ void CopyRecords(sRigidBodySample* to, const sRigidBodySample* from, int n) {
 }  // namespace
 
 int CPoseTable::LoadFromFrame(int isHalden, const sFrameOfMocapData& frame) {
-    const int stride = isHalden ? kHaldenStride : kOstraStride;
-    const int skeletons = std::min(std::max(frame.skeletonCount, 0), kMaxSkeletons);
-    const int bodies = std::min(std::max(frame.rigidBodyCount, 0), kMaxRigidBodies);
-
     std::lock_guard<std::mutex> lock(mutex_);
     if (holds_ > 0) {
         return count_;
     }
-    int total = 0;
-    for (int i = 0; i < skeletons; ++i) {
-        if ((i + 1) * stride > kPoseTableCapacity) {
-            break;
-        }
-        const sSkeletonSample& skeleton = frame.skeletons[i];
-        CopyRecords(entries_ + total, skeleton.rigidBodies,
-                    std::min(stride, skeleton.rigidBodyCount));
-        total += stride;
-    }
-    const int copied = std::min(kPoseTableCapacity - total, bodies);
-    CopyRecords(entries_ + total, frame.rigidBodies, copied);
-    count_ = total + copied;
+    count_ = PlaceFrameRecords(isHalden, frame, entries_, kPoseTableCapacity);
     return count_;
 }
 

@@ -1,9 +1,9 @@
 // PoseTable: the module's single table of the current pose, up to 1000 pose records.
 //
-// Live layout (LoadPoseFromFrame): the frame's skeletons first, skeleton i in the block of
-// entries from i * stride (stride 21 for Halden, 26 for Ostra; a block's entries beyond its
-// skeleton's segments keep what they held), then the frame's rigid bodies. Recorded layout
-// (LoadPoseFromRecords): the records as given.
+// Live layout (LoadPoseFromFrame, retarget/PoseLayout.h): the frame's skeletons first, skeleton
+// i in the block of entries from i * stride (stride 21 for Halden, 26 for Ostra; a block's
+// entries beyond its skeleton's segments keep what they held), then the frame's rigid bodies.
+// Recorded frames (LoadPoseFromRecords) are stored in the same layout and copied as given.
 //
 // Threads: the client's data thread fills the table for every frame while the user-interface
 // thread reads it. Every fill and every read is one copy under a short lock, so a reader sees
@@ -15,10 +15,7 @@
 #include <mutex>
 
 #include "client/PalluxRecords.h"
-
-constexpr int kPoseTableCapacity = 1000;
-constexpr int kHaldenStride = 21;
-constexpr int kOstraStride = 26;
+#include "retarget/PoseLayout.h"
 
 // The table is constant-initialised, ready before any code of the module runs, wherever the
 // standard mutex allows it; MinGW's mutex is set up at load, and so is the table there.
@@ -64,8 +61,8 @@ extern CPoseTable PoseTable;
 
 // Called by the data callback for every frame; a null frame changes nothing.
 int LoadPoseFromFrame(int isHalden, const sFrameOfMocapData* frame);
-// Called by the key pass for each recorded frame. isHalden is not used: recorded frames are
-// packed without strides.
+// Called by the key pass for each recorded frame, stored in the live layout already; isHalden
+// is not used.
 void LoadPoseFromRecords(int isHalden, int n, const sRigidBodySample* records);
 
 // Holds PoseTable for its lifetime.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole check on a fresh machine: installs what is missing, builds everything with
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang, so the same build serves the fuzz
-# targets), runs the whole suite, runs each fuzz target for a bounded time, then builds the
-# threaded tests with ThreadSanitizer and runs them.
+# targets), runs the whole suite, runs each fuzz target for a bounded time, builds a GCC
+# release (what a user of this system builds by default) and runs the suite there, then builds
+# the threaded tests with ThreadSanitizer and runs them. Warnings are errors in every build.
 #
 #   scripts/test-all.sh            everything
 #   FUZZ_SECONDS=10 scripts/...    shorter fuzz runs
@@ -22,7 +23,7 @@ export CC=clang CXX=clang++
 
 echo "== sanitizer build (address, undefined) with fuzz targets and benchmarks"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DOSTRA_SANITIZE=address,undefined -DOSTRA_FUZZ=ON -DOSTRA_BENCH=ON
+    -DOSTRA_SANITIZE=address,undefined -DOSTRA_FUZZ=ON -DOSTRA_BENCH=ON -DOSTRA_WERROR=ON
 cmake --build build-asan -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
@@ -44,8 +45,17 @@ for f in build-asan/fuzz/fuzz_*; do
     rm -rf "$corpus"
 done
 
+echo "== GCC release build and the suite"
+(
+    unset ASAN_OPTIONS UBSAN_OPTIONS
+    CC=gcc CXX=g++ cmake -S . -B build-gcc -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_WERROR=ON
+    cmake --build build-gcc -j "$jobs"
+    ctest --test-dir build-gcc -j "$jobs" --output-on-failure --no-tests=error
+)
+
 echo "== thread sanitizer build of the threaded tests"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=thread
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=thread \
+    -DOSTRA_WERROR=ON
 cmake --build build-tsan -j "$jobs" --target threaded-tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt
 ctest --test-dir build-tsan -j "$jobs" -L threads --output-on-failure --no-tests=ignore

@@ -23,10 +23,9 @@ ensure_windows_packages
 
 echo "== cross build for 32-bit Windows"
 start=$SECONDS
-# Optimised as the default build is, without its debug information, which takes a third of
-# the cross build's time.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+# A release build, without the debug information that takes a third of the cross build's
+# time; warnings are errors, as in every build of the project's checks.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake > "$work/configure.log" ||
     { cat "$work/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs"

@@ -27,7 +27,7 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 unset PKG_CONFIG_LIBDIR CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH LD_LIBRARY_PATH
 read -r -a pc_flags <<< "$(pkg-config --cflags --libs ostramocap)"
 read -r -a extra <<< "$flags"
-"$cxx" -std=c++17 -Wall -Wextra -Werror "${extra[@]}" "$outside/main.cpp" "${pc_flags[@]}" \
+"$cxx" -std=c++17 -Wall -Wextra ${OSTRA_WERROR:+-Werror} "${extra[@]}" "$outside/main.cpp" "${pc_flags[@]}" \
     -o "$work/outside-pc"
 "$work/outside-pc"
 

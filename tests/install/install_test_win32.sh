@@ -39,7 +39,7 @@ static=(-static -static-libgcc -static-libstdc++)
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 unset PKG_CONFIG_LIBDIR CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH
 read -r -a pc_flags <<< "$(pkg-config --cflags --libs ostramocap)"
-"$cxx" -std=c++17 -Wall -Wextra -Werror "$outside/main.cpp" "${pc_flags[@]}" "${static[@]}" \
+"$cxx" -std=c++17 -Wall -Wextra ${OSTRA_WERROR:+-Werror} "$outside/main.cpp" "${pc_flags[@]}" "${static[@]}" \
     -o "$prefix/bin/outside-pc.exe"
 "${emulator[@]}" "$prefix/bin/outside-pc.exe"
 

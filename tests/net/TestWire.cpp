@@ -1,5 +1,6 @@
 #include "net/TestWire.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace testwire {
@@ -37,9 +38,14 @@ Writer& Writer::Zeros(size_t count) {
 }
 
 Bytes DatagramClaiming(uint16_t command, uint16_t nDataBytes, const Bytes& payload) {
-    Bytes out = {static_cast<uint8_t>(command & 0xFF), static_cast<uint8_t>(command >> 8),
-                 static_cast<uint8_t>(nDataBytes & 0xFF), static_cast<uint8_t>(nDataBytes >> 8)};
-    out.insert(out.end(), payload.begin(), payload.end());
+    // Sized once and written in place: growing a four-byte vector by the payload makes GCC 12
+    // at -O3 see a copy past its old end that never runs (a false -Warray-bounds).
+    Bytes out(4 + payload.size());
+    out[0] = static_cast<uint8_t>(command & 0xFF);
+    out[1] = static_cast<uint8_t>(command >> 8);
+    out[2] = static_cast<uint8_t>(nDataBytes & 0xFF);
+    out[3] = static_cast<uint8_t>(nDataBytes >> 8);
+    std::copy(payload.begin(), payload.end(), out.begin() + 4);
     return out;
 }
 

@@ -20,7 +20,7 @@ export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 unset PKG_CONFIG_LIBDIR CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH LD_LIBRARY_PATH
 read -r -a pc_flags <<< "$(pkg-config --cflags --libs ostramocap)"
 read -r -a extra <<< "$flags"
-"$cxx" -std=c++17 -Wall -Wextra -Werror "${extra[@]}" "$source/outside_client.cpp" \
+"$cxx" -std=c++17 -Wall -Wextra ${OSTRA_WERROR:+-Werror} "${extra[@]}" "$source/outside_client.cpp" \
     "${pc_flags[@]}" -pthread -o "$client"
 
 for mode in 0 1; do

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "host/AnimateMode.h"
 #include "plugin/PanelTexts.h"
 #include "plugin/Recording.h"
+#include "plugin/SharedState.h"
 #include "retarget/BoneModel.h"
 #include "retarget/PoseTable.h"
 #include "tests/plugin/SessionFixture.h"
@@ -99,11 +101,29 @@ TEST_F(RecordSession, FramesAndKeyGiveTheSlots) {
     }
 }
 
-TEST_F(RecordSession, OstraSkeletonsTakeTwentySixRecords) {
-    StartSilentServer(App::Ostra);
-    ConnectOk();
-    ASSERT_TRUE(Click(IDC_RECORD));
-    EXPECT_EQ(CFrameData::RecordCapacity, 26 + 1);
+struct CapacityCase {
+    App app;
+    int skeletons, rigidBodies, records;
+};
+
+TEST_F(RecordSession, StoredFramesAreSizedForTheLiveLayout) {
+    // A block of 26 per Ostra skeleton, whatever its segments, as in the live pose table.
+    const CapacityCase cases[] = {
+        {App::Ostra, 1, 1, 27}, {App::Ostra, 2, 3, 55}, {App::Halden, 2, 3, 45}};
+    for (const CapacityCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.skeletons) + " skeletons, " + std::to_string(c.rigidBodies) +
+                     " rigid bodies");
+        palluxsim::SimOptions options = ServerOptions(c.app);
+        options.drop = 1.0;
+        options.skeletons = c.skeletons;
+        options.rigidBodies = c.rigidBodies;
+        StartServer(options);
+        ConnectOk();
+        ASSERT_TRUE(Click(IDC_RECORD));
+        EXPECT_EQ(CFrameData::RecordCapacity, c.records);
+        ASSERT_TRUE(Click(IDC_RECORD));
+        ASSERT_TRUE(Click(IDC_CONNECT));  // disconnect
+    }
 }
 
 TEST_F(RecordSession, AMachineThatCannotHoldTheBufferIsToldSo) {
@@ -148,6 +168,101 @@ TEST_F(RecordSession, FramesZeroEndsAtTheFirstFrameWithoutKeys) {
     EXPECT_TRUE(KeyTimes(rig->Root(), "position").empty());
     EXPECT_EQ(Scene().AnimationRange().end, range.end);
     EXPECT_EQ(Scene().ProgressDisplay().Title(), "Setting keys...");
+    EXPECT_FALSE(Checked(IDC_PAUSE));  // no take to keep
+    EXPECT_EQ(bPaused, 0);
+}
+
+TEST_F(RecordSession, TheTakeStaysAsRecordedUntilTheUserResumes) {
+    StartServer(ServerOptions());
+    ConnectOk();
+    standin::BipedRig* rig = AttachBiped();
+    standin::Node* box = AttachNode();
+    Type(IDC_ROOT_INDEX_EDIT, "21");  // the stream's rigid body, after the skeleton's block
+    SetFramesAndKey(8, 1);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    CaptionsUntilRaised();
+    ASSERT_FALSE(Checked(IDC_RECORD));
+    ASSERT_EQ(KeyTimes(box, "transform").size(), 8u);
+
+    // The pass pressed Pause: the button is down and the panel paused, as by a click.
+    EXPECT_TRUE(Checked(IDC_PAUSE));
+    EXPECT_EQ(bPaused, 1);
+    const std::vector<standin::KeyEntry> take = rig->Root()->Keys();
+    const std::vector<standin::KeyEntry> boxTake = box->Keys();
+
+    // The stream goes on and the preview timer ticks at the slider's time, which holds the
+    // take's first key.
+    ASSERT_EQ(Scene().Time(), 0);
+    const auto tick = [&]() {
+        for (int i = 0; i < 10; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ui::RunFor(33);
+        }
+    };
+    tick();
+    ASSERT_TRUE(WaitFor([] { return bNewFrame.load() != 0; }));
+    tick();
+    for (const auto& [node, keys] :
+         {std::make_pair(rig->Root(), take), std::make_pair(box, boxTake)}) {
+        const std::vector<standin::KeyEntry> now = node->Keys();
+        ASSERT_EQ(now.size(), keys.size()) << node->Name();
+        for (size_t k = 0; k < now.size(); ++k) {
+            EXPECT_EQ(std::memcmp(now[k].value, keys[k].value, sizeof now[k].value), 0)
+                << node->Name() << " key " << k;
+        }
+    }
+
+    // Raising Pause resumes the preview, which then edits the key at the slider's time.
+    ASSERT_TRUE(Click(IDC_PAUSE));
+    EXPECT_EQ(bPaused, 0);
+    tick();
+    EXPECT_NE(std::memcmp(box->Keys()[0].value, boxTake[0].value, sizeof boxTake[0].value), 0);
+}
+
+struct RestartCase {
+    int frames, key, slots;
+};
+
+TEST_F(RecordSession, ARecordingAcrossServerRestartsKeysEveryStoredFrame) {
+    palluxsim::SimOptions options = ServerOptions();
+    options.rate = 400.0;
+    options.restartEvery = 150;  // numbering from 0 again: a drop of 149
+    StartServer(options);
+    ConnectOk();
+    standin::BipedRig* rig = AttachBiped();
+    standin::Node* box = AttachNode();
+    Type(IDC_ROOT_INDEX_EDIT, "21");
+    const RestartCase cases[] = {{600, 4, 150}, {400, 0, 400}};
+    for (const RestartCase& c : cases) {
+        SCOPED_TRACE("key " + std::to_string(c.key));
+        // Fresh figures: no keys of the last take.
+        rig = Scene().CreateBiped("Dancer" + std::to_string(c.key));
+        box = Scene().CreateNode("Box" + std::to_string(c.key));
+        ASSERT_EQ(ThePlugin.Skeletons[0]->AttachBiped(SkeletonNoToes, 0, rig->Root()), 1);
+        ASSERT_EQ(ThePlugin.RigidBodies[0]->AttachNode(21, box), 1);
+        Scene().SetAnimationRange({0, 100});
+        if (bPaused) {
+            ASSERT_TRUE(Click(IDC_PAUSE));
+        }
+
+        const std::uint64_t restartsBefore = server->Counters().restarts;
+        SetFramesAndKey(c.frames, c.key);
+        ASSERT_TRUE(Click(IDC_RECORD));
+        CaptionsUntilRaised();
+        ASSERT_FALSE(Checked(IDC_RECORD));
+        ASSERT_GE(server->Counters().restarts, restartsBefore + 2);
+
+        // Every stored frame is a key, each later than the one before, by whole frame numbers.
+        const std::vector<TimeTicks> times = KeyTimes(box, "transform");
+        ASSERT_EQ(times.size(), static_cast<size_t>(c.slots));
+        EXPECT_EQ(KeyTimes(rig->Root(), "position"), times);
+        EXPECT_EQ(times.front(), 0);
+        for (size_t i = 1; i < times.size(); ++i) {
+            ASSERT_GT(times[i], times[i - 1]) << "key " << i;
+            EXPECT_EQ((times[i] - times[i - 1]) % 48, 0) << "key " << i;
+        }
+        EXPECT_EQ(Scene().AnimationRange().end, times.back() + 1);
+    }
 }
 
 // ---- The key pass over frames the test plays itself ----
@@ -245,14 +360,46 @@ TEST_F(PlayedRecording, CancellingKeepsTheKeysSetAndFreesTheBuffer) {
     EXPECT_EQ(Text(IDC_RECORD), "Record");
 }
 
-TEST_F(PlayedRecording, ARestartedNumberingEndsThePass) {
-    SetFramesAndKey(6, 0);
+TEST_F(PlayedRecording, ARestartedNumberingGoesOnOneKeyStepAfterTheLastKey) {
+    SetFramesAndKey(14, 2);
     ASSERT_TRUE(Click(IDC_RECORD));
-    Play(40, 3);
-    Play(1, 3);  // the server started counting again
+    Play(1000, 8);  // 1000, 1002, 1004, 1006 stored
+    Play(0, 6);     // the server started counting again: 0, 2, 4 stored
     ASSERT_TRUE(Click(IDC_RECORD));
-    const std::vector<TimeTicks> expected = {0, 48, 96};
+    const std::vector<TimeTicks> expected = {0, 96, 192, 288, 384, 480, 576};
     EXPECT_EQ(KeyTimes(box, "transform"), expected);
+    EXPECT_EQ(KeyTimes(rig->Root(), "position"), expected);
+    EXPECT_EQ(Scene().AnimationRange().end, 577);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
+TEST_F(PlayedRecording, AFrameReorderedAheadOfTheFirstWidensTheRangeBack) {
+    Scene().SetAnimationRange({0, 1000});
+    SetFramesAndKey(3, 0);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    Play(501, 1);
+    Play(500, 1);  // overtaken on the way
+    Play(502, 1);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    const std::vector<TimeTicks> expected = {-48, 0, 48};
+    EXPECT_EQ(KeyTimes(box, "transform"), expected);
+    EXPECT_EQ(Scene().AnimationRange().start, -48);
+    EXPECT_EQ(Scene().AnimationRange().end, 1000);
+}
+
+TEST_F(PlayedRecording, ATakeThatReachesTheEndOfHostTimeSaysSo) {
+    SetFramesAndKey(4, 0);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    const int last = (INT32_MAX - 1) / 48;  // the last number with a time and a tick after it
+    Play(0, 1);
+    Play(last, 2);  // the second has no time left, nor has anything after it
+    Play(0, 1);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    const std::vector<TimeTicks> expected = {0, last * 48};
+    EXPECT_EQ(KeyTimes(box, "transform"), expected);
+    EXPECT_EQ(Scene().AnimationRange().end, last * 48 + 1);
+    ExpectOneBox(kTakePastHostTime, kPluginName, MB_OK | MB_ICONWARNING, nullptr);
+    EXPECT_FALSE(Recording.HasBuffer());
 }
 
 TEST_F(PlayedRecording, TheTimerSeesTheEndWhenTheQueueIsFull) {

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "platform/ui/StandinUI.h"
 #include "plugin/PanelIds.h"
 #include "plugin/Recording.h"
+#include "retarget/PoseTable.h"
 #include "tests/plugin/TestFrames.h"
 
 using plugintest::TestFrame;
@@ -21,21 +23,67 @@ namespace {
 constexpr int kHalden = 1;
 constexpr int kOstra = 0;
 
-TEST(FrameDataFill, PacksSkeletonsAndPutsRigidBodiesRightAfter) {
+// Runs of stored entries: `count` entries from `first` marked base, base + 1, ...
+struct EntryRun {
+    int first, base, count;
+};
+
+TEST(FrameDataFill, KeepsTheLivePoseTablesLayout) {
     struct Case {
         const char* what;
         int serverType;
         std::vector<int> skeletons;  // segments of each
         int rigidBodies;
         int capacity;
+        int recordCount;
+        std::vector<EntryRun> runs;  // every other entry below recordCount stays empty
     };
+    // Skeleton i's segments are marked 100 * (i + 1) + k, rigid body j 1000 + j.
     const Case cases[] = {
-        {"short Halden skeleton", kHalden, {19}, 2, 23},
-        {"long skeleton cut at the block", kOstra, {30}, 0, 28},
-        {"skeleton that does not fit stops the skeletons", kHalden, {21, 21}, 3, 30},
-        {"rigid bodies cut to the room left", kHalden, {21}, 5, 23},
+        {"short Halden skeleton: its block is padded, the rigid bodies follow the block",
+         kHalden,
+         {19},
+         2,
+         23,
+         23,
+         {{0, 100, 19}, {21, 1000, 2}}},
+        {"two Ostra skeletons without toes and two rigid bodies",
+         kOstra,
+         {24, 24},
+         2,
+         54,
+         54,
+         {{0, 100, 24}, {26, 200, 24}, {52, 1000, 2}}},
+        {"two Ostra skeletons with toes",
+         kOstra,
+         {26, 26},
+         1,
+         53,
+         53,
+         {{0, 100, 26}, {26, 200, 26}, {52, 1000, 1}}},
+        {"two Halden skeletons",
+         kHalden,
+         {21, 21},
+         1,
+         43,
+         43,
+         {{0, 100, 21}, {21, 200, 21}, {42, 1000, 1}}},
+        {"long skeleton cut at the block", kOstra, {30}, 0, 28, 26, {{0, 100, 26}}},
+        {"a frame larger than the buffer keeps its first entries",
+         kHalden,
+         {21, 21},
+         3,
+         30,
+         30,
+         {{0, 100, 21}, {21, 200, 9}}},
+        {"rigid bodies cut to the room left",
+         kHalden,
+         {21},
+         5,
+         23,
+         23,
+         {{0, 100, 21}, {21, 1000, 2}}},
     };
-    // Expected marks: skeleton i's segments are 100 * (i + 1) + k, rigid body j is 1000 + j.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TestFrame frame(77);
@@ -49,50 +97,66 @@ TEST(FrameDataFill, PacksSkeletonsAndPutsRigidBodiesRightAfter) {
         ASSERT_EQ(stored.Allocate(c.capacity), 1);
         stored.Fill(c.serverType, *frame);
 
-        std::vector<float> expected;
-        const int block = c.serverType ? 21 : 26;
-        for (size_t i = 0; i < c.skeletons.size(); ++i) {
-            const int k = std::min(block, c.skeletons[i]);
-            if (static_cast<int>(expected.size()) + k > c.capacity) {
-                break;
-            }
-            for (int s = 0; s < k; ++s) {
-                expected.push_back(100.0f * static_cast<float>(i + 1) + static_cast<float>(s));
-            }
-        }
-        for (int j = 0; j < c.rigidBodies && static_cast<int>(expected.size()) < c.capacity; ++j) {
-            expected.push_back(1000.0f + static_cast<float>(j));
-        }
-
         EXPECT_EQ(stored.FrameNumber, 77);
-        ASSERT_EQ(stored.RecordCount, static_cast<int>(expected.size()));
+        ASSERT_EQ(stored.RecordCount, c.recordCount);
+        std::vector<float> expected(static_cast<size_t>(c.recordCount), 0.0f);
+        for (const EntryRun& run : c.runs) {
+            for (int k = 0; k < run.count; ++k) {
+                expected[static_cast<size_t>(run.first + k)] = static_cast<float>(run.base + k);
+            }
+        }
         for (int r = 0; r < stored.RecordCount; ++r) {
-            EXPECT_EQ(stored.Records[r].x, expected[r]) << "record " << r;
+            EXPECT_EQ(stored.Records[r].x, expected[static_cast<size_t>(r)]) << "entry " << r;
+            if (expected[static_cast<size_t>(r)] == 0.0f) {
+                EXPECT_EQ(stored.Records[r].id, 0) << "entry " << r;
+            }
         }
     }
 }
 
-TEST(FrameDataFill, NineteenHaldenSegmentsAndTwoRigidBodies) {
-    TestFrame frame(5);
-    frame.Skeleton(19, 0.0f).RigidBody(7, 500.0f).RigidBody(8, 600.0f);
-    CFrameData stored;
-    ASSERT_EQ(stored.Allocate(23), 1);
-    stored.Fill(kHalden, *frame);
-    ASSERT_EQ(stored.RecordCount, 21);
-    EXPECT_EQ(stored.Records[18].id, 19);
-    EXPECT_EQ(stored.Records[19].id, 7);
-    EXPECT_EQ(stored.Records[20].id, 8);
+TEST(FrameDataFill, StoresWhatTheLiveTableHoldsForTheSameFrame) {
+    // Every entry the live table writes for a frame is stored at the same index.
+    for (const int serverType : {kHalden, kOstra}) {
+        SCOPED_TRACE(serverType ? "Halden" : "Ostra");
+        TestFrame frame(3);
+        frame.Skeleton(24, 100.0f).Skeleton(19, 200.0f).Skeleton(26, 300.0f);
+        for (int j = 0; j < 4; ++j) {
+            frame.RigidBody(60 + j, 1000.0f + static_cast<float>(j));
+        }
+        const int stride = serverType ? 21 : 26;
+        const int count = 3 * stride + 4;
+        CFrameData stored;
+        ASSERT_EQ(stored.Allocate(count), 1);
+        stored.Fill(serverType, *frame);
+        ASSERT_EQ(stored.RecordCount, count);
+        ASSERT_EQ(LoadPoseFromFrame(serverType, frame.get()), count);
+        for (int i = 0; i < 3; ++i) {
+            const int segments = std::min(stride, frame->skeletons[i].rigidBodyCount);
+            std::vector<sRigidBodySample> live(static_cast<size_t>(segments));
+            ASSERT_TRUE(PoseTable.CopyEntries(i * stride, segments, live.data()));
+            for (int k = 0; k < segments; ++k) {
+                EXPECT_EQ(std::memcmp(&live[k], &stored.Records[i * stride + k], sizeof live[k]), 0)
+                    << "skeleton " << i << " segment " << k;
+            }
+        }
+        sRigidBodySample bodies[4];
+        ASSERT_TRUE(PoseTable.CopyEntries(3 * stride, 4, bodies));
+        EXPECT_EQ(std::memcmp(bodies, stored.Records + 3 * stride, sizeof bodies), 0);
+    }
 }
 
 TEST(FrameDataFill, CountsBeyondTheRecordsCopyNothingOutside) {
     TestFrame frame(1);
-    frame.Skeleton(3, 0.0f);
-    frame->skeletons[0].rigidBodies = nullptr;  // a count without an array
+    frame.Skeleton(3, 7.0f);
+    frame->skeletons[0].rigidBodies = nullptr;  // a count without an array: an empty block
     frame->rigidBodyCount = -4;
     CFrameData stored;
     ASSERT_EQ(stored.Allocate(10), 1);
     stored.Fill(kOstra, *frame);
-    EXPECT_EQ(stored.RecordCount, 0);
+    EXPECT_EQ(stored.RecordCount, 10);
+    for (int r = 0; r < 10; ++r) {
+        EXPECT_EQ(stored.Records[r].x, 0.0f) << "entry " << r;
+    }
 
     frame->skeletonCount = 1 << 30;  // clamped to the record's capacity, all empty skeletons
     frame->rigidBodyCount = 1 << 30;

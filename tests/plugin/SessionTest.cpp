@@ -51,14 +51,19 @@ INSTANTIATE_TEST_SUITE_P(EachServer, Connecting,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(SessionTest, NothingAnsweringLeavesTheButtonDownUntilTheNextClick) {
-    int port = 0;
+    int commandPort = 0;
+    int dataPort = 0;
     {
-        // A server that has gone: its port is free again, and nothing answers there.
+        // A server that has gone: its ports are free again, and nothing answers there. The
+        // data port too: a stream from this address on the default one (any server running
+        // on this machine) would count as the server's.
         palluxsim::SimServer gone(ServerOptions());
         ASSERT_TRUE(gone.Start()) << gone.Error();
-        port = gone.CommandPort();
+        commandPort = gone.CommandPort();
+        dataPort = gone.DataPort();
     }
-    Type(IDC_COMMAND_PORT, std::to_string(port));
+    Type(IDC_COMMAND_PORT, std::to_string(commandPort));
+    Type(IDC_DATA_PORT, std::to_string(dataPort));
     ASSERT_TRUE(Click(IDC_CONNECT));
     ExpectOneBox(kHostNotPresent, kErrorTitle, MB_OK | MB_ICONERROR, Panel());
     EXPECT_TRUE(Checked(IDC_CONNECT));

@@ -2,6 +2,7 @@
 // reader is checked against the format rather than against the writer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,10 +44,14 @@ inline Bytes Identity(const std::string& name, unsigned char major, unsigned cha
 
 // A datagram: header (command, nDataBytes) and payload.
 inline Bytes Datagram(uint16_t command, const Bytes& payload) {
-    Bytes b = {static_cast<unsigned char>(command), static_cast<unsigned char>(command >> 8),
-               static_cast<unsigned char>(payload.size()),
-               static_cast<unsigned char>(payload.size() >> 8)};
-    b.insert(b.end(), payload.begin(), payload.end());
+    // Sized once and written in place: growing a four-byte vector by the payload makes GCC 12
+    // at -O3 see a copy past its old end that never runs (a false -Warray-bounds).
+    Bytes b(4 + payload.size());
+    b[0] = static_cast<unsigned char>(command);
+    b[1] = static_cast<unsigned char>(command >> 8);
+    b[2] = static_cast<unsigned char>(payload.size());
+    b[3] = static_cast<unsigned char>(payload.size() >> 8);
+    std::copy(payload.begin(), payload.end(), b.begin() + 4);
     return b;
 }
 

@@ -105,9 +105,7 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     run({"wait", std::to_string(options.previewMs)});
     run({"render", out + "preview.png"});
 
-    // Paused, the preview leaves the figure alone while the keys are set at the slider's time.
     session.Note("demo: recording " + std::to_string(options.recordFrames) + " frames");
-    run({"click", Id(kPauseButton)});
     run({"spin", Id(kFramesSpinner), std::to_string(options.recordFrames)});
     run({"click", Id(kRecordButton)});
     // The stream gives 100 frames a second; the recording ends itself when it is full.
@@ -116,6 +114,14 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     if (!run.Failed() && ostra::ui::Checked(session.Panel(), kRecordButton)) {
         session.Note("demo: the recording did not fill in time; stopping it");
         run({"click", Id(kRecordButton)});
+    }
+    // The key pass leaves the panel paused, so the live stream keeps off the take.
+    if (!run.Failed()) {
+        if (ostra::ui::Checked(session.Panel(), kPauseButton)) {
+            session.Note("demo: keys set; the panel paused, so the stream leaves the take alone");
+        } else {
+            run.Fail("the panel did not pause after setting the keys");
+        }
     }
     run({"click", Id(kConnectButton)});  // disconnect
     run({"messages"});
