@@ -87,9 +87,6 @@ protected:
                                    "select Prop\n"
                                    "click 1012\n"
                                    "range 0 100\n"
-                                   // Paused: a preview tick after the key pass would write
-                                   // over the key at the slider's time.
-                                   "click 1047\n"
                                    "spin 1053 1\n"
                                    "spin 1039 100\n"
                                    "click 1054\n"
