@@ -50,6 +50,9 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
         {"--nonsense"},
         {"--json=1"},
         {"--server", "a.very.long.host.name"},
+        {"--stats", "0"},
+        {"--stats"},
+        {"--list-interfaces=1"},
     };
     for (const auto& args : bad) {
         ListenOptions fresh;
@@ -57,6 +60,14 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(ParseListenOptions({"--help"}, o, error), ParseResult::Help);
+
+    ListenOptions more;
+    ASSERT_EQ(ParseListenOptions({"--stats", "0.5", "--list-interfaces"}, more, error),
+              ParseResult::Run);
+    EXPECT_EQ(more.stats, 0.5);
+    EXPECT_TRUE(more.listInterfaces);
+    EXPECT_EQ(o.stats, 0.0);
+    EXPECT_FALSE(o.listInterfaces);
 }
 
 TEST(FrameStats, RateGapsAndBytes) {
@@ -223,6 +234,40 @@ TEST(ListenFormat, ModelsAndTimeout) {
     EXPECT_EQ(lines[2], "  model definitions: none");
     EXPECT_EQ(lines[3],
               "  stream: multicast group 239.255.42.99:1511 joined on interface 127.0.0.1");
+}
+
+TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
+    FrameStats s;
+    double t = 0.0;
+    for (int n : {1, 2, 2, 4, 3, 6})
+        s.Add(n, t += 0.01, 100);
+    SocketHealth h;
+    h.known = true;
+    h.sockets = 2;
+    h.drops = 7;
+    h.smallestBuffer = 1048576;
+    EXPECT_EQ(ListenFormat(true).Summary(s, h),
+              "{\"summary\":{\"framesReceived\":6,\"framesMissing\":1,\"outOfOrder\":1,"
+              "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
+              "\"duplicates\":1,\"restarts\":0,\"systemDrops\":7,\"receiveBuffer\":1048576,"
+              "\"receiveBufferAdvice\":null}}");
+    EXPECT_EQ(ListenFormat(false).Summary(s, h),
+              "summary: 6 frames received, 1 missing by frame number, 1 out of order, 100.0 "
+              "frames a second over 0.05 s; 1 duplicates, 0 restarts, largest gap 0.010 s, 12000 "
+              "bytes a second, 7 dropped by the system for a full receive buffer");
+    const StatsReport r{50.0, 5000.0, 0.25, &s, SocketHealth()};
+    EXPECT_EQ(ListenFormat(true).Stats(r),
+              "{\"stats\":{\"rate\":50,\"framesReceived\":6,\"missing\":1,\"outOfOrder\":1,"
+              "\"bytesPerSecond\":5000,\"largestGap\":0.25,\"duplicates\":1,\"restarts\":0,"
+              "\"systemDrops\":null,\"receiveBuffer\":null,\"receiveBufferAdvice\":null}}");
+    EXPECT_EQ(ListenFormat(false).Stats(r),
+              "stats: 50.0 frames a second, 1 missing, 1 duplicates, 1 out of order, 0 restarts, "
+              "5000 bytes a second, largest gap 0.250 s");
+    EXPECT_EQ(ListenFormat(false).Interfaces({"10.0.0.2", "127.0.0.1"}),
+              (std::vector<std::string>{"10.0.0.2  (the client takes this one when --local is \"\")",
+                                        "127.0.0.1"}));
+    EXPECT_EQ(ListenFormat(true).Interfaces({"10.0.0.2", "127.0.0.1"}),
+              (std::vector<std::string>{"{\"interfaces\":[\"10.0.0.2\",\"127.0.0.1\"]}"}));
 }
 
 }  // namespace
