@@ -264,8 +264,8 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
               "stats: 50.0 frames a second, 1 missing, 1 duplicates, 1 out of order, 0 restarts, "
               "5000 bytes a second, largest gap 0.250 s");
     EXPECT_EQ(ListenFormat(false).Interfaces({"10.0.0.2", "127.0.0.1"}),
-              (std::vector<std::string>{"10.0.0.2  (the client takes this one when --local is \"\")",
-                                        "127.0.0.1"}));
+              (std::vector<std::string>{
+                  "10.0.0.2  (the client takes this one when --local is \"\")", "127.0.0.1"}));
     EXPECT_EQ(ListenFormat(true).Interfaces({"10.0.0.2", "127.0.0.1"}),
               (std::vector<std::string>{"{\"interfaces\":[\"10.0.0.2\",\"127.0.0.1\"]}"}));
 }

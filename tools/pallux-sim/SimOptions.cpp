@@ -140,6 +140,12 @@ const std::map<std::string, Flag>& Flags() {
         {"--seed",
          {true, "a number from 0 to 4294967295", Integer(&SimOptions::seed, 0, UINT32_MAX)}},
         {"--quiet", {false, "", Switch(&SimOptions::quiet)}},
+        {"--account",
+         {true, "a file name",
+          [](const std::string& v, SimOptions& o) {
+              o.account = v;
+              return !v.empty();
+          }}},
     };
     return flags;
 }
@@ -305,6 +311,9 @@ Faults, for reliability tests (shares of the stream's frames, 0 to 1):
                             counts, lying nDataBytes
   --restart-every N         frame numbering starts again at 0 every N frames
   --seed N                  seed of the fault generator (default 1)
+  --account FILE            write what the stream put on the wire to FILE: one JSON line per
+                            datagram in the order sent (frame index, number, counts, first
+                            rigid body), then the totals
 
   --quiet                   print only the first line
   --help                    this text

@@ -39,7 +39,8 @@ struct SimOptions {
     int64_t restartEvery = 0;  // --restart-every: frame numbering starts again every N frames
     uint32_t seed = 1;         // --seed: the faults repeat for the same seed
 
-    bool quiet = false;  // --quiet: no per-client lines
+    bool quiet = false;   // --quiet: no per-client lines
+    std::string account;  // --account: the stream's account, one JSON line per datagram sent
 };
 
 // What ParseSimOptions found.

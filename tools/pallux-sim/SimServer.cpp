@@ -11,6 +11,7 @@
 
 #include "client/PalluxWire.h"
 #include "platform/Sockets.h"
+#include "tools/pallux-sim/SimAccount.h"
 #include "tools/pallux-sim/SimAddress.h"
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimFaults.h"
@@ -60,6 +61,7 @@ struct SimServer::Impl {
     SimOptions options;
     std::unique_ptr<SimScene> scene;  // made once the options are known to be good
     FaultPlan faults;                 // stream thread only
+    SimAccount account;               // stream thread only, once started
     std::function<void(const std::string&)> log;
 
     std::string error;
@@ -110,6 +112,8 @@ struct SimServer::Impl {
     void Answer(const uint8_t* datagram, int length, Endpoint from);
     void NoteClient(Endpoint from, const uint8_t* payload, int payloadBytes);
     void StreamLoop();
+    int32_t FrameNumberOf(int64_t index) const;
+    SimCounters Counters();
     void SendStream(const std::vector<Outgoing>& batch);
     std::vector<uint8_t> FrameDatagram(int64_t index, int32_t frameNumber,
                                        std::vector<CountField>* counts) const;
@@ -145,7 +149,8 @@ bool SimServer::Start() {
         return false;
     }
     s.socketsStarted = true;
-    if (!s.OpenSockets()) {
+    if ((!s.options.account.empty() && !s.account.Open(s.options.account, s.error)) ||
+        !s.OpenSockets()) {
         s.Shut();
         return false;
     }
@@ -279,7 +284,11 @@ int32_t SimServer::NextFrameNumber() const {
 }
 
 SimCounters SimServer::Counters() const {
-    Impl& s = *impl_;
+    return impl_->Counters();
+}
+
+SimCounters SimServer::Impl::Counters() {
+    Impl& s = *this;
     SimCounters c;
     c.pingsReceived = s.pings.load();
     c.requestsAnswered = s.answered.load();
@@ -432,7 +441,18 @@ void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch) {
             dataSocket.SendTo(e, out.bytes);
         }
         ++(out.malformed ? malformed : framesSent);
+        if (account.IsOpen()) {
+            const int32_t number = FrameNumberOf(out.index);
+            FrameSample frame;
+            scene->Capture(out.index, number, frame);
+            account.Sent(out.index, number, out.malformed, frame, scene->Version());
+        }
     }
+}
+
+int32_t SimServer::Impl::FrameNumberOf(int64_t index) const {
+    return static_cast<int32_t>(options.restartEvery > 0 ? index % options.restartEvery
+                                                         : index % (int64_t{1} << 31));
 }
 
 void SimServer::Impl::StreamLoop() {
@@ -458,19 +478,16 @@ void SimServer::Impl::StreamLoop() {
             start += now - due;
         }
 
-        int32_t frameNumber = static_cast<int32_t>(
-            options.restartEvery > 0 ? n % options.restartEvery : n % (int64_t{1} << 31));
+        const int32_t frameNumber = FrameNumberOf(n);
         if (options.restartEvery > 0 && n > 0 && n % options.restartEvery == 0) {
             ++restarts;
         }
         counts.clear();
         batch.clear();
-        faults.Next(FrameDatagram(n, frameNumber, &counts), counts, batch);
+        faults.Next(FrameDatagram(n, frameNumber, &counts), counts, batch, n);
         lastIndex = n;
         lastFrameNumber = frameNumber;
-        nextFrameNumber =
-            static_cast<int32_t>(options.restartEvery > 0 ? (n + 1) % options.restartEvery
-                                                          : (n + 1) % (int64_t{1} << 31));
+        nextFrameNumber = FrameNumberOf(n + 1);
         ++framesGenerated;
         SendStream(batch);
         {
@@ -484,6 +501,11 @@ void SimServer::Impl::StreamLoop() {
     batch.clear();
     faults.Flush(batch);
     SendStream(batch);
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        tally = faults.Tally();
+    }
+    account.Close(Counters());
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         done = true;

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Checks what pallux-listen received against what pallux-sim says it sent.
+
+    check-stream.py ACCOUNT LISTEN_OUTPUT [--restart-every N] [--require-exact]
+
+ACCOUNT is the file of `pallux-sim --account`, LISTEN_OUTPUT the JSON lines of
+`pallux-listen --json`. Each received frame is found in the account by its timecode (unique per
+stream frame), so the stretch of the stream the listener saw is known exactly. Over that stretch
+it works out from the account alone what a listener should report: frames lost on the way,
+frames the listener misread, and the counts of missing, duplicate and out-of-order frames and
+restarts. Prints one JSON object; with --require-exact exits 1 unless nothing was lost or misread
+and every reported count equals the expected one.
+"""
+import json
+import sys
+
+FIELDS = ("markerSets", "looseMarkers", "rigidBodies", "skeletons", "labeledMarkers")
+
+
+def timecode_text(tc, sub):
+    return "%02d:%02d:%02d:%02d.%d" % (tc >> 24, (tc >> 16) & 255, (tc >> 8) & 255, tc & 255, sub)
+
+
+def read_lines(path):
+    out = []
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if line.startswith("{"):
+                out.append(json.loads(line))
+    return out
+
+
+def check(account_path, listen_path, restart_every=0):
+    wire, done = [], None
+    for o in read_lines(account_path):
+        if "done" in o:
+            done = o["done"]
+        else:
+            wire.append(o)
+    by_timecode = {timecode_text(d["timecode"], d["subframe"]): d for d in wire}
+    listened = read_lines(listen_path)
+    frames = [o for o in listened if "frame" in o and "timecode" in o]
+    summary = next((o["summary"] for o in listened if "summary" in o), None)
+    stats = [o["stats"] for o in listened if "stats" in o]
+
+    result = {"sent": len([d for d in wire if not d["malformed"]]), "datagrams": len(wire),
+              "received": len(frames),
+              "misread": 0, "unknown": 0, "decodedMalformed": 0}
+    received, decoded_malformed = [], set()
+    for f in frames:
+        d = by_timecode.get(f["timecode"])
+        if d is None:
+            result["unknown"] += 1  # a frame the server never sent, or a timecode misread
+            continue
+        received.append(d["index"])
+        if d["malformed"]:
+            # A spoilt datagram that still reads as a whole frame (nDataBytes claiming more
+            # than was sent, say): fine as long as it is the frame it was made from.
+            decoded_malformed.add(d["index"])
+        same = d["frame"] == f["frame"] and all(d[k] == f[k] for k in FIELDS)
+        same = same and d["firstRigidBody"] == f["firstRigidBody"]
+        result["misread"] += 0 if same else 1
+    if not received:
+        result.update(trueLoss=None, summary=summary, stats=len(stats))
+        return result
+
+    # The stretch of the wire the listener saw: from the datagram of its first frame (the copy
+    # that the second frame followed) to the last copy of its last frame.
+    result["decodedMalformed"] = len(decoded_malformed)
+    good = [d for d in wire if not d["malformed"] or d["index"] in decoded_malformed]
+    starts = [i for i, d in enumerate(good) if d["index"] == received[0]]
+    p = starts[0]
+    for i in starts:
+        if len(received) < 2 or (i + 1 < len(good) and good[i + 1]["index"] == received[1]):
+            p = i
+            break
+    q = max(i for i, d in enumerate(good) if d["index"] == received[-1])
+    stretch = good[p:q + 1]
+
+    seen, duplicates, out_of_order, highest = set(), 0, 0, None
+    for d in stretch:
+        i = d["index"]
+        if i in seen:
+            duplicates += 1
+        else:
+            if highest is not None and i < highest:
+                out_of_order += 1
+            seen.add(i)
+        highest = i if highest is None else max(highest, i)
+    lo, hi = min(seen), max(seen)
+    true_missing = sum(1 for i in range(lo, hi + 1) if i not in seen)
+    # By frame numbers alone a loss shows only between two frames of the same numbering.
+    run = (lambda i: i // restart_every) if restart_every > 0 else (lambda i: 0)
+    ends = {}
+    for i in seen:
+        r = run(i)
+        a, b = ends.get(r, (i, i))
+        ends[r] = (min(a, i), max(b, i))
+    detectable = sum(1 for i in range(lo, hi + 1)
+                     if i not in seen and ends.get(run(i), (0, -1))[0] < i < ends[run(i)][1])
+    result.update(
+        stretch=[lo, hi], trueLoss=len(stretch) - len(received), trueMissing=true_missing,
+        expected={"missing": detectable, "duplicates": duplicates, "outOfOrder": out_of_order,
+                  "restarts": len(ends) - 1},
+        reported=None if summary is None else {
+            "missing": summary["framesMissing"], "duplicates": summary["duplicates"],
+            "outOfOrder": summary["outOfOrder"], "restarts": summary["restarts"]},
+        systemDrops=None if summary is None else summary.get("systemDrops"),
+        stats=len(stats), simDone=done)
+    return result
+
+
+def main(argv):
+    args = [a for a in argv[1:] if not a.startswith("--")]
+    restart_every = 0
+    if "--restart-every" in argv:
+        restart_every = int(argv[argv.index("--restart-every") + 1])
+        args.remove(str(restart_every))
+    r = check(args[0], args[1], restart_every)
+    print(json.dumps(r, sort_keys=True))
+    if "--require-exact" in argv:
+        done = r.get("simDone") or {}
+        ok = (r["received"] > 0 and r["trueLoss"] == 0 and r["misread"] == 0 and
+              r["unknown"] == 0 and r["reported"] == r["expected"] and
+              r["datagrams"] == done.get("framesSent", -1) + done.get("malformed", -1))
+        return 0 if ok else 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# listen_counts_test.sh SIM LISTEN CHECK: pallux-listen's counts under the simulator's faults
+# (reordering, duplicates, restarts of the numbering, and all of them with drops and malformed
+# datagrams), in both modes, each checked against the simulator's own account of what it put
+# on the wire (scripts/check-stream.py). All cases run at once, each on its own free ports.
+set -euo pipefail
+sim=$1 listen=$2 check=$3
+read -r -a run <<< "${OSTRA_EMULATOR:-}"
+work=$(mktemp -d "${TMPDIR:-/tmp}/listen-counts.XXXXXX")
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+
+cases=(
+    "reorder|--reorder 0.1"
+    "duplicate|--duplicate 0.1"
+    "restart|--restart-every 250"
+    "everything|--app ostra --toes --reorder 0.05 --duplicate 0.05 --drop 0.02 --malformed 0.01 --restart-every 300 --seed 7"
+)
+
+one_case() {  # name mode flags...
+    local name=$1 mode=$2
+    shift 2
+    local dir="$work/$name$mode"
+    mkdir -p "$dir"
+    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 3 --rate 500 --quiet \
+        --account "$dir/account.jsonl" $mode "$@" > "$dir/sim.log" 2>&1 &
+    local simpid=$!
+    local ports=""
+    for _ in $(seq 100); do
+        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$dir/sim.log")
+        [ -n "$ports" ] && break
+        sleep 0.05
+    done
+    [ -n "$ports" ] || { cat "$dir/sim.log"; return 1; }
+    read -r cp dp <<< "$ports"
+    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --stats 1 --timeout 1 \
+        --verbosity 0 $mode > "$dir/listen.jsonl"
+    wait "$simpid"
+    local every=0
+    [[ " $* " =~ --restart-every\ ([0-9]+) ]] && every=${BASH_REMATCH[1]}
+    if ! python3 "$check" "$dir/account.jsonl" "$dir/listen.jsonl" --restart-every "$every" \
+        --require-exact > "$dir/result.json"; then
+        echo "FAILED: $name ${mode:-multicast}: $(cat "$dir/result.json")"
+        return 1
+    fi
+    echo "ok: $name ${mode:-multicast}: $(cat "$dir/result.json")"
+}
+
+for mode in "" --unicast; do
+    for c in "${cases[@]}"; do
+        IFS='|' read -r name flags <<< "$c"
+        # shellcheck disable=SC2086
+        one_case "$name" "$mode" $flags > "$work/$name$mode.out" 2>&1 &
+        pids+=($!)
+    done
+done
+status=0
+for p in "${pids[@]}"; do
+    wait "$p" || status=1
+done
+cat "$work"/*.out
+exit $status
