@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Checks what pallux-listen received against what pallux-sim says it sent.
 
-    check-stream.py ACCOUNT LISTEN_OUTPUT [--restart-every N] [--require-exact]
+    check-stream.py ACCOUNT[,ACCOUNT...] LISTEN_OUTPUT [--restart-every N] [--require-exact]
 
 ACCOUNT is the file of `pallux-sim --account`, LISTEN_OUTPUT the JSON lines of
-`pallux-listen --json`. Each received frame is found in the account by its timecode (unique per
+`pallux-listen --json`. Several accounts, comma-separated, are the runs of a server restarted
+on the same ports, in order: the listener's frames go to the first until the stream's index
+falls back, then to the next. Each received frame is found in the account by its timecode (unique per
 stream frame), so the stretch of the stream the listener saw is known exactly. Over that stretch
 it works out from the account alone what a listener should report: frames lost on the way,
 frames the listener misread, and the counts of missing, duplicate and out-of-order frames and
@@ -31,44 +33,22 @@ def read_lines(path):
     return out
 
 
-def check(account_path, listen_path, restart_every=0):
+def read_account(path):
     wire, done = [], None
-    for o in read_lines(account_path):
+    for o in read_lines(path):
         if "done" in o:
             done = o["done"]
         else:
             wire.append(o)
-    by_timecode = {timecode_text(d["timecode"], d["subframe"]): d for d in wire}
-    listened = read_lines(listen_path)
-    frames = [o for o in listened if "frame" in o and "timecode" in o]
-    summary = next((o["summary"] for o in listened if "summary" in o), None)
-    stats = [o["stats"] for o in listened if "stats" in o]
+    return wire, done
 
-    result = {"sent": len([d for d in wire if not d["malformed"]]), "datagrams": len(wire),
-              "received": len(frames),
-              "misread": 0, "unknown": 0, "decodedMalformed": 0}
-    received, decoded_malformed = [], set()
-    for f in frames:
-        d = by_timecode.get(f["timecode"])
-        if d is None:
-            result["unknown"] += 1  # a frame the server never sent, or a timecode misread
-            continue
-        received.append(d["index"])
-        if d["malformed"]:
-            # A spoilt datagram that still reads as a whole frame (nDataBytes claiming more
-            # than was sent, say): fine as long as it is the frame it was made from.
-            decoded_malformed.add(d["index"])
-        same = d["frame"] == f["frame"] and all(d[k] == f[k] for k in FIELDS)
-        same = same and d["firstRigidBody"] == f["firstRigidBody"]
-        result["misread"] += 0 if same else 1
-    if not received:
-        result.update(trueLoss=None, summary=summary, stats=len(stats))
-        return result
 
-    # The stretch of the wire the listener saw: from the datagram of its first frame (the copy
-    # that the second frame followed) to the last copy of its last frame.
-    result["decodedMalformed"] = len(decoded_malformed)
+def evaluate(wire, received, decoded_malformed, restart_every):
+    """Expected counts over the stretch of `wire` that the listener's frames (`received`,
+    indices in arrival order) cover."""
     good = [d for d in wire if not d["malformed"] or d["index"] in decoded_malformed]
+    # From the datagram of the first frame (the copy that the second frame followed) to the
+    # last copy of the last frame.
     starts = [i for i, d in enumerate(good) if d["index"] == received[0]]
     p = starts[0]
     for i in starts:
@@ -99,15 +79,72 @@ def check(account_path, listen_path, restart_every=0):
         ends[r] = (min(a, i), max(b, i))
     detectable = sum(1 for i in range(lo, hi + 1)
                      if i not in seen and ends.get(run(i), (0, -1))[0] < i < ends[run(i)][1])
-    result.update(
-        stretch=[lo, hi], trueLoss=len(stretch) - len(received), trueMissing=true_missing,
-        expected={"missing": detectable, "duplicates": duplicates, "outOfOrder": out_of_order,
-                  "restarts": len(ends) - 1},
-        reported=None if summary is None else {
-            "missing": summary["framesMissing"], "duplicates": summary["duplicates"],
-            "outOfOrder": summary["outOfOrder"], "restarts": summary["restarts"]},
-        systemDrops=None if summary is None else summary.get("systemDrops"),
-        stats=len(stats), simDone=done)
+    return {"stretch": [lo, hi], "trueLoss": len(stretch) - len(received),
+            "trueMissing": true_missing, "missing": detectable, "duplicates": duplicates,
+            "outOfOrder": out_of_order, "restarts": len(ends) - 1,
+            "lastSent": max(d["index"] for d in good) if good else -1}
+
+
+def check(account_paths, listen_path, restart_every=0):
+    accounts = [read_account(p) for p in account_paths.split(",")]
+    lookups = [{timecode_text(d["timecode"], d["subframe"]): d for d in wire}
+               for wire, _ in accounts]
+    listened = read_lines(listen_path)
+    frames = [o for o in listened if "frame" in o and "timecode" in o]
+    summary = next((o["summary"] for o in listened if "summary" in o), None)
+    stats = [o["stats"] for o in listened if "stats" in o]
+
+    result = {"sent": sum(len([d for d in w if not d["malformed"]]) for w, _ in accounts),
+              "datagrams": sum(len(w) for w, _ in accounts), "received": len(frames),
+              "misread": 0, "unknown": 0, "decodedMalformed": 0, "stats": len(stats),
+              "summary": summary, "simDone": [done for _, done in accounts]}
+    segments = [([], set()) for _ in accounts]
+    k, last = 0, None
+    for f in frames:
+        d = lookups[k].get(f["timecode"])
+        # The next run of the server: its stream starts again from index 0.
+        if k + 1 < len(accounts) and (d is None or (last is not None and d["index"] < last - 100)):
+            nd = lookups[k + 1].get(f["timecode"])
+            if nd is not None:
+                k, d = k + 1, nd
+        if d is None:
+            result["unknown"] += 1  # a frame the server never sent, or a timecode misread
+            continue
+        last = d["index"]
+        segments[k][0].append(d["index"])
+        if d["malformed"]:
+            # A spoilt datagram that still reads as a whole frame (nDataBytes claiming more
+            # than was sent, say): fine as long as it is the frame it was made from.
+            segments[k][1].add(d["index"])
+        same = d["frame"] == f["frame"] and all(d[key] == f[key] for key in FIELDS)
+        same = same and d["firstRigidBody"] == f["firstRigidBody"]
+        result["misread"] += 0 if same else 1
+    result["decodedMalformed"] = sum(len(m) for _, m in segments)
+
+    expected = {"missing": 0, "duplicates": 0, "outOfOrder": 0, "restarts": 0}
+    true_loss = true_missing = 0
+    result["runsReached"] = 0
+    result["behind"] = None
+    for n, ((wire, _), (received, decoded)) in enumerate(zip(accounts, segments)):
+        if not received:
+            continue
+        result["runsReached"] += 1
+        e = evaluate(wire, received, decoded, restart_every)
+        for key in expected:
+            expected[key] += e[key]
+        if result["runsReached"] > 1:
+            expected["restarts"] += 1  # the server's own restart starts its numbering again
+        true_loss += e["trueLoss"]
+        true_missing += e["trueMissing"]
+        if n == len(accounts) - 1:
+            # How far the listener's last frame lies behind the server's last one.
+            result["behind"] = e["lastSent"] - max(received)
+    result.update(trueLoss=true_loss if frames else None, trueMissing=true_missing,
+                  expected=expected,
+                  reported=None if summary is None else {
+                      "missing": summary["framesMissing"], "duplicates": summary["duplicates"],
+                      "outOfOrder": summary["outOfOrder"], "restarts": summary["restarts"]},
+                  systemDrops=None if summary is None else summary.get("systemDrops"))
     return result
 
 
@@ -118,12 +155,13 @@ def main(argv):
         restart_every = int(argv[argv.index("--restart-every") + 1])
         args.remove(str(restart_every))
     r = check(args[0], args[1], restart_every)
-    print(json.dumps(r, sort_keys=True))
+    print(json.dumps({k: v for k, v in r.items() if k != "summary"}, sort_keys=True))
     if "--require-exact" in argv:
-        done = r.get("simDone") or {}
+        done = r["simDone"]
         ok = (r["received"] > 0 and r["trueLoss"] == 0 and r["misread"] == 0 and
               r["unknown"] == 0 and r["reported"] == r["expected"] and
-              r["datagrams"] == done.get("framesSent", -1) + done.get("malformed", -1))
+              r["runsReached"] == len(done) and
+              r["datagrams"] == sum(d["framesSent"] + d["malformed"] for d in done if d))
         return 0 if ok else 1
     return 0
 

@@ -22,8 +22,11 @@ one_case() {  # name mode flags...
     shift 2
     local dir="$work/$name$mode"
     mkdir -p "$dir"
+    # A group of its own: other programs on this computer may stream to a port it picks.
+    local group="239.255.$((RANDOM % 256)).$((RANDOM % 254 + 1))"
     "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 3 --rate 500 --quiet \
-        --account "$dir/account.jsonl" $mode "$@" > "$dir/sim.log" 2>&1 &
+        --multicast-address "$group" --account "$dir/account.jsonl" $mode "$@" \
+        > "$dir/sim.log" 2>&1 &
     local simpid=$!
     local ports=""
     for _ in $(seq 100); do
@@ -34,7 +37,7 @@ one_case() {  # name mode flags...
     [ -n "$ports" ] || { cat "$dir/sim.log"; return 1; }
     read -r cp dp <<< "$ports"
     "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --stats 1 --timeout 1 \
-        --verbosity 0 $mode > "$dir/listen.jsonl"
+        --multicast-address "$group" --verbosity 0 $mode > "$dir/listen.jsonl"
     wait "$simpid"
     local every=0
     [[ " $* " =~ --restart-every\ ([0-9]+) ]] && every=${BASH_REMATCH[1]}
