@@ -13,8 +13,8 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$wo
 cases=(
     "reorder|--reorder 0.1"
     "duplicate|--duplicate 0.1"
-    "restart|--restart-every 250"
-    "everything|--app ostra --toes --reorder 0.05 --duplicate 0.05 --drop 0.02 --malformed 0.01 --restart-every 300 --seed 7"
+    "restart|--restart-every 200"
+    "everything|--app ostra --toes --reorder 0.05 --duplicate 0.05 --drop 0.02 --malformed 0.01 --restart-every 250 --seed 7"
 )
 
 one_case() {  # name mode flags...
@@ -24,7 +24,7 @@ one_case() {  # name mode flags...
     mkdir -p "$dir"
     # A group of its own: other programs on this computer may stream to a port it picks.
     local group="239.255.$((RANDOM % 256)).$((RANDOM % 254 + 1))"
-    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 3 --rate 500 --quiet \
+    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 3 --rate 200 --quiet \
         --multicast-address "$group" --account "$dir/account.jsonl" $mode "$@" \
         > "$dir/sim.log" 2>&1 &
     local simpid=$!

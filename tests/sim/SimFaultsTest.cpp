@@ -29,8 +29,9 @@ std::vector<int> Numbers(const std::vector<Outgoing>& out) {
         numbers.push_back(o.malformed ? -1 : o.bytes.at(4));
         // The account names each datagram by the frame it carries, held back or not.
         EXPECT_GE(o.index, 0);
-        if (!o.malformed)
+        if (!o.malformed) {
             EXPECT_EQ(o.index & 0xFF, o.bytes.at(4));
+        }
     }
     return numbers;
 }
