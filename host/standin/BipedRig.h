@@ -11,12 +11,14 @@
 //   +- <root> L Thigh - L Calf - L Foot [- L Toe0]
 //   +- <root> R Thigh - R Calf - R Foot [- R Toe0]
 //
-// Each bone has a rest offset from its parent, given in the parent's own frame (a bone's
-// local x axis runs along it towards its first child). Rotations are world rotations. A
-// bone's world position is its position track's value once the bone has been placed (the root
-// always has one); before that it is its parent's position plus the rest offset turned by the
-// parent's rotation. So bone lengths come out of the rig. The figure is made standing, facing
-// -y, its left side towards +x.
+// Each bone has a rest offset from its parent, given in the parent's own frame; a bone lies
+// along its local +x axis, towards its first child (the foot's x runs down from the ankle, its
+// toe lying below and ahead of it). Rotations are world rotations under the host's left-hand
+// rule (host/Matrix3.h). A bone's world position is its position track's value once the bone
+// has been placed (the root always has one); before that it is its parent's position plus the
+// rest offset turned by the parent's rotation. So bone lengths come out of the rig. The figure
+// is made standing, facing -y, its left side towards +x, arms hanging; the root's own frame
+// has x forward, y to the figure's left and z up.
 #pragma once
 
 #include <string>
