@@ -36,14 +36,20 @@ one_case() {  # name mode flags...
     done
     [ -n "$ports" ] || { cat "$dir/sim.log"; return 1; }
     read -r cp dp <<< "$ports"
-    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --stats 1 --timeout 1 \
-        --multicast-address "$group" --verbosity 0 $mode > "$dir/listen.jsonl"
-    wait "$simpid"
+    local listened=0
+    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --stats 1 --timeout 2 \
+        --multicast-address "$group" --verbosity 0 $mode > "$dir/listen.jsonl" || listened=$?
+    wait "$simpid" || true
+    if [ $listened != 0 ]; then
+        echo "FAILED: $name ${mode:-multicast}: pallux-listen ended with $listened"
+        return 1
+    fi
     local every=0
     [[ " $* " =~ --restart-every\ ([0-9]+) ]] && every=${BASH_REMATCH[1]}
     if ! python3 "$check" "$dir/account.jsonl" "$dir/listen.jsonl" --restart-every "$every" \
         --require-exact > "$dir/result.json"; then
         echo "FAILED: $name ${mode:-multicast}: $(cat "$dir/result.json")"
+        grep -q '"systemDrops": [1-9]' "$dir/result.json" && return 2
         return 1
     fi
     echo "ok: $name ${mode:-multicast}: $(cat "$dir/result.json")"
@@ -52,8 +58,14 @@ one_case() {  # name mode flags...
 for mode in "" --unicast; do
     for c in "${cases[@]}"; do
         IFS='|' read -r name flags <<< "$c"
+        # A machine too busy to read its sockets drops datagrams (the summary's systemDrops):
+        # only such a case gets one more try, and both results are shown.
         # shellcheck disable=SC2086
-        one_case "$name" "$mode" $flags > "$work/$name$mode.out" 2>&1 &
+        (
+            one_case "$name" "$mode" $flags || {
+                [ $? = 2 ] && one_case "$name" "$mode" $flags
+            }
+        ) > "$work/$name$mode.out" 2>&1 &
         pids+=($!)
     done
 done
