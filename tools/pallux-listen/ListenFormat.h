@@ -19,6 +19,7 @@ struct TimeoutReport {
     std::string group;           // multicast "239.255.42.99:1511", or "" for unicast
     std::string interfaceUsed;   // the local address the client chose
     std::string serverEndpoint;  // "127.0.0.1:1510"
+    long long framesHeld;        // frames that arrived but waited for a ping reply in vain
 };
 
 // One --stats line: the counts so far, and the stream over the last interval.
