@@ -8,6 +8,7 @@
 
 #include "EngineFixtures.h"
 #include "tools/pallux-sim/SimServer.h"
+#include "win32/Wine.h"
 
 namespace enginetest {
 namespace {
@@ -34,6 +35,8 @@ std::unique_ptr<palluxsim::SimServer> GroupServer(const std::string& group, int 
 }
 
 TEST(MulticastGroups, TwoServersOnOnePortEachClientGetsOnlyItsOwn) {
+    if (ostra::test::RunningUnderWine())
+        GTEST_SKIP() << ostra::test::kWineHearsEveryGroup;
     const std::string groups[2] = {RandomGroup(1), RandomGroup(2)};
     auto first = GroupServer(groups[0], 0, 1);
     ASSERT_TRUE(first);

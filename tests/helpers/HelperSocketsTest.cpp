@@ -206,6 +206,8 @@ TEST_F(HelperSockets, MulticastReceiverOnLoopbackGetsItsGroup) {
 
 // Two receivers on one port, each in its own group: each hears only what was sent to it.
 TEST_F(HelperSockets, MulticastReceiversOnOnePortGetOnlyTheirOwnGroup) {
+    if (ostra::test::RunningUnderWine())
+        GTEST_SKIP() << ostra::test::kWineHearsEveryGroup;
     TraceCapture capture(2);
     in_addr groups[2] = {TestGroup(), TestGroup()};
     while (groups[1].s_addr == groups[0].s_addr)
