@@ -10,7 +10,8 @@ falls back, then to the next. Each received frame is found in the account by its
 stream frame), so the stretch of the stream the listener saw is known exactly. Over that stretch
 it works out from the account alone what a listener should report: frames lost on the way,
 frames the listener misread, and the counts of missing, duplicate and out-of-order frames and
-restarts. Prints one JSON object; with --require-exact exits 1 unless nothing was lost or misread
+restarts (from the frames' true place in the stream, not their numbers). Frames the client says
+it held back for a ping reply are not counted as lost. Prints one JSON object; with --require-exact exits 1 unless nothing was lost or misread
 and every reported count equals the expected one.
 """
 import json
@@ -44,8 +45,8 @@ def read_account(path):
 
 
 def evaluate(wire, received, decoded_malformed, restart_every):
-    """Expected counts over the stretch of `wire` that the listener's frames (`received`,
-    indices in arrival order) cover."""
+    """What a listener should report of the frames it got (`received`, stream indices in
+    arrival order), and how many datagrams of that stretch of `wire` never reached it."""
     good = [d for d in wire if not d["malformed"] or d["index"] in decoded_malformed]
     # From the datagram of the first frame (the copy that the second frame followed) to the
     # last copy of the last frame.
@@ -59,8 +60,7 @@ def evaluate(wire, received, decoded_malformed, restart_every):
     stretch = good[p:q + 1]
 
     seen, duplicates, out_of_order, highest = set(), 0, 0, None
-    for d in stretch:
-        i = d["index"]
+    for i in received:
         if i in seen:
             duplicates += 1
         else:
@@ -69,7 +69,9 @@ def evaluate(wire, received, decoded_malformed, restart_every):
             seen.add(i)
         highest = i if highest is None else max(highest, i)
     lo, hi = min(seen), max(seen)
-    true_missing = sum(1 for i in range(lo, hi + 1) if i not in seen)
+    sent = {d["index"] for d in stretch}
+    # Frames the server never sent whole (dropped, spoilt) within what the listener saw.
+    true_missing = sum(1 for i in range(lo, hi + 1) if i not in sent)
     # By frame numbers alone a loss shows only between two frames of the same numbering.
     run = (lambda i: i // restart_every) if restart_every > 0 else (lambda i: 0)
     ends = {}
@@ -79,7 +81,7 @@ def evaluate(wire, received, decoded_malformed, restart_every):
         ends[r] = (min(a, i), max(b, i))
     detectable = sum(1 for i in range(lo, hi + 1)
                      if i not in seen and ends.get(run(i), (0, -1))[0] < i < ends[run(i)][1])
-    return {"stretch": [lo, hi], "trueLoss": len(stretch) - len(received),
+    return {"stretch": [lo, hi], "undelivered": len(stretch) - len(received),
             "trueMissing": true_missing, "missing": detectable, "duplicates": duplicates,
             "outOfOrder": out_of_order, "restarts": len(ends) - 1,
             "lastSent": max(d["index"] for d in good) if good else -1}
@@ -122,7 +124,7 @@ def check(account_paths, listen_path, restart_every=0):
     result["decodedMalformed"] = sum(len(m) for _, m in segments)
 
     expected = {"missing": 0, "duplicates": 0, "outOfOrder": 0, "restarts": 0}
-    true_loss = true_missing = 0
+    undelivered = true_missing = 0
     result["runsReached"] = 0
     result["behind"] = None
     for n, ((wire, _), (received, decoded)) in enumerate(zip(accounts, segments)):
@@ -134,12 +136,16 @@ def check(account_paths, listen_path, restart_every=0):
             expected[key] += e[key]
         if result["runsReached"] > 1:
             expected["restarts"] += 1  # the server's own restart starts its numbering again
-        true_loss += e["trueLoss"]
+        undelivered += e["undelivered"]
         true_missing += e["trueMissing"]
         if n == len(accounts) - 1:
             # How far the listener's last frame lies behind the server's last one.
             result["behind"] = e["lastSent"] - max(received)
-    result.update(trueLoss=true_loss if frames else None, trueMissing=true_missing,
+    # Datagrams that reached the listener's computer but not its program: those the client
+    # held back for a ping reply (its own count) are accounted for, the rest are lost.
+    held = summary.get("framesHeld", 0) if summary else 0
+    result.update(trueLoss=undelivered - held if frames else None, held=held,
+                  trueMissing=true_missing,
                   expected=expected,
                   reported=None if summary is None else {
                       "missing": summary["framesMissing"], "duplicates": summary["duplicates"],

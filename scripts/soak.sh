@@ -170,19 +170,21 @@ for name in sorted(os.listdir(work)):
                  "%s/%s" % (p.get("duplicates", "-"), e.get("duplicates", "-")),
                  "%s/%s" % (p.get("outOfOrder", "-"), e.get("outOfOrder", "-")),
                  "%s/%s" % (p.get("restarts", "-"), e.get("restarts", "-")),
-                 r.get("trueLoss", "-"), r.get("misread", "-"), r.get("systemDrops", "-"),
+                 r.get("trueLoss", "-"), r.get("held", "-"), r.get("misread", "-"),
+                 r.get("systemDrops", "-"),
                  start if start is not None else "-", end if end is not None else "-",
                  threads if threads is not None else "-", fds if fds is not None else "-",
                  "ok" if not problems else "FAIL " + ",".join(problems)])
 head = ["case", "sent", "received", "missing", "missing rep/exp", "dup rep/exp",
-        "order rep/exp", "restarts rep/exp", "lost", "misread", "sys drops", "mem start kB",
+        "order rep/exp", "restarts rep/exp", "lost", "held", "misread", "sys drops", "mem start kB",
         "mem end kB", "threads", "fds", "verdict"]
 widths = [max(len(str(x)) for x in col) for col in zip(head, *rows)]
 for row in [head] + rows:
     print("  ".join(str(x).ljust(w) for x, w in zip(row, widths)).rstrip())
 print("missing: frames the simulator dropped or spoilt within what the listener saw; "
       "rep/exp: what the listener reported / what the simulator's account gives; lost: sent "
-      "but never received; memory, threads and descriptors of the listener.")
+      "but never received; held: received but held back by the client for a ping reply; "
+      "memory, threads and descriptors of the listener.")
 sys.exit(1 if failed else 0)
 PY
 status=$?

@@ -256,23 +256,28 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
     h.sockets = 2;
     h.drops = 7;
     h.smallestBuffer = 1048576;
+    s.SetHeld(3);
     EXPECT_EQ(ListenFormat(true).Summary(s, h),
               "{\"summary\":{\"framesReceived\":6,\"framesMissing\":1,\"outOfOrder\":1,"
               "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
-              "\"duplicates\":1,\"restarts\":0,\"systemDrops\":7,\"receiveBuffer\":1048576,"
+              "\"duplicates\":1,\"restarts\":0,\"framesHeld\":3,\"systemDrops\":7,"
+              "\"receiveBuffer\":1048576,"
               "\"receiveBufferAdvice\":null}}");
-    EXPECT_EQ(ListenFormat(false).Summary(s, h),
-              "summary: 6 frames received, 1 missing by frame number, 1 out of order, 100.0 "
-              "frames a second over 0.05 s; 1 duplicates, 0 restarts, largest gap 0.010 s, 12000 "
-              "bytes a second, 7 dropped by the system for a full receive buffer");
+    EXPECT_EQ(
+        ListenFormat(false).Summary(s, h),
+        "summary: 6 frames received, 1 missing by frame number, 1 out of order, 100.0 "
+        "frames a second over 0.05 s; 1 duplicates, 0 restarts, largest gap 0.010 s, 12000 "
+        "bytes a second, 3 held back for a ping reply, 7 dropped by the system for a full receive "
+        "buffer");
     const StatsReport r{50.0, 5000.0, 0.25, &s, SocketHealth()};
     EXPECT_EQ(ListenFormat(true).Stats(r),
               "{\"stats\":{\"rate\":50,\"framesReceived\":6,\"missing\":1,\"outOfOrder\":1,"
               "\"bytesPerSecond\":5000,\"largestGap\":0.25,\"duplicates\":1,\"restarts\":0,"
-              "\"systemDrops\":null,\"receiveBuffer\":null,\"receiveBufferAdvice\":null}}");
+              "\"framesHeld\":3,\"systemDrops\":null,\"receiveBuffer\":null,"
+              "\"receiveBufferAdvice\":null}}");
     EXPECT_EQ(ListenFormat(false).Stats(r),
               "stats: 50.0 frames a second, 1 missing, 1 duplicates, 1 out of order, 0 restarts, "
-              "5000 bytes a second, largest gap 0.250 s");
+              "5000 bytes a second, largest gap 0.250 s, 3 held back for a ping reply");
     EXPECT_EQ(ListenFormat(false).Interfaces({"10.0.0.2", "127.0.0.1"}),
               (std::vector<std::string>{
                   "10.0.0.2  (the client takes this one when --local is \"\")", "127.0.0.1"}));

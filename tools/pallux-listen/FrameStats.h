@@ -38,6 +38,10 @@ public:
     // Times the numbering started again.
     int64_t Restarts() const { return restarts_; }
     int64_t Bytes() const { return bytes_; }
+    // Frames the client received but held back while it waited for the server's ping reply
+    // (the client's own count, given by SetHeld).
+    int64_t Held() const { return held_; }
+    void SetHeld(int64_t held) { held_ = held; }
     // The longest time between one frame and the next, in seconds.
     double LargestGap() const { return largestGap_; }
     // Frames a second between the first frame and the last; 0 for fewer than two.
@@ -68,6 +72,7 @@ private:
     int64_t outOfOrder_ = 0;
     int64_t restarts_ = 0;
     int64_t bytes_ = 0;
+    int64_t held_ = 0;
     double first_ = 0.0;
     double last_ = 0.0;
     double largestGap_ = 0.0;

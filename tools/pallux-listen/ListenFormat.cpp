@@ -166,15 +166,17 @@ std::string JsonHealth(const FrameStats& s, const SocketHealth& h) {
     const std::string advice = ReceiveBufferAdvice(h);
     return ",\"duplicates\":" + std::to_string(s.Duplicates()) +
            ",\"restarts\":" + std::to_string(s.Restarts()) +
+           ",\"framesHeld\":" + std::to_string(s.Held()) +
            ",\"systemDrops\":" + JsonCount(h.known, h.drops) +
            ",\"receiveBuffer\":" + JsonCount(h.smallestBuffer >= 0, h.smallestBuffer) +
            ",\"receiveBufferAdvice\":" + (advice.empty() ? "null" : JsonString(advice));
 }
 
-std::string TextDrops(const SocketHealth& h) {
-    return h.known ? Format(", %lld dropped by the system for a full receive buffer",
-                            static_cast<long long>(h.drops))
-                   : std::string();
+std::string TextDrops(const FrameStats& s, const SocketHealth& h) {
+    return Format(", %lld held back for a ping reply", static_cast<long long>(s.Held())) +
+           (h.known ? Format(", %lld dropped by the system for a full receive buffer",
+                             static_cast<long long>(h.drops))
+                    : std::string());
 }
 
 }  // namespace
@@ -200,7 +202,7 @@ std::string ListenFormat::Summary(const FrameStats& s, const SocketHealth& h) co
                static_cast<long long>(s.OutOfOrder()), s.Rate(), s.Seconds(),
                static_cast<long long>(s.Duplicates()), static_cast<long long>(s.Restarts()),
                s.LargestGap(), bytesPerSecond) +
-           TextDrops(h);
+           TextDrops(s, h);
 }
 
 std::string ListenFormat::Stats(const StatsReport& r) const {
@@ -219,7 +221,7 @@ std::string ListenFormat::Stats(const StatsReport& r) const {
                r.rate, static_cast<long long>(s.Missing()), static_cast<long long>(s.Duplicates()),
                static_cast<long long>(s.OutOfOrder()), static_cast<long long>(s.Restarts()),
                r.bytesPerSecond, r.largestGap) +
-           TextDrops(r.health);
+           TextDrops(s, r.health);
 }
 
 std::vector<std::string> ListenFormat::Interfaces(const std::vector<std::string>& a) const {

@@ -38,9 +38,9 @@ void PrintLines(const std::vector<std::string>& lines, std::FILE* to = stdout) {
     std::fflush(to);
 }
 
-// Until the first frame is delivered the client traces everything, so that a report can tell
-// frames held for the ping reply apart from no frames at all; only the levels the user asked
-// for are printed.
+// The client traces everything, so that the frames it holds back for a ping reply are counted
+// (a report tells them apart from no frames at all, the summary from frames lost on the way);
+// only the levels the user asked for are printed.
 std::atomic<int> printedLevel{2};
 std::atomic<long long> framesHeld{0};
 
@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
         PrintLines({advice});
     listener.start = Clock::now();
     StatsClock statsClock{listener.start};
+    const long long heldBefore = framesHeld;
     listener.ready = true;
 
     int status = 0;
@@ -227,6 +228,7 @@ int main(int argc, char** argv) {
             if (Connected(client, description))
                 LearnVersion(listener, description);
             std::lock_guard<std::mutex> lock(listener.mutex);
+            listener.stats.SetHeld(framesHeld - heldBefore);
             PrintLines({StatsLine(listener, statsClock, Clock::now())});
         }
         std::lock_guard<std::mutex> lock(listener.mutex);
@@ -243,7 +245,6 @@ int main(int argc, char** argv) {
             status = 1;
             break;
         }
-        client.SetVerbosityLevel(options.verbosity);  // frames are delivered
         // The stream has stopped.
         if (SecondsSince(listener.lastFrame, now) >= options.timeout)
             break;
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
     client.Uninitialize();
     std::lock_guard<std::mutex> lock(listener.mutex);
     listener.enough = true;
+    listener.stats.SetHeld(framesHeld - heldBefore);
     if (listener.stats.Received() > 0)
         PrintLines({listener.format.Summary(listener.stats, health)});
     return status;
