@@ -44,9 +44,10 @@ def read_account(path):
     return wire, done
 
 
-def evaluate(wire, received, decoded_malformed, restart_every):
+def evaluate(wire, received, decoded_malformed, restart_every, from_start):
     """What a listener should report of the frames it got (`received`, stream indices in
-    arrival order), and how many datagrams of that stretch of `wire` never reached it."""
+    arrival order), and how many datagrams of that stretch of `wire` never reached it. A
+    listener that was there before the server started (`from_start`) owes the whole stream."""
     good = [d for d in wire if not d["malformed"] or d["index"] in decoded_malformed]
     # From the datagram of the first frame (the copy that the second frame followed) to the
     # last copy of the last frame.
@@ -56,6 +57,8 @@ def evaluate(wire, received, decoded_malformed, restart_every):
         if len(received) < 2 or (i + 1 < len(good) and good[i + 1]["index"] == received[1]):
             p = i
             break
+    if from_start:
+        p = 0
     q = max(i for i, d in enumerate(good) if d["index"] == received[-1])
     stretch = good[p:q + 1]
 
@@ -131,7 +134,7 @@ def check(account_paths, listen_path, restart_every=0):
         if not received:
             continue
         result["runsReached"] += 1
-        e = evaluate(wire, received, decoded, restart_every)
+        e = evaluate(wire, received, decoded, restart_every, from_start=n > 0)
         for key in expected:
             expected[key] += e[key]
         if result["runsReached"] > 1:

@@ -55,7 +55,8 @@ cases=(
 ports_of() {  # log file -> "command data"
     local ports=""
     for _ in $(seq 200); do
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$1")
+        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$1" \
+            2> /dev/null)
         [ -n "$ports" ] && break
         sleep 0.05
     done

@@ -44,9 +44,15 @@ void PrintLines(const std::vector<std::string>& lines, std::FILE* to = stdout) {
 std::atomic<int> printedLevel{2};
 std::atomic<long long> framesHeld{0};
 
+// A frame whose number went back past a restart is not passed on either: it was decoded under
+// the version of the server before the restart (traced at level 2 with the numbers).
+constexpr char kFrameNumbersWentBack[] = "[Client] Frame numbers went back from ";
+
 // The client's messages, on whichever thread traces.
 void OnMessage(int level, char* message) {
-    if (level == 4 && std::strcmp(message, kTraceFrameHeld) == 0)
+    if ((level == 4 && std::strcmp(message, kTraceFrameHeld) == 0) ||
+        (level == 2 &&
+         std::strncmp(message, kFrameNumbersWentBack, sizeof kFrameNumbersWentBack - 1) == 0))
         ++framesHeld;
     if (level > printedLevel)
         return;
