@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows check: installs the cross compiler and Wine when missing, cross-builds the module,
 # the programs and the test suites for 32-bit Windows, runs the suites under Wine (headless, in
-# a private prefix under the build folder), then the stream between the two platforms.
+# a private prefix under the build folder), then the stream between the two platforms. The
+# suites include the outside programs: the C++ client and the C program on the C interface
+# (tests/capi), each built against the installed DLL and run against the Windows simulator.
 #
 #   scripts/test-windows.sh [LINUX_BUILD]
 #

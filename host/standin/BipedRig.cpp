@@ -1,5 +1,6 @@
 #include "host/standin/BipedRig.h"
 
+#include "host/standin/LimbSolve.h"
 #include "host/standin/Node.h"
 #include "host/standin/RotationMath.h"
 #include "host/standin/Scene.h"
@@ -102,7 +103,10 @@ BipedRig::BipedRig(Scene& scene, const std::string& rootName, const BipedOptions
         } else {
             node->controller_.reset(new BipedBoneController());
         }
-        bones_.push_back(Bone{tmpl.name, parent, tmpl.offset, node});
+        const std::string name = tmpl.name;
+        const bool limbEnd =
+            name == "L Hand" || name == "R Hand" || name == "L Foot" || name == "R Foot";
+        bones_.push_back(Bone{tmpl.name, parent, tmpl.offset, node, limbEnd});
     }
 }
 
@@ -170,7 +174,21 @@ void BipedRig::SetPosition(const Point3& p, TimeTicks t, ISceneNode* node, int k
         return;
     }
     bone->MaybeRaise("set position");
-    bone->position_.Set(t, p, KeyWanted(keyFlag), scene_.TimeEpoch());
+    const bool key = KeyWanted(keyFlag);
+    const int i = bone->bone_;
+    if (!bones_[static_cast<size_t>(i)].limbEnd) {
+        bone->position_.Set(t, p, key, scene_.TimeEpoch());
+        return;
+    }
+    const Bone& end = bones_[static_cast<size_t>(i)];
+    const Bone& middle = bones_[static_cast<size_t>(end.parent)];
+    const Bone& upper = bones_[static_cast<size_t>(middle.parent)];
+    const LimbPose solved =
+        SolveLimb(BonePosition(middle.parent, t), BoneRotation(middle.parent, t),
+                  middle.offset.Length(), end.offset.Length(), p);
+    upper.node->rotation_.Set(t, solved.upper, key, scene_.TimeEpoch());
+    middle.node->rotation_.Set(t, solved.middle, key, scene_.TimeEpoch());
+    bone->position_.Set(t, solved.end, key, scene_.TimeEpoch());
 }
 
 void BipedRig::SetRotation(const Quat& q, TimeTicks t, ISceneNode* node, int keyFlag) {

@@ -54,6 +54,11 @@ public:
     // ---- IBipedExport ----
     // Nodes of other figures or plain nodes: the query answers their world position, the
     // sets do nothing.
+    //
+    // Setting a hand's or foot's position turns its limb's upper and middle bones by the
+    // two-bone solve of host/standin/LimbSolve.h (the end's own rotation stays as set), and the
+    // end lies where the limb reaches. With the key flag, or in animate mode, the two turned
+    // bones get rotation keys at that time as well, as the host's Biped records a placed limb.
     Point3 QueryPosition(TimeTicks t, ISceneNode* node) override;
     void SetPosition(const Point3& p, TimeTicks t, ISceneNode* node, int keyFlag) override;
     void SetRotation(const Quat& q, TimeTicks t, ISceneNode* node, int keyFlag) override;
@@ -70,6 +75,7 @@ private:
         int parent;        // rig index, -1 for the root
         Point3 offset;
         Node* node;
+        bool limbEnd;  // a hand or a foot: placed by a two-bone solve of its limb
     };
 
     BipedRig(Scene& scene, const std::string& rootName, const BipedOptions& options);

@@ -95,13 +95,20 @@ TEST_F(BipedTest, PositionsFollowParentsByForwardKinematicsUntilPlaced) {
     EXPECT_NEAR(rig->QueryPosition(0, hand).x, before.x + 10, 1e-4f);
 
     // A placed bone stays where it was put; its children follow it.
-    rig->SetPosition(Point3(100, 200, 300), 0, hand, 0);
-    rig->SetRotation(Quat(0, 0, 1, 0), 0, upper, 0);
-    EXPECT_EQ(rig->QueryPosition(0, hand), Point3(100, 200, 300));
+    standin::Node* neck = rig->BoneNode("Neck");
+    rig->SetPosition(Point3(100, 200, 300), 0, neck, 0);
+    rig->SetRotation(Quat(0, 0, 1, 0), 0, rig->BoneNode("Spine"), 0);
+    EXPECT_EQ(rig->QueryPosition(0, neck), Point3(100, 200, 300));
+    EXPECT_NEAR((rig->QueryPosition(0, rig->BoneNode("Head")) - Point3(100, 200, 300)).Length(),
+                rig->RestOffset("Head").Length(), 1e-4f);
     standin::Node* foot = rig->BoneNode("L Foot");
     rig->SetPosition(Point3(1, 2, 3), 0, foot, 0);
-    EXPECT_NEAR((rig->QueryPosition(0, rig->BoneNode("L Toe0")) - Point3(1, 2, 3)).Length(),
+    const Point3 placed = rig->QueryPosition(0, foot);
+    EXPECT_NEAR((rig->QueryPosition(0, rig->BoneNode("L Toe0")) - placed).Length(),
                 rig->RestOffset("L Toe0").Length(), 1e-4f);
+    // Moving the root leaves a placed bone where it is.
+    rig->SetPosition(Point3(0, 0, 50), 0, rig->Root(), 0);
+    EXPECT_EQ(rig->QueryPosition(0, neck), Point3(100, 200, 300));
 }
 
 // A bone's offsets turn with its rotation under the host's left-hand rule: a quarter turn

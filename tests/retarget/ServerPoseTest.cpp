@@ -8,36 +8,14 @@
 #include <vector>
 
 #include "RetargetFixture.h"
+#include "SceneVector.h"
 #include "retarget/CRigidBody.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct V {
-    double x = 0, y = 0, z = 0;
-};
-V operator+(V a, V b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V operator-(V a, V b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V operator*(V a, double k) {
-    return {a.x * k, a.y * k, a.z * k};
-}
-double Dot(V a, V b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V Cross(V a, V b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double Length(V a) {
-    return std::sqrt(Dot(a, a));
-}
-V Of(const Point3& p) {
-    return {p.x, p.y, p.z};
-}
+using namespace scenevec;
 
 // A right-hand rotation: the angle in degrees, counter-clockwise looking down the unit axis.
 struct Turn {
@@ -227,14 +205,12 @@ TEST_P(ServerPose, OneJointTurnedMovesItsBoneAsPhysicsSays) {
     Apply(turned);
     const V hand = At("L Hand");
     const double drop = restHand.z - hand.z;
-    const double upperRise = Along("L UpperArm").z;  // sin of its elevation
-    if (upperRise > 0.6) {
-        GTEST_SKIP() << "known failure (" << GetParam().name << "): the upper arm turns up "
-                     << std::asin(upperRise) * 180.0 / kPi << " degrees instead of down; hand z "
-                     << hand.z << " against " << restHand.z << " at rest, drop " << drop
-                     << " where sin 45 * " << arm << " = " << arm * std::sin(kPi / 4);
-    }
-    EXPECT_NEAR(upperRise, -std::sin(kPi / 4), 0.02);
+    // Where the rotation asked for the upper arm points it (before its limb is solved).
+    Matrix3 asked;
+    asked.SetRotate(dancer.calls->RotationAsked(dancer.rig->BoneNode("L UpperArm"), 0));
+    const double askedRise = asked.GetRow(0).z;  // sin of its elevation
+    EXPECT_NEAR(askedRise, -std::sin(kPi / 4), 0.02);
+    EXPECT_NEAR(Along("L UpperArm").z, -std::sin(kPi / 4), 0.02);
     EXPECT_NEAR(drop, arm * std::sin(kPi / 4), 2.0);
     EXPECT_NEAR(Length(hand - shoulder), arm, 0.5) << "the arm stays straight";
 }
@@ -258,11 +234,6 @@ TEST_P(ServerPose, RigidBodyTurnsAboutTheVerticalInTheSameSense) {
     EXPECT_NEAR(Length(Of(after.GetRow(2)) - Of(before.GetRow(2))), 0.0, 1e-5) << "up stays up";
     EXPECT_NEAR(Dot(a, b), 0.0, 1e-5);
     const double sense = Cross(a, b).z;  // +1 counter-clockwise seen from above
-    if (sense < -0.99) {
-        GTEST_SKIP() << "known failure (" << l.name << "): the node turns 90 degrees clockwise "
-                     << "seen from above; x axis (" << a.x << ", " << a.y << ", " << a.z << ") -> ("
-                     << b.x << ", " << b.y << ", " << b.z << ")";
-    }
     EXPECT_NEAR(sense, 1.0, 1e-5);
 }
 

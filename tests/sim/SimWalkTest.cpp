@@ -1,7 +1,8 @@
 // The whole road of the simulated walk: frames encoded by the simulator (a server's own
 // skeleton walking), decoded by the client, loaded into the pose table and applied to a
-// stand-in Biped. The Biped must walk: upright, feet on the floor taking turns in front, arms
-// hanging, moving the way it faces.
+// stand-in Biped. The Biped must walk: upright, feet on the floor and where they are placed,
+// knees bending through each step, feet taking turns in front, arms hanging, moving the way it
+// faces.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,8 @@
 #include "retarget/CSkeleton.h"
 #include "retarget/PoseTable.h"
 #include "retarget/ServerTypes.h"
+#include "tests/retarget/BipedCalls.h"
+#include "tests/retarget/SceneVector.h"
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimScene.h"
 
@@ -35,24 +38,7 @@ public:
     }
 };
 
-struct V {
-    double x, y, z;
-};
-V Of(const Point3& p) {
-    return {p.x, p.y, p.z};
-}
-V operator-(V a, V b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-double Dot(V a, V b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V Cross(V a, V b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double Length(V a) {
-    return std::sqrt(Dot(a, a));
-}
+using namespace scenevec;
 
 struct Case {
     App app;
@@ -87,6 +73,9 @@ protected:
         rig = scene.CreateBiped("Walker");
         CSkeleton skeleton;
         ASSERT_EQ(skeleton.AttachBiped(c.skeletonType, 0, rig->Root()), 1);
+        BipedCalls recorder(skeleton.BipedInterface);
+        skeleton.BipedInterface = &recorder;
+        calls = &recorder;
         const int isHalden = c.app == App::Halden ? ServerHalden : ServerOstra;
         for (int64_t index = 0; index <= 330; index += 2) {
             FrameSample sent;
@@ -94,6 +83,7 @@ protected:
             const sFrameOfMocapData* frame = decoder->Decode(EncodeFrame(sent, sim.Version()));
             ASSERT_NE(frame, nullptr);
             LoadPoseFromFrame(isHalden, frame);
+            recorder.calls.clear();
             skeleton.ApplyPose(isHalden, 0, 0);
             look(index);
             if (::testing::Test::HasFatalFailure()) {
@@ -112,6 +102,7 @@ protected:
     }
 
     standin::BipedRig* rig = nullptr;
+    BipedCalls* calls = nullptr;  // this frame's, while walking
 };
 
 TEST_P(SimWalk, TheBipedWalksUprightWithItsFeetOnTheFloor) {
@@ -139,9 +130,46 @@ TEST_P(SimWalk, TheBipedWalksUprightWithItsFeetOnTheFloor) {
     EXPECT_NEAR(travelled, 115.0 * 3.3, 60.0) << "walking speed";
 }
 
-// A walker's arms hang, it goes the way it faces and its feet take turns in front. The turns
-// of the stream's joints reach the figure in the opposite sense, so its arms are raised, it
-// turns against its path and its feet step out of turn.
+// Each foot is placed where the retargeting asks, by bending the knee: forward, and more in
+// the swing than in the stance of every step.
+TEST_P(SimWalk, KneesBendThroughEachStepAndTheFeetReachTheirPlaces) {
+    int frames = 0;
+    double least[2] = {180, 180}, most[2] = {0, 0};
+    int bentAtFrame[2][3] = {{0, 0, 0}, {0, 0, 0}};  // frames bent over 20 degrees, per cycle
+    Walk([&](int64_t index) {
+        const V lateral = At("L Thigh") - At("R Thigh");
+        for (int side = 0; side < 2; ++side) {
+            const std::string s(side == 0 ? "L " : "R ");
+            const BipedCalls::Call* asked =
+                calls->Last(false, rig->BoneNode((s + "Foot").c_str()), 0);
+            ASSERT_NE(asked, nullptr) << s << "foot placed at frame " << index;
+            const V foot = At(s + "Foot"), knee = At(s + "Calf"), hip = At(s + "Thigh");
+            ASSERT_LT(Length(foot - Of(asked->p)), 1e-3)
+                << s << "foot reaches its place at frame " << index;
+            ASSERT_NEAR(Length(knee - hip), Length(Of(rig->RestOffset(s + "Calf"))), 1e-3);
+            ASSERT_NEAR(Length(foot - knee), Length(Of(rig->RestOffset(s + "Foot"))), 1e-3);
+            const V thigh = knee - hip, shin = foot - knee;
+            const double bend =
+                std::acos(std::min(1.0, Dot(thigh, shin) / (Length(thigh) * Length(shin)))) *
+                180.0 / 3.14159265358979;
+            ASSERT_GE(Dot(Cross(thigh, shin), lateral), -1e-6)
+                << s << "knee bends backwards at frame " << index;
+            least[side] = std::min(least[side], bend);
+            most[side] = std::max(most[side], bend);
+            bentAtFrame[side][std::min<int64_t>(index / 110, 2)] += bend > 20.0;
+        }
+        ++frames;
+    });
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_LT(least[side], 15.0) << side << ": nearly straight in the stance";
+        EXPECT_GT(most[side], 35.0) << side << ": well bent in the swing";
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            EXPECT_GT(bentAtFrame[side][cycle], 3) << side << ": bends in every step";
+        }
+    }
+}
+
+// A walker's arms hang, it goes the way it faces and its feet take turns in front.
 TEST_P(SimWalk, TheBipedFacesTheWayItWalksWithItsArmsHanging) {
     double worstArm = -1e9, worstFacing = 1e9;
     V lastRoot{0, 0, 0};
@@ -165,13 +193,6 @@ TEST_P(SimWalk, TheBipedFacesTheWayItWalksWithItsArmsHanging) {
         lastRoot = root;
         ++frames;
     });
-    if (worstArm > 0.0 && worstFacing < 0.0) {
-        GTEST_SKIP() << "known failure (" << LayoutName(GetParam()) << "): a hand rises "
-                     << worstArm << " cm above its shoulder, the figure moves at up to "
-                     << std::acos(worstFacing) * 180.0 / 3.14159265358979
-                     << " degrees from the way it faces, the left foot is ahead in " << leftAhead
-                     << " of " << frames - 1 << " steps";
-    }
     EXPECT_LT(worstArm, -30.0) << "arms hang";
     EXPECT_GT(worstFacing, 0.9) << "moves the way it faces";
     EXPECT_GE(leads, 5) << "the feet take turns in front";
