@@ -21,6 +21,16 @@ seconds=${1:-60}
     exit 2
 }
 
+# On a computer that others use too, a program of theirs may take a port of ours while the
+# restarted server is away, or stream to one we picked. Root runs the cases in a network
+# namespace of their own (its own loopback, gone when the run ends); anyone else shares the
+# computer's loopback.
+if [ -z "${SOAK_NETNS:-}" ] && [ "$(id -u)" = 0 ] && command -v unshare > /dev/null &&
+    unshare --net true 2> /dev/null; then
+    export SOAK_NETNS=1
+    exec unshare --net bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+fi
+
 build=${SOAK_BUILD:-build-soak}
 if [ -z "${SOAK_BUILD:-}" ]; then
     echo "== building pallux-sim and pallux-listen in $build"
@@ -116,7 +126,10 @@ one_case() {  # dir mode flags...
         > "$dir/result.json" 2> "$dir/check.err" || true
 }
 
-echo "== $seconds s per case, ${#cases[@]} cases in each mode, all at once (output in $work)"
+where="this computer's loopback"
+[ -n "${SOAK_NETNS:-}" ] && where="a network namespace of its own"
+echo "== $seconds s per case, ${#cases[@]} cases in each mode, all at once, on $where"
+echo "   (output in $work)"
 for mode in "" --unicast; do
     for c in "${cases[@]}"; do
         IFS='|' read -r name flags <<< "$c"
