@@ -41,6 +41,7 @@ fi
 sim="$build/tools/pallux-sim/pallux-sim"
 listen="$build/tools/pallux-listen/pallux-listen"
 check="$root/scripts/check-stream.py"
+source "$root/tests/net/sim_ports.sh"
 [ -x "$sim" ] && [ -x "$listen" ] || { echo "no programs in $build" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/soak.XXXXXX")
@@ -61,17 +62,6 @@ cases=(
     "restart-every|--rate 500 --restart-every 5000"
     "server restart|--rate 500"
 )
-
-ports_of() {  # log file -> "command data"
-    local ports=""
-    for _ in $(seq 200); do
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$1" \
-            2> /dev/null)
-        [ -n "$ports" ] && break
-        sleep 0.05
-    done
-    echo "$ports"
-}
 
 # The listener's resident memory (kB), threads and descriptors, once a second while it runs.
 sample() {  # pid file
@@ -96,13 +86,10 @@ one_case() {  # dir mode flags...
     # A group of its own: other programs on this computer may stream to a port it picks.
     local group="239.255.$((RANDOM % 256)).$((RANDOM % 254 + 1))"
     [ -z "$mode" ] && set -- "$@" --multicast-address "$group"
-    "$sim" --command-port 0 --data-port 0 --duration "$first" --quiet \
-        --account "$dir/account1.jsonl" $mode "$@" > "$dir/sim1.log" 2>&1 &
-    local simpid=$!
-    local ports
-    ports=$(ports_of "$dir/sim1.log")
-    [ -n "$ports" ] || { echo "simulator did not start" > "$dir/error"; return 0; }
-    read -r cp dp <<< "$ports"
+    start_sim "$dir/sim1.log" "$sim" --duration "$first" --quiet \
+        --account "$dir/account1.jsonl" $mode "$@" ||
+        { echo "simulator did not start" > "$dir/error"; return 0; }
+    local simpid=$sim_pid
     local joined=()
     [ -z "$mode" ] && joined=(--multicast-address "$group")
     "$listen" --command-port "$cp" --data-port "$dp" --json --stats 1 --timeout 3 \

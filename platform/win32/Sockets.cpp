@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/SocketOptionRules.h"
+
 namespace {
 
 int FailWith(int wsaError) {
@@ -73,18 +75,6 @@ int ValueSize(SocketOption option) {
         default:
             return static_cast<int>(sizeof(int));
     }
-}
-
-// Where the system has no switch for it, a socket receives only the groups it joined itself:
-// asking for that (0) is granted as it is.
-bool OwnGroupsOnly(SocketOption option, const char* value, int length) {
-    int number = 1;
-    if (option != SocketOption::MulticastAll || value == nullptr ||
-        length < static_cast<int>(sizeof number)) {
-        return false;
-    }
-    std::memcpy(&number, value, sizeof number);
-    return number == 0;
 }
 
 // Windows reports an ICMP port-unreachable for an earlier send as WSAECONNRESET on the next

@@ -6,6 +6,7 @@
 set -euo pipefail
 sim=$1 listen=$2 check=$3
 read -r -a run <<< "${OSTRA_EMULATOR:-}"
+source "$(dirname "$0")/../net/sim_ports.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/listen-counts.XXXXXX")
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
@@ -24,18 +25,9 @@ one_case() {  # name mode flags...
     mkdir -p "$dir"
     # A group of its own: other programs on this computer may stream to a port it picks.
     local group="239.255.$((RANDOM % 256)).$((RANDOM % 254 + 1))"
-    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 3 --rate 200 --quiet \
-        --multicast-address "$group" --account "$dir/account.jsonl" $mode "$@" \
-        > "$dir/sim.log" 2>&1 &
-    local simpid=$!
-    local ports=""
-    for _ in $(seq 100); do
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$dir/sim.log")
-        [ -n "$ports" ] && break
-        sleep 0.05
-    done
-    [ -n "$ports" ] || { cat "$dir/sim.log"; return 1; }
-    read -r cp dp <<< "$ports"
+    start_sim "$dir/sim.log" "$sim" --duration 3 --rate 200 --quiet \
+        --multicast-address "$group" --account "$dir/account.jsonl" $mode "$@" || return 1
+    local simpid=$sim_pid
     local listened=0
     "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --stats 1 --timeout 2 \
         --multicast-address "$group" --verbosity 0 $mode > "$dir/listen.jsonl" || listened=$?
