@@ -45,6 +45,11 @@ public:
     // its user pointer: 0.
     int SetDataCallback(DataCallbackFunc callback, void* user);
 
+    // Stores the function that sees every datagram taken from the server, whole and before
+    // it is decoded, on the listener thread that received it, and its user pointer (null
+    // removes it): 0.
+    int SetRawCallback(RawCallbackFunc callback, void* user);
+
     // The multicast group to join, as dotted text (cut to 127 characters); takes effect at the
     // next Initialize.
     void SetMulticastAddress(const char* address);
@@ -130,6 +135,20 @@ public:
     // Releases every array the frame holds, then sets all its bytes to zero.
     static void ClearFrame(sFrameOfMocapData& frame);
 
+    // ---- Keep-alive and re-learning ----
+    //
+    // While initialised the engine pings the server again every kKeepAlivePingMs: each reply
+    // sets the protocol version anew, and in unicast mode the ping keeps the server's record
+    // of this client, so a restarted server streams to it again. A run of
+    // kFailedFramesBeforeRelearning stream frames that fail to decode, or frame numbers that
+    // go back by more than kFrameNumberRestartStep, mean the server may have restarted under
+    // another version: the engine pings at once and holds stream frames back (drops them)
+    // until the reply, as before the first one.
+    static constexpr int kKeepAlivePingMs = 2000;
+    static constexpr int kPromptPingSpacingMs = 200;  // prompt pings at most this often
+    static constexpr int kFailedFramesBeforeRelearning = 3;
+    static constexpr int kFrameNumberRestartStep = 100;
+
 protected:
     // The body of the command listener thread; the unicast engine has its own.
     virtual void CommandListenerLoop();
@@ -150,6 +169,17 @@ protected:
     int StartCommandListenerOn(SOCKET socket);
     // Builds the ping in sendPacket and sends it: the send's result.
     int SendPing();
+    // Sends `datagram` from the command socket to the server endpoint: the send's result.
+    int SendDatagram(const sDatagram& datagram);
+    // Starts the keep-alive pings (the end of a successful Initialize).
+    void StartKeepAlive();
+    void KeepAliveLoop();
+    // Asks the keep-alive thread for a ping now (at most one per kPromptPingSpacingMs).
+    void RequestPromptPing();
+    // The server's version may have changed: hold frames back and ping at once.
+    void RelearnVersion();
+    // Decides whether a decoded stream frame may go on; false when it starts re-learning.
+    bool CheckStreamFrame(int decoded);
     // Ends every thread and closes every socket (Uninitialize and destruction).
     void StopListening();
     // Releases the socket library as often as this engine has started it.
@@ -159,7 +189,7 @@ protected:
     void ReceiveCommands(bool streamOnCommandSocket);
     void HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket);
     void HandleData(int received, const sockaddr_in& from);
-    void HandlePingReply(const sockaddr_in& from, int payloadBytes);
+    void HandlePingReply(const sockaddr_in& from, int received, int payloadBytes);
     void HandleStreamFrame(const char* payload, int payloadBytes);
     void HandleFrameReply(const char* payload, int payloadBytes, bool streamOnCommandSocket);
     void HandleModelDefinition(const char* payload, int payloadBytes);
@@ -168,6 +198,15 @@ protected:
     // Hands a reply to the waiting request, if any, and wakes it.
     void DeliverReply(unsigned short command, const char* bytes, int count,
                       sDataDescriptions* replyDescriptions);
+    // Hands a datagram from the server to the raw callback, if one is set. The unset case is
+    // one relaxed load, so the data path costs nothing more without a tap.
+    void Tap(const sDatagram& packet, int received) {
+        if (rawTapSet.load(std::memory_order_relaxed))
+            CallRawTap(packet, received);
+    }
+    void CallRawTap(const sDatagram& packet, int received);
+    // True when the datagram's source is the server's address; nothing is traced.
+    bool IsServerAddress(const sockaddr_in& from) const;
     // The same with replyLock held; true when the request is to be woken.
     bool FillReplyLocked(unsigned short command, const char* bytes, int count,
                          sDataDescriptions* replyDescriptions);
@@ -210,14 +249,23 @@ protected:
     std::unique_ptr<ostra::Event> commandConfirmed;  // a reply has arrived for the request
     std::thread commandThread;
     std::thread dataThread;
+    std::thread keepAliveThread;
+    std::unique_ptr<ostra::Event> keepAliveWake;  // a prompt ping is wanted, or stopping
+    std::atomic<bool> promptPing{false};
+    std::atomic<unsigned> pingReplies{0};  // accepted ping replies, for the keep-alive thread
+    sDatagram pingPacket;                  // the keep-alive thread's own datagram
     void* dataCallbackUser = nullptr;
+    RawCallbackFunc rawCallback = nullptr;  // with rawCallbackUser, under stateLock
+    void* rawCallbackUser = nullptr;
+    std::atomic<bool> rawTapSet{false};  // rawCallback is not null
     // Looks up the server's name into a buffer of its own, never waited for; its result is
     // dropped once the engine has gone or connected again.
     std::unique_ptr<HostNameLookup> hostLookup;
 
     // Guards what the listeners, the lookup and the callers share: serverDescription,
     // serverEndpoint, multicastAddress and multicastText, dataCallback and dataCallbackUser,
-    // descriptions. Held only for short copies, never while calling out.
+    // rawCallback and rawCallbackUser, descriptions. Held only for short copies, never while
+    // calling out.
     mutable std::mutex stateLock;
     // Orders the data listener's socket against Uninitialize: it publishes dataSocket, or
     // sees stopping and closes its socket again.
@@ -230,6 +278,12 @@ protected:
     // Frames and replies are decoded only under a version the server has told in a ping reply
     // since this connection began: before that they would be read as protocol 0.0.
     std::atomic<bool> versionKnown{false};
+    // The version is being learnt again after signs of a restart (stateLock).
+    bool relearning = false;
+    // The stream's recent past, on the thread that handles stream frames (streamFrameLock).
+    int failedFrameRun = 0;
+    bool streamNumbered = false;
+    int lastFrameNumber = 0;
     // The address whose name was looked up on this connection (stateLock).
     bool nameLookedUp = false;
     in_addr nameLookedUpFor = {};
@@ -240,6 +294,7 @@ protected:
     struct RequestReply {
         bool waiting;                     // a request is waiting; the listener may fill in
         int wanted;                       // the Command it waits for; -1 any reply
+        unsigned request;                 // counts the requests made
         bool arrived;                     // filled in since the request began to wait
         unsigned short command;           // Command of the reply
         sDataDescriptions* descriptions;  // PLX_MODEL_DEFINITION: the record it produced
@@ -265,6 +320,8 @@ protected:
     // Releases the arrays of both frame records (which are cleared) and every descriptions
     // record made: what the engine's destruction does. Nothing handed out before stays valid.
     void ReleaseRecords();
+    // Releases the newest descriptions record, which nobody took.
+    void DiscardNewestDescriptions(sDataDescriptions* record);
 
 private:
     PalluxProtocol DecodingProtocol() const;

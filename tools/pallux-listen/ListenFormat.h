@@ -7,6 +7,7 @@
 #include "client/PalluxRecords.h"
 #include "tools/pallux-listen/FrameStats.h"
 #include "tools/pallux-listen/SocketHealth.h"
+#include "tools/take/TakeRecorder.h"
 
 namespace palluxlisten {
 
@@ -48,6 +49,8 @@ public:
     // in the stats and the summary).
     std::string BufferAdvice(const SocketHealth& health) const;
     std::vector<std::string> Timeout(const TimeoutReport& report) const;
+    // What --record wrote.
+    std::string Take(const std::string& file, const plxtake::RecorderCounts& counts) const;
 
 private:
     bool json_;

@@ -57,7 +57,7 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
         const bool known = name == "--local" || name == "--server" || name == "--command-port" ||
                            name == "--data-port" || name == "--multicast-address" ||
                            name == "--verbosity" || name == "--frames" || name == "--timeout" ||
-                           name == "--stats";
+                           name == "--stats" || name == "--record";
         if (!known) {
             error = "unknown option " + name + " (see --help)";
             return ParseResult::Error;
@@ -75,6 +75,9 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
             o.local = value;
         } else if (name == "--server") {
             o.server = value;
+        } else if (name == "--record") {
+            o.record = value;
+            ok = !value.empty();
         } else if (name == "--multicast-address") {
             o.multicastAddress = value;
         } else if (name == "--command-port" || name == "--data-port") {
@@ -128,10 +131,13 @@ of order and restarts of the server's numbering are counted apart.
   --list-interfaces         print the local addresses the client chooses from, in its order
                             (the first is taken when --local is ""), and end
   --json                    one JSON object per line instead of text
+  --record FILE             also write what the server sends to the take FILE (.plxtake),
+                            for pallux-sim --replay; an existing FILE is never replaced
   --verbosity L             client messages on stderr up to level L, 0 to 4 (default 1)
   --help                    this text
 
-Exit status: 0 when frames arrived, 1 when none did, 2 for a bad command line.
+Exit status: 0 when frames arrived, 1 when none did, 2 for a bad command line or a take
+file that cannot be created, 3 when the take could not be written in full.
 )";
 }
 

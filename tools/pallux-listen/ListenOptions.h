@@ -19,6 +19,7 @@ struct ListenOptions {
     double timeout = 10.0;                           // --timeout: seconds without a frame
     double stats = 0.0;           // --stats: a summary line every S seconds (0 = none)
     bool listInterfaces = false;  // --list-interfaces: print the local addresses and end
+    std::string record;           // --record: the take file to write
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -18,6 +18,7 @@
 #include "tools/pallux-listen/ListenFormat.h"
 #include "tools/pallux-listen/ListenOptions.h"
 #include "tools/pallux-listen/SocketHealth.h"
+#include "tools/take/TakeRecorder.h"
 
 namespace {
 
@@ -44,15 +45,11 @@ void PrintLines(const std::vector<std::string>& lines, std::FILE* to = stdout) {
 std::atomic<int> printedLevel{2};
 std::atomic<long long> framesHeld{0};
 
-// A frame whose number went back past a restart is not passed on either: it was decoded under
-// the version of the server before the restart (traced at level 2 with the numbers).
-constexpr char kFrameNumbersWentBack[] = "[Client] Frame numbers went back from ";
-
 // The client's messages, on whichever thread traces.
 void OnMessage(int level, char* message) {
     if ((level == 4 && std::strcmp(message, kTraceFrameHeld) == 0) ||
-        (level == 2 &&
-         std::strncmp(message, kFrameNumbersWentBack, sizeof kFrameNumbersWentBack - 1) == 0))
+        (level == 2 && std::strncmp(message, kTraceFrameNumbersWentBack,
+                                    sizeof kTraceFrameNumbersWentBack - 1) == 0))
         ++framesHeld;
     if (level > printedLevel)
         return;
@@ -171,7 +168,17 @@ int main(int argc, char** argv) {
     if (options.listInterfaces)
         return ListInterfaces(ListenFormat(options.json));
 
+    // The take is created first: a name that cannot be used stops the program before it
+    // connects.
+    plxtake::TakeRecorder recorder;
+    if (!options.record.empty() && !recorder.Start(options.record, error)) {
+        std::fprintf(stderr, "pallux-listen: %s\n", error.c_str());
+        return 2;
+    }
+
     PalluxClient client(options.unicast ? 1 : 0);
+    if (!options.record.empty())
+        client.SetRawCallback(plxtake::TakeRecorder::Tap, &recorder);
     printedLevel = options.verbosity;
     client.SetVerbosityLevel(options.verbosity > 4 ? options.verbosity : 4);
     client.SetMessageCallback(OnMessage);
@@ -189,6 +196,11 @@ int main(int argc, char** argv) {
     if (started != 0) {
         std::fprintf(stderr, "pallux-listen: the client could not start (result %d)%s\n", started,
                      options.verbosity < 3 ? "; --verbosity 3 tells why" : "");
+        if (!options.record.empty()) {
+            // Nothing can have reached it: the name stays free for the next attempt.
+            recorder.Stop(error);
+            std::remove(options.record.c_str());
+        }
         return 1;
     }
     const std::string endpoint = std::string(server) + ":" + std::to_string(options.commandPort);
@@ -263,5 +275,19 @@ int main(int argc, char** argv) {
     listener.stats.SetHeld(framesHeld - heldBefore);
     if (listener.stats.Received() > 0)
         PrintLines({listener.format.Summary(listener.stats, health)});
+    if (!options.record.empty()) {
+        // The client has stopped: nothing reaches the recorder any more.
+        const bool written = recorder.Stop(error);
+        PrintLines({listener.format.Take(options.record, recorder.Counts())});
+        if (!written) {
+            std::fprintf(stderr, "pallux-listen: %s\n", error.c_str());
+            return 3;
+        }
+        if (recorder.Counts().lost > 0) {
+            std::fprintf(stderr,
+                         "pallux-listen: the take misses datagrams: the disk fell behind\n");
+            return 3;
+        }
+    }
     return status;
 }

@@ -39,7 +39,15 @@ struct SimOptions {
     int64_t restartEvery = 0;  // --restart-every: frame numbering starts again every N frames
     uint32_t seed = 1;         // --seed: the faults repeat for the same seed
 
-    bool quiet = false;   // --quiet: no per-client lines
+    bool quiet = false;  // --quiet: no per-client lines
+
+    // Replaying a take instead of the synthetic scene: the take's identity, model definitions
+    // and stream; app, protocol, rate and model counts then do not apply.
+    std::string replay;    // --replay FILE
+    double speed = 1.0;    // --speed: 2 plays twice as fast
+    bool loop = false;     // --loop: start the take again at its end
+    bool salvage = false;  // --salvage: play a take cut short up to its last whole record
+
     std::string account;  // --account: the stream's account, one JSON line per datagram sent
 };
 
