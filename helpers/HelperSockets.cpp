@@ -110,6 +110,13 @@ SOCKET PalluxHelper::CreateMultiCast(struct in_addr localAddress, int port,
     if (s == INVALID_SOCKET) {
         return INVALID_SOCKET;
     }
+    // Such a socket would also get every other group joined on this computer for the port
+    // (Linux's default), so two servers on one address streaming to two groups would mix.
+    // Only its own group, then; Windows does that by itself. A socket that cannot promise it
+    // is not handed out: a mixed stream is silently wrong data.
+    if (!SetInt(s, SocketOption::MulticastAll, 0)) {
+        return Abandon(s);
+    }
     ip_mreq membership{};
     membership.imr_multiaddr = multicastAddress;
     membership.imr_interface = localAddress;

@@ -158,6 +158,10 @@ enum class SocketOption {
     MulticastInterface,  // IP level, outgoing interface of multicast sends
     MulticastLoop,       // IP level, 1 when own multicast sends are looped back
     MulticastTtl,        // IP level, time-to-live of multicast sends
+    MulticastAll,        // IP level, 1 when a socket bound to the wildcard address receives
+                         // every group joined on the host for its port, 0 when only the groups
+                         // it joined itself; Windows always filters by the socket's own
+                         // memberships, so there 0 is accepted and 1 refused
 };
 
 // Returns the new socket, or INVALID_SOCKET.

@@ -39,9 +39,15 @@ for f in build-asan/fuzz/fuzz_*; do
     corpus=$(mktemp -d)
     seeds="$root/fuzz/seeds/${name#fuzz_}"
     [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/ 2>/dev/null || true
-    echo "-- $name"
-    "$f" -max_total_time="$fuzz_seconds" -print_final_stats=1 -artifact_prefix="build-asan/$name-" \
-        "$corpus" 2>&1 | tail -n 5
+    # Inputs as long as two chunks of the largest payload a datagram announces (65535 bytes
+    # each, tests/client/FuzzInput.h), and never shorter than the largest seed: libFuzzer's
+    # default (4096 bytes) would never try a full-size frame.
+    max_len=$((2 * (5 + 65535)))
+    largest=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -n 1)
+    [ -n "$largest" ] && [ "$largest" -ge "$max_len" ] && max_len=$((largest + 1))
+    echo "-- $name (inputs up to $max_len bytes)"
+    "$f" -max_total_time="$fuzz_seconds" -max_len="$max_len" -print_final_stats=1 \
+        -artifact_prefix="build-asan/$name-" "$corpus" 2>&1 | tail -n 5
     rm -rf "$corpus"
 done
 

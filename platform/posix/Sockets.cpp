@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/SocketOptionRules.h"
 #include "platform/posix/SocketErrors.h"
 
 namespace {
@@ -113,6 +114,12 @@ OptionName SystemOption(SocketOption option) {
             return {IPPROTO_IP, IP_MULTICAST_LOOP};
         case SocketOption::MulticastTtl:
             return {IPPROTO_IP, IP_MULTICAST_TTL};
+        case SocketOption::MulticastAll:
+#if defined(IP_MULTICAST_ALL)
+            return {IPPROTO_IP, IP_MULTICAST_ALL};
+#else
+            break;  // systems without the switch deliver only the socket's own groups
+#endif
     }
     return {-1, -1};
 }
@@ -233,7 +240,7 @@ int getsockname(SOCKET s, sockaddr* address, int* addressLength) {
 int setsockopt(SOCKET s, SocketOption option, const char* value, int length) {
     const OptionName system = SystemOption(option);
     if (system.level < 0) {
-        return FailWith(WSAENOPROTOOPT);
+        return OwnGroupsOnly(option, value, length) ? 0 : FailWith(WSAENOPROTOOPT);
     }
     if (value == nullptr || length < ValueSize(option)) {
         return FailWith(WSAEFAULT);
@@ -277,11 +284,18 @@ int setsockopt(SOCKET s, SocketOption option, const char* value, int length) {
 
 int getsockopt(SOCKET s, SocketOption option, char* value, int* length) {
     const OptionName system = SystemOption(option);
-    if (system.level < 0 || option == SocketOption::AddMembership) {
+    if ((system.level < 0 && option != SocketOption::MulticastAll) ||
+        option == SocketOption::AddMembership) {
         return FailWith(WSAENOPROTOOPT);
     }
     if (value == nullptr || length == nullptr || *length < ValueSize(option)) {
         return FailWith(WSAEFAULT);
+    }
+    if (system.level < 0) {
+        const int ownGroupsOnly = 0;
+        std::memcpy(value, &ownGroupsOnly, sizeof ownGroupsOnly);
+        *length = static_cast<int>(sizeof ownGroupsOnly);
+        return 0;
     }
     const int fd = Descriptor(s);
     if (option == SocketOption::MulticastInterface) {
@@ -311,6 +325,7 @@ int getsockopt(SOCKET s, SocketOption option, char* value, int* length) {
         case SocketOption::ReuseAddress:
         case SocketOption::Broadcast:
         case SocketOption::MulticastLoop:
+        case SocketOption::MulticastAll:
             number = number != 0 ? 1 : 0;
             break;
         default:

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/SocketOptionRules.h"
+
 namespace {
 
 int FailWith(int wsaError) {
@@ -56,6 +58,10 @@ OptionName SystemOption(SocketOption option) {
             return {IPPROTO_IP, IP_MULTICAST_LOOP};
         case SocketOption::MulticastTtl:
             return {IPPROTO_IP, IP_MULTICAST_TTL};
+        case SocketOption::MulticastAll:
+            // Windows delivers to a socket only the groups that socket joined, whatever it
+            // is bound to: there is no such switch, and none is needed.
+            break;
     }
     return {-1, -1};
 }
@@ -160,7 +166,7 @@ int getsockname(SOCKET s, sockaddr* address, int* addressLength) {
 int setsockopt(SOCKET s, SocketOption option, const char* value, int length) {
     const OptionName system = SystemOption(option);
     if (system.level < 0) {
-        return FailWith(WSAENOPROTOOPT);
+        return OwnGroupsOnly(option, value, length) ? 0 : FailWith(WSAENOPROTOOPT);
     }
     if (value == nullptr || length < ValueSize(option)) {
         return FailWith(WSAEFAULT);
@@ -173,11 +179,18 @@ int setsockopt(SOCKET s, SocketOption option, const char* value, int length) {
 
 int getsockopt(SOCKET s, SocketOption option, char* value, int* length) {
     const OptionName system = SystemOption(option);
-    if (system.level < 0 || option == SocketOption::AddMembership) {
+    if ((system.level < 0 && option != SocketOption::MulticastAll) ||
+        option == SocketOption::AddMembership) {
         return FailWith(WSAENOPROTOOPT);
     }
     if (value == nullptr || length == nullptr || *length < ValueSize(option)) {
         return FailWith(WSAEFAULT);
+    }
+    if (system.level < 0) {
+        const int ownGroupsOnly = 0;
+        std::memcpy(value, &ownGroupsOnly, sizeof ownGroupsOnly);
+        *length = static_cast<int>(sizeof ownGroupsOnly);
+        return 0;
     }
     const int before = WSAGetLastError();
     if (option == SocketOption::MulticastInterface) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/PalluxWire.h"
+#include "tests/client/FuzzInput.h"
 
 namespace {
 
@@ -109,6 +110,28 @@ TEST(WireReceive, PeerIdentityNeedsAllItsBytesAndEndsItsName) {
               (std::vector<unsigned char>{3, 1, 0, 7}));
     EXPECT_EQ(std::vector<unsigned char>(identity.protocolVersion, identity.protocolVersion + 4),
               (std::vector<unsigned char>{2, 3, 0, 0}));
+}
+
+// The fuzz targets' input format carries a payload as large as a datagram announces, with
+// the clearing flag apart from the length.
+TEST(FuzzInput, ChunksReachTheLargestPayloadWithTheirFlag) {
+    std::vector<char> input;
+    const std::vector<char> big(0xFFFF, 'x'), small(3, 'y');
+    wiretest::AppendFuzzChunk(input, 2, 3, big, true);
+    wiretest::AppendFuzzChunk(input, 1, 0, small);
+    wiretest::AppendFuzzChunk(input, 2, 1, std::vector<char>(0x10000, 'z'));  // cut to fit
+    input.resize(input.size() - 5);  // the last chunk ends early
+    const auto chunks =
+        wiretest::SplitFuzzInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].major, 2);
+    EXPECT_EQ(chunks[0].minor, 3);
+    EXPECT_TRUE(chunks[0].clearFirst);
+    EXPECT_EQ(chunks[0].size, 0xFFFFu);
+    EXPECT_EQ(chunks[0].payload[0xFFFE], 'x');
+    EXPECT_FALSE(chunks[1].clearFirst);
+    EXPECT_EQ(std::string(chunks[1].payload, chunks[1].size), "yyy");
+    EXPECT_EQ(chunks[2].size, 0xFFFFu - 5);
 }
 
 }  // namespace

@@ -204,6 +204,39 @@ TEST_F(HelperSockets, MulticastReceiverOnLoopbackGetsItsGroup) {
     EXPECT_EQ(Receive(receiver.s), "frame");
 }
 
+// Two receivers on one port, each in its own group: each hears only what was sent to it.
+TEST_F(HelperSockets, MulticastReceiversOnOnePortGetOnlyTheirOwnGroup) {
+    if (ostra::test::RunningUnderWine())
+        GTEST_SKIP() << ostra::test::kWineHearsEveryGroup;
+    TraceCapture capture(2);
+    in_addr groups[2] = {TestGroup(), TestGroup()};
+    while (groups[1].s_addr == groups[0].s_addr)
+        groups[1] = TestGroup();
+    Owned first{PalluxHelper::CreateMultiCast(Addr(kLoopback), 0, groups[0])};
+    ASSERT_NE(first.s, INVALID_SOCKET);
+    const unsigned short port = PortOf(first.s);
+    Owned second{PalluxHelper::CreateMultiCast(Addr(kLoopback), port, groups[1])};
+    ASSERT_NE(second.s, INVALID_SOCKET);
+    EXPECT_EQ(GetInt(first.s, SocketOption::MulticastAll), 0);
+
+    Owned sender{PalluxHelper::CreateUDPSocket(kLoopback, 0)};
+    const in_addr loopback = Addr(kLoopback);
+    ASSERT_EQ(ostra::net::setsockopt(sender.s, SocketOption::MulticastInterface,
+                                     reinterpret_cast<const char*>(&loopback), sizeof loopback),
+              0);
+    char a[] = "to-a";
+    char b[] = "to-b";
+    ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, groups[0], a, 4), 4);
+    ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, groups[1], b, 4), 4);
+    ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, groups[0], a, 4), 4);
+    ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, groups[1], b, 4), 4);
+    // In the order sent: a datagram of the other group would come between the two.
+    EXPECT_EQ(Receive(first.s), "to-a");
+    EXPECT_EQ(Receive(first.s), "to-a");
+    EXPECT_EQ(Receive(second.s), "to-b");
+    EXPECT_EQ(Receive(second.s), "to-b");
+}
+
 TEST_F(HelperSockets, RefusedMembershipIsFatalAndLeavesNoSocketOpen) {
     TraceCapture capture(3);
     in_addr notAnInterface;

@@ -51,6 +51,9 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
         {"--nonsense"},
         {"--json=1"},
         {"--server", "a.very.long.host.name"},
+        {"--stats", "0"},
+        {"--stats"},
+        {"--list-interfaces=1"},
         {"--record", ""},
         {"--record"},
     };
@@ -60,22 +63,110 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(ParseListenOptions({"--help"}, o, error), ParseResult::Help);
+
+    ListenOptions more;
+    ASSERT_EQ(ParseListenOptions({"--stats", "0.5", "--list-interfaces"}, more, error),
+              ParseResult::Run);
+    EXPECT_EQ(more.stats, 0.5);
+    EXPECT_TRUE(more.listInterfaces);
+    EXPECT_EQ(o.stats, 0.0);
+    EXPECT_FALSE(o.listInterfaces);
 }
 
-TEST(FrameStats, MissingNumbersAndRate) {
+TEST(FrameStats, RateGapsAndBytes) {
     FrameStats s;
     EXPECT_EQ(s.Rate(), 0.0);
-    const int numbers[] = {10, 11, 14, 15, 15, 12, 13, 20};
-    double t = 0.0;
-    for (int n : numbers) {
-        s.Add(n, t);
-        t += 0.01;
-    }
-    EXPECT_EQ(s.Received(), 8);
-    EXPECT_EQ(s.Missing(), 2 + 6);  // 12-13 before 14, 16-19 before 20 (after 13)
-    EXPECT_EQ(s.OutOfOrder(), 2);   // the second 15, and 12
-    EXPECT_NEAR(s.Rate(), 100.0, 1e-6);
+    const double times[] = {0.0, 0.01, 0.02, 0.05, 0.06, 0.07};
+    int n = 0;
+    for (double t : times)
+        s.Add(n++, t, 100);
+    EXPECT_EQ(s.Received(), 6);
+    EXPECT_NEAR(s.Rate(), 5 / 0.07, 1e-6);
     EXPECT_NEAR(s.Seconds(), 0.07, 1e-9);
+    EXPECT_NEAR(s.LargestGap(), 0.03, 1e-9);
+    EXPECT_EQ(s.Bytes(), 600);
+}
+
+std::vector<int32_t> Range(int32_t from, int32_t to) {
+    std::vector<int32_t> v;
+    for (int32_t n = from; n <= to; ++n)
+        v.push_back(n);
+    return v;
+}
+
+std::vector<int32_t> Join(std::initializer_list<std::vector<int32_t>> parts) {
+    std::vector<int32_t> v;
+    for (const auto& p : parts)
+        v.insert(v.end(), p.begin(), p.end());
+    return v;
+}
+
+// Each number counted once: a late frame fills its gap, a repeat is a duplicate, a numbering
+// that starts again is a restart, a lone far frame a stray.
+TEST(FrameStats, EachNumberCountedOnce) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> numbers;
+        int64_t missing, duplicates, outOfOrder, restarts;
+    };
+    const Case cases[] = {
+        {"gaps, a repeat and late frames", {10, 11, 14, 15, 15, 12, 13, 20}, 4, 1, 2, 0},
+        {"neighbours swapped", {0, 2, 1, 4, 3, 5, 7, 6}, 0, 0, 3, 0},
+        {"a late frame never double counted", Join({Range(0, 50), {60}, Range(52, 59), {51}}), 0, 0,
+         9, 0},
+        {"repeats", {0, 1, 1, 2, 2, 2, 3}, 0, 3, 0, 0},
+        {"a repeat of a late frame", {0, 2, 1, 1, 3}, 0, 1, 1, 0},
+        {"a frame before the first", {5, 6, 3, 7}, 1, 0, 1, 0},
+        {"restart", Join({Range(0, 199), Range(0, 50)}), 0, 0, 0, 1},
+        {"restarts, a frame lost between",
+         Join({Range(0, 198), Range(0, 99), Range(101, 149), Range(1, 9)}), 1, 0, 0, 2},
+        {"restart with the last old frame after the first new one",
+         Join({Range(0, 198), {0, 199}, Range(1, 50)}), 0, 0, 1, 1},
+        {"restart with a repeat of its first frame", Join({Range(0, 199), {0, 0}, Range(1, 9)}), 0,
+         1, 0, 1},
+        {"a lone stray far behind", Join({Range(0, 300), {5}, Range(301, 310)}), 0, 0, 1, 0},
+        {"replays far behind, again and again",
+         Join({Range(0, 300), {5}, Range(301, 303), {9}, Range(304, 306), {2}, Range(307, 310)}), 0,
+         0, 3, 0},
+        {"a jump ahead is missing frames", {0, 1, 1000, 1001}, 998, 0, 0, 0},
+        {"a jump ahead no outage explains", Join({Range(0, 9), Range(900000, 900009)}), 0, 0, 0, 1},
+        {"extreme numbers", {2147483647, -2147483647 - 1, -2147483647, 0}, 0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        FrameStats s;
+        double t = 0.0;
+        for (int32_t n : c.numbers)
+            s.Add(n, t += 0.001);
+        EXPECT_EQ(s.Received(), static_cast<int64_t>(c.numbers.size())) << c.name;
+        EXPECT_EQ(s.Missing(), c.missing) << c.name;
+        EXPECT_EQ(s.Duplicates(), c.duplicates) << c.name;
+        EXPECT_EQ(s.OutOfOrder(), c.outOfOrder) << c.name;
+        EXPECT_EQ(s.Restarts(), c.restarts) << c.name;
+    }
+}
+
+// A long stream with repeats and replays far behind: each stray counted once, nothing missing.
+TEST(FrameStats, RepeatsAndReplaysOverALongStream) {
+    FrameStats s;
+    double t = 0.0;
+    int64_t replays = 0, repeats = 0;
+    for (int32_t n = 0; n < 100000; ++n) {
+        s.Add(n, t += 0.001);
+        if (n % 97 == 0 && n >= 500) {
+            s.Add(n - 500, t += 0.001);
+            ++replays;
+        }
+        if (n % 89 == 0) {
+            s.Add(n, t += 0.001);
+            ++repeats;
+        }
+    }
+    EXPECT_EQ(s.Missing(), 0);
+    EXPECT_EQ(s.Restarts(), 0);
+    EXPECT_EQ(s.Duplicates(), repeats);
+    // The last replay may still wait for the stream to go on past it.
+    EXPECT_GE(s.OutOfOrder(), replays - 1);
+    EXPECT_LE(s.OutOfOrder(), replays);
 }
 
 std::unique_ptr<sFrameOfMocapData> Frame() {
@@ -156,6 +247,45 @@ TEST(ListenFormat, ModelsAndTimeout) {
               "  frames: 12 arrived, none delivered: the server has not answered the ping, so "
               "its protocol version is unknown");
     EXPECT_NE(ListenFormat(true).Timeout(r)[0].find("\"framesHeld\":12}}"), std::string::npos);
+}
+
+TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
+    FrameStats s;
+    double t = 0.0;
+    for (int n : {1, 2, 2, 4, 3, 6})
+        s.Add(n, t += 0.01, 100);
+    SocketHealth h;
+    h.known = true;
+    h.sockets = 2;
+    h.drops = 7;
+    h.smallestBuffer = 1048576;
+    s.SetHeld(3);
+    EXPECT_EQ(ListenFormat(true).Summary(s, h),
+              "{\"summary\":{\"framesReceived\":6,\"framesMissing\":1,\"outOfOrder\":1,"
+              "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
+              "\"duplicates\":1,\"restarts\":0,\"framesHeld\":3,\"systemDrops\":7,"
+              "\"receiveBuffer\":1048576,"
+              "\"receiveBufferAdvice\":null}}");
+    EXPECT_EQ(
+        ListenFormat(false).Summary(s, h),
+        "summary: 6 frames received, 1 missing by frame number, 1 out of order, 100.0 "
+        "frames a second over 0.05 s; 1 duplicates, 0 restarts, largest gap 0.010 s, 12000 "
+        "bytes a second, 3 held back for a ping reply, 7 dropped by the system for a full receive "
+        "buffer");
+    const StatsReport r{50.0, 5000.0, 0.25, &s, SocketHealth()};
+    EXPECT_EQ(ListenFormat(true).Stats(r),
+              "{\"stats\":{\"rate\":50,\"framesReceived\":6,\"missing\":1,\"outOfOrder\":1,"
+              "\"bytesPerSecond\":5000,\"largestGap\":0.25,\"duplicates\":1,\"restarts\":0,"
+              "\"framesHeld\":3,\"systemDrops\":null,\"receiveBuffer\":null,"
+              "\"receiveBufferAdvice\":null}}");
+    EXPECT_EQ(ListenFormat(false).Stats(r),
+              "stats: 50.0 frames a second, 1 missing, 1 duplicates, 1 out of order, 0 restarts, "
+              "5000 bytes a second, largest gap 0.250 s, 3 held back for a ping reply");
+    EXPECT_EQ(ListenFormat(false).Interfaces({"10.0.0.2", "127.0.0.1"}),
+              (std::vector<std::string>{
+                  "10.0.0.2  (the client takes this one when --local is \"\")", "127.0.0.1"}));
+    EXPECT_EQ(ListenFormat(true).Interfaces({"10.0.0.2", "127.0.0.1"}),
+              (std::vector<std::string>{"{\"interfaces\":[\"10.0.0.2\",\"127.0.0.1\"]}"}));
 }
 
 }  // namespace

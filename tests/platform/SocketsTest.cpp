@@ -113,6 +113,20 @@ TEST(Sockets, SwitchesReadBackAsSet) {
     EXPECT_EQ(out.s_addr, kLoopback.s_addr);
 }
 
+TEST(Sockets, OwnGroupsOnlyIsGrantedEverywhere) {
+    Socket a;
+    ASSERT_EQ(SetInt(a.s, SocketOption::MulticastAll, 0), 0);
+    EXPECT_EQ(GetInt(a.s, SocketOption::MulticastAll), 0);
+#if defined(__linux__)
+    ASSERT_EQ(SetInt(a.s, SocketOption::MulticastAll, 1), 0);
+    EXPECT_EQ(GetInt(a.s, SocketOption::MulticastAll), 1);
+#elif defined(_WIN32)
+    // Windows has no way to hand a socket the groups of others.
+    EXPECT_EQ(SetInt(a.s, SocketOption::MulticastAll, 1), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOPROTOOPT);
+#endif
+}
+
 TEST(Sockets, BufferSizesReadBackAsGrantedNotDoubled) {
     Socket a;
     for (SocketOption option : {SocketOption::ReceiveBuffer, SocketOption::SendBuffer}) {

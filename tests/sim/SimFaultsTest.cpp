@@ -17,7 +17,7 @@ std::vector<Outgoing> Stream(const SimOptions& o, int frames) {
     std::vector<Outgoing> out;
     std::vector<CountField> counts = {{0, 0, -1}};
     for (int n = 0; n < frames; ++n) {
-        plan.Next(Numbered(n), counts, out);
+        plan.Next(Numbered(n), counts, out, n);
     }
     plan.Flush(out);
     return out;
@@ -27,6 +27,11 @@ std::vector<int> Numbers(const std::vector<Outgoing>& out) {
     std::vector<int> numbers;
     for (const Outgoing& o : out) {
         numbers.push_back(o.malformed ? -1 : o.bytes.at(4));
+        // The account names each datagram by the frame it carries, held back or not.
+        EXPECT_GE(o.index, 0);
+        if (!o.malformed) {
+            EXPECT_EQ(o.index & 0xFF, o.bytes.at(4));
+        }
     }
     return numbers;
 }
@@ -58,7 +63,7 @@ TEST(SimFaults, SharesHoldAndTheSeedRepeatsTheStream) {
     std::vector<Outgoing> out;
     std::vector<CountField> counts = {{0, 0, -1}};
     for (int n = 0; n < 2000; ++n) {
-        plan.Next(Numbered(n), counts, out);
+        plan.Next(Numbered(n), counts, out, n);
     }
     const FaultTally& t = plan.Tally();
     EXPECT_NEAR(t.malformed, 200, 60);

@@ -19,6 +19,11 @@ constexpr const char* kWineHasOneLoopbackSource =
     "loopback host can be told apart";
 constexpr const char* kWineBindsToAnyAddress =
     "under Wine binding to an address that no interface has succeeds";
+// Windows hands a socket only the multicast groups that the socket joined; the Linux socket
+// under Wine gets every group joined on the host for its port, and Winsock has no option that
+// would turn that off.
+constexpr const char* kWineHearsEveryGroup =
+    "under Wine a multicast socket receives every group joined on the host for its port";
 
 inline bool RunningUnderWine() {
 #if defined(_WIN32)

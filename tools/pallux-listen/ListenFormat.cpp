@@ -171,20 +171,95 @@ std::string ListenFormat::Take(const std::string& file, const plxtake::RecorderC
     return line + " in " + file;
 }
 
-std::string ListenFormat::Summary(const FrameStats& s) const {
+namespace {
+
+std::string JsonCount(bool known, int64_t value) {
+    return known ? std::to_string(value) : std::string("null");
+}
+
+// The fields the summary and the stats lines share, after the first ones of each.
+std::string JsonHealth(const FrameStats& s, const SocketHealth& h) {
+    const std::string advice = ReceiveBufferAdvice(h);
+    return ",\"duplicates\":" + std::to_string(s.Duplicates()) +
+           ",\"restarts\":" + std::to_string(s.Restarts()) +
+           ",\"framesHeld\":" + std::to_string(s.Held()) +
+           ",\"systemDrops\":" + JsonCount(h.known, h.drops) +
+           ",\"receiveBuffer\":" + JsonCount(h.smallestBuffer >= 0, h.smallestBuffer) +
+           ",\"receiveBufferAdvice\":" + (advice.empty() ? "null" : JsonString(advice));
+}
+
+std::string TextDrops(const FrameStats& s, const SocketHealth& h) {
+    return Format(", %lld held back for a ping reply", static_cast<long long>(s.Held())) +
+           (h.known ? Format(", %lld dropped by the system for a full receive buffer",
+                             static_cast<long long>(h.drops))
+                    : std::string());
+}
+
+}  // namespace
+
+std::string ListenFormat::Summary(const FrameStats& s, const SocketHealth& h) const {
+    const double bytesPerSecond =
+        s.Seconds() > 0.0 ? static_cast<double>(s.Bytes()) / s.Seconds() : 0.0;
     if (json_) {
         return Format(
                    "{\"summary\":{\"framesReceived\":%lld,\"framesMissing\":%lld,"
                    "\"outOfOrder\":%lld,\"seconds\":",
                    static_cast<long long>(s.Received()), static_cast<long long>(s.Missing()),
                    static_cast<long long>(s.OutOfOrder())) +
-               JsonNumber(s.Seconds()) + ",\"rate\":" + JsonNumber(s.Rate()) + "}}";
+               JsonNumber(s.Seconds()) + ",\"rate\":" + JsonNumber(s.Rate()) +
+               ",\"largestGap\":" + JsonNumber(s.LargestGap()) +
+               ",\"bytesPerSecond\":" + JsonNumber(bytesPerSecond) + JsonHealth(s, h) + "}}";
     }
     return Format(
-        "summary: %lld frames received, %lld missing by frame number, %lld out of "
-        "order, %.1f frames a second over %.2f s",
-        static_cast<long long>(s.Received()), static_cast<long long>(s.Missing()),
-        static_cast<long long>(s.OutOfOrder()), s.Rate(), s.Seconds());
+               "summary: %lld frames received, %lld missing by frame number, %lld out of "
+               "order, %.1f frames a second over %.2f s; %lld duplicates, %lld restarts, "
+               "largest gap %.3f s, %.0f bytes a second",
+               static_cast<long long>(s.Received()), static_cast<long long>(s.Missing()),
+               static_cast<long long>(s.OutOfOrder()), s.Rate(), s.Seconds(),
+               static_cast<long long>(s.Duplicates()), static_cast<long long>(s.Restarts()),
+               s.LargestGap(), bytesPerSecond) +
+           TextDrops(s, h);
+}
+
+std::string ListenFormat::Stats(const StatsReport& r) const {
+    const FrameStats& s = *r.totals;
+    if (json_) {
+        return "{\"stats\":{\"rate\":" + JsonNumber(r.rate) +
+               Format(",\"framesReceived\":%lld,\"missing\":%lld,\"outOfOrder\":%lld",
+                      static_cast<long long>(s.Received()), static_cast<long long>(s.Missing()),
+                      static_cast<long long>(s.OutOfOrder())) +
+               ",\"bytesPerSecond\":" + JsonNumber(r.bytesPerSecond) +
+               ",\"largestGap\":" + JsonNumber(r.largestGap) + JsonHealth(s, r.health) + "}}";
+    }
+    return Format(
+               "stats: %.1f frames a second, %lld missing, %lld duplicates, %lld out of order, "
+               "%lld restarts, %.0f bytes a second, largest gap %.3f s",
+               r.rate, static_cast<long long>(s.Missing()), static_cast<long long>(s.Duplicates()),
+               static_cast<long long>(s.OutOfOrder()), static_cast<long long>(s.Restarts()),
+               r.bytesPerSecond, r.largestGap) +
+           TextDrops(s, r.health);
+}
+
+std::vector<std::string> ListenFormat::Interfaces(const std::vector<std::string>& a) const {
+    std::vector<std::string> lines;
+    if (json_) {
+        std::string list;
+        for (size_t i = 0; i < a.size(); ++i)
+            list += (i ? "," : "") + JsonString(a[i]);
+        lines.push_back("{\"interfaces\":[" + list + "]}");
+        return lines;
+    }
+    if (a.empty())
+        lines.push_back("no local IPv4 address found");
+    for (size_t i = 0; i < a.size(); ++i)
+        lines.push_back(a[i] +
+                        (i == 0 ? "  (the client takes this one when --local is \"\")" : ""));
+    return lines;
+}
+
+std::string ListenFormat::BufferAdvice(const SocketHealth& health) const {
+    const std::string advice = ReceiveBufferAdvice(health);
+    return json_ || advice.empty() ? std::string() : "pallux-listen: " + advice;
 }
 
 std::vector<std::string> ListenFormat::Timeout(const TimeoutReport& r) const {

@@ -6,6 +6,7 @@
 
 #include "client/PalluxRecords.h"
 #include "tools/pallux-listen/FrameStats.h"
+#include "tools/pallux-listen/SocketHealth.h"
 #include "tools/take/TakeRecorder.h"
 
 namespace palluxlisten {
@@ -22,6 +23,15 @@ struct TimeoutReport {
     long long framesHeld;        // frames that arrived but waited for a ping reply in vain
 };
 
+// One --stats line: the counts so far, and the stream over the last interval.
+struct StatsReport {
+    double rate;            // frames a second over the interval
+    double bytesPerSecond;  // over the interval
+    double largestGap;      // seconds, within the interval (a silence still going on counts)
+    const FrameStats* totals;
+    SocketHealth health;
+};
+
 class ListenFormat {
 public:
     explicit ListenFormat(bool json) : json_(json) {}
@@ -31,7 +41,13 @@ public:
     std::vector<std::string> Models(const sDataDescriptions* models) const;
     // timecode: as PalluxClient::TimecodeStringify gives it.
     std::string Frame(const sFrameOfMocapData& frame, const std::string& timecode) const;
-    std::string Summary(const FrameStats& stats) const;
+    std::string Summary(const FrameStats& stats, const SocketHealth& health) const;
+    std::string Stats(const StatsReport& report) const;
+    // The local addresses, the one the client takes first.
+    std::vector<std::string> Interfaces(const std::vector<std::string>& addresses) const;
+    // Said once when a receive buffer came out smaller than asked (text only; JSON carries it
+    // in the stats and the summary).
+    std::string BufferAdvice(const SocketHealth& health) const;
     std::vector<std::string> Timeout(const TimeoutReport& report) const;
     // What --record wrote.
     std::string Take(const std::string& file, const plxtake::RecorderCounts& counts) const;

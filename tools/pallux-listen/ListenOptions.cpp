@@ -46,18 +46,18 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
         }
         if (name == "--help" || name == "-h")
             return ParseResult::Help;
-        if (name == "--unicast" || name == "--json") {
+        if (name == "--unicast" || name == "--json" || name == "--list-interfaces") {
             if (hasValue) {
                 error = name + " takes no value";
                 return ParseResult::Error;
             }
-            (name == "--unicast" ? o.unicast : o.json) = true;
+            (name == "--unicast" ? o.unicast : name == "--json" ? o.json : o.listInterfaces) = true;
             continue;
         }
         const bool known = name == "--local" || name == "--server" || name == "--command-port" ||
                            name == "--data-port" || name == "--multicast-address" ||
                            name == "--verbosity" || name == "--frames" || name == "--timeout" ||
-                           name == "--record";
+                           name == "--stats" || name == "--record";
         if (!known) {
             error = "unknown option " + name + " (see --help)";
             return ParseResult::Error;
@@ -90,7 +90,7 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
             ok = ReadInteger(value, 0, 1LL << 40, number);
             o.frames = number;
         } else {
-            ok = ReadSeconds(value, o.timeout);
+            ok = ReadSeconds(value, name == "--stats" ? o.stats : o.timeout);
         }
         if (!ok) {
             error = "bad value \"" + value + "\" for " + name + " (see --help)";
@@ -113,6 +113,9 @@ std::string ListenUsage() {
 Connects to a Pallux capture server, prints its description and model definitions, then one
 line per frame, and a summary at the end.
 
+Missing frames are frame numbers never seen (a late frame fills its gap); duplicates, frames out
+of order and restarts of the server's numbering are counted apart.
+
   --local ADDR              this computer's interface (default 127.0.0.1; "" = the first)
   --server ADDR             the capture server (default 127.0.0.1; "" = this computer)
   --command-port N          the server's command port (default 1510)
@@ -122,6 +125,11 @@ line per frame, and a summary at the end.
   --frames N                stop after N frames (default: until interrupted)
   --timeout S               give up when no frame arrives within S seconds, and end when
                             the stream stops for that long (default 10)
+  --stats S                 one line every S seconds: frames a second, missing, duplicates,
+                            out of order, restarts, bytes a second, the largest gap between
+                            frames and (Linux) datagrams the system dropped
+  --list-interfaces         print the local addresses the client chooses from, in its order
+                            (the first is taken when --local is ""), and end
   --json                    one JSON object per line instead of text
   --record FILE             also write what the server sends to the take FILE (.plxtake),
                             for pallux-sim --replay; an existing FILE is never replaced

@@ -17,7 +17,9 @@ struct ListenOptions {
     long long frames = 0;                            // --frames: stop after N (0 = no limit)
     bool json = false;                               // --json: one JSON object per line
     double timeout = 10.0;                           // --timeout: seconds without a frame
-    std::string record;                              // --record: the take file to write
+    double stats = 0.0;           // --stats: a summary line every S seconds (0 = none)
+    bool listInterfaces = false;  // --list-interfaces: print the local addresses and end
+    std::string record;           // --record: the take file to write
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -1,5 +1,6 @@
 // pallux-listen: connects to a Pallux capture server through PalluxClient and prints what
 // arrives. See --help.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -12,9 +13,11 @@
 
 #include "client/ClientMessages.h"
 #include "client/PalluxClient.h"
+#include "tools/pallux-listen/FrameSize.h"
 #include "tools/pallux-listen/FrameStats.h"
 #include "tools/pallux-listen/ListenFormat.h"
 #include "tools/pallux-listen/ListenOptions.h"
+#include "tools/pallux-listen/SocketHealth.h"
 #include "tools/take/TakeRecorder.h"
 
 namespace {
@@ -36,15 +39,17 @@ void PrintLines(const std::vector<std::string>& lines, std::FILE* to = stdout) {
     std::fflush(to);
 }
 
-// Until the first frame is delivered the client traces everything, so that a report can tell
-// frames held for the ping reply apart from no frames at all; only the levels the user asked
-// for are printed.
+// The client traces everything, so that the frames it holds back for a ping reply are counted
+// (a report tells them apart from no frames at all, the summary from frames lost on the way);
+// only the levels the user asked for are printed.
 std::atomic<int> printedLevel{2};
 std::atomic<long long> framesHeld{0};
 
 // The client's messages, on whichever thread traces.
 void OnMessage(int level, char* message) {
-    if (level == 4 && std::strcmp(message, kTraceFrameHeld) == 0)
+    if ((level == 4 && std::strcmp(message, kTraceFrameHeld) == 0) ||
+        (level == 2 && std::strncmp(message, kTraceFrameNumbersWentBack,
+                                    sizeof kTraceFrameNumbersWentBack - 1) == 0))
         ++framesHeld;
     if (level > printedLevel)
         return;
@@ -65,6 +70,9 @@ struct Listener {
     std::mutex mutex;
     FrameStats stats;
     Clock::time_point lastFrame;
+    double intervalGap = 0.0;  // the largest gap since the last --stats line
+    // The server's protocol version, for the frames' size on the wire.
+    std::atomic<int> major{0}, minor{0};
     // Frames count from the moment the server's description and models are out.
     std::atomic<bool> ready{false};
     std::atomic<bool> enough{false};
@@ -84,7 +92,10 @@ void OnFrame(sFrameOfMocapData* frame, void* user) {
     std::lock_guard<std::mutex> lock(l.mutex);
     if (l.enough)
         return;
-    l.stats.Add(frame->frameNumber, SecondsSince(l.start, now));
+    if (l.stats.Received() > 0)
+        l.intervalGap = std::max(l.intervalGap, SecondsSince(l.lastFrame, now));
+    l.stats.Add(frame->frameNumber, SecondsSince(l.start, now),
+                FrameWireBytes(*frame, l.major, l.minor));
     l.lastFrame = now;
     PrintLines({l.format.Frame(*frame, timecode)});
     if (l.options.frames > 0 && l.stats.Received() >= l.options.frames)
@@ -96,6 +107,48 @@ bool Connected(PalluxClient& client, sServerDescription& server) {
     return client.GetServerDescription(&server) == 0 && server.connected == 1;
 }
 
+void LearnVersion(Listener& l, const sServerDescription& server) {
+    l.major = server.protocolVer[0];
+    l.minor = server.protocolVer[1];
+}
+
+// The addresses Initialize chooses from when it is given no local address, in its order.
+int ListInterfaces(const ListenFormat& format) {
+    unsigned long addresses[10];
+    const int found = PalluxHelper::GetLocalIPAddresses(addresses, 10);
+    std::vector<std::string> texts;
+    for (int i = 0; i < found; ++i) {
+        char text[16];
+        PalluxHelper::IPAddress_LongToString(addresses[i], text);
+        texts.push_back(text);
+    }
+    PrintLines(format.Interfaces(texts));
+    return texts.empty() ? 1 : 0;
+}
+
+// The counts so far, and the stream since the last line (a silence still going on counts
+// as a gap).
+struct StatsClock {
+    Clock::time_point at;
+    int64_t received = 0;
+    int64_t bytes = 0;
+};
+
+std::string StatsLine(Listener& l, StatsClock& previous, Clock::time_point now) {
+    const double seconds = SecondsSince(previous.at, now);
+    double gap = l.intervalGap;
+    if (l.stats.Received() > 0)
+        gap = std::max(gap, SecondsSince(std::max(l.lastFrame, previous.at), now));
+    else
+        gap = seconds;
+    StatsReport report{
+        seconds > 0 ? static_cast<double>(l.stats.Received() - previous.received) / seconds : 0.0,
+        seconds > 0 ? static_cast<double>(l.stats.Bytes() - previous.bytes) / seconds : 0.0, gap,
+        &l.stats, ReadSocketHealth()};
+    previous = {now, l.stats.Received(), l.stats.Bytes()};
+    l.intervalGap = 0.0;
+    return l.format.Stats(report);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +164,9 @@ int main(int argc, char** argv) {
         case ParseResult::Run:
             break;
     }
+
+    if (options.listInterfaces)
+        return ListInterfaces(ListenFormat(options.json));
 
     // The take is created first: a name that cannot be used stops the program before it
     // connects.
@@ -165,13 +221,20 @@ int main(int argc, char** argv) {
            SecondsSince(askedAt, Clock::now()) < 1.0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (description.connected)
+    if (description.connected) {
         PrintLines({listener.format.Server(description)});
+        LearnVersion(listener, description);
+    }
     sDataDescriptions* models = nullptr;
     const int modelCount = description.connected ? client.GetDataDescriptions(&models) : 0;
     if (description.connected)
         PrintLines(listener.format.Models(models));
+    const std::string advice = listener.format.BufferAdvice(ReadSocketHealth());
+    if (!advice.empty())
+        PrintLines({advice});
     listener.start = Clock::now();
+    StatsClock statsClock{listener.start};
+    const long long heldBefore = framesHeld;
     listener.ready = true;
 
     int status = 0;
@@ -179,6 +242,13 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (interrupted || listener.enough)
             break;
+        if (options.stats > 0 && SecondsSince(statsClock.at, Clock::now()) >= options.stats) {
+            if (Connected(client, description))
+                LearnVersion(listener, description);
+            std::lock_guard<std::mutex> lock(listener.mutex);
+            listener.stats.SetHeld(framesHeld - heldBefore);
+            PrintLines({StatsLine(listener, statsClock, Clock::now())});
+        }
         std::lock_guard<std::mutex> lock(listener.mutex);
         const Clock::time_point now = Clock::now();
         if (listener.stats.Received() == 0) {
@@ -193,16 +263,18 @@ int main(int argc, char** argv) {
             status = 1;
             break;
         }
-        client.SetVerbosityLevel(options.verbosity);  // frames are delivered
         // The stream has stopped.
         if (SecondsSince(listener.lastFrame, now) >= options.timeout)
             break;
     }
+    // Read while the client's sockets are still open.
+    const SocketHealth health = ReadSocketHealth();
     client.Uninitialize();
     std::lock_guard<std::mutex> lock(listener.mutex);
     listener.enough = true;
+    listener.stats.SetHeld(framesHeld - heldBefore);
     if (listener.stats.Received() > 0)
-        PrintLines({listener.format.Summary(listener.stats)});
+        PrintLines({listener.format.Summary(listener.stats, health)});
     if (!options.record.empty()) {
         // The client has stopped: nothing reaches the recorder any more.
         const bool written = recorder.Stop(error);

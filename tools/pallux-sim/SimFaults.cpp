@@ -31,7 +31,7 @@ double FaultPlan::Draw() {
 }
 
 void FaultPlan::Next(std::vector<uint8_t> datagram, const std::vector<CountField>& counts,
-                     std::vector<Outgoing>& out) {
+                     std::vector<Outgoing>& out, int64_t index) {
     // Four draws for every frame, whichever faults are asked for.
     const bool malformed = Draw() < options_.malformed;
     const bool drop = Draw() < options_.drop;
@@ -40,32 +40,33 @@ void FaultPlan::Next(std::vector<uint8_t> datagram, const std::vector<CountField
 
     if (malformed) {
         auto kind = static_cast<Malformation>(Below(details_, 3));
-        out.push_back({Malform(datagram, counts, kind, details_), true});
+        out.push_back({Malform(datagram, counts, kind, details_), true, index});
         ++tally_.malformed;
     } else if (drop) {
         ++tally_.dropped;
     } else if (reorder && !holding_) {
         held_ = std::move(datagram);
+        heldIndex_ = index;
         holding_ = true;
         ++tally_.reordered;
         if (duplicate) {
             ++tally_.duplicated;
-            out.push_back({held_, false});
+            out.push_back({held_, false, index});
         }
         return;
     } else {
         if (duplicate) {
             ++tally_.duplicated;
-            out.push_back({datagram, false});
+            out.push_back({datagram, false, index});
         }
-        out.push_back({std::move(datagram), false});
+        out.push_back({std::move(datagram), false, index});
     }
     Flush(out);
 }
 
 void FaultPlan::Flush(std::vector<Outgoing>& out) {
     if (holding_) {
-        out.push_back({std::move(held_), false});
+        out.push_back({std::move(held_), false, heldIndex_});
         held_.clear();
         holding_ = false;
     }

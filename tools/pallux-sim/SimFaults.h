@@ -21,6 +21,7 @@ enum class Malformation {
 struct Outgoing {
     std::vector<uint8_t> bytes;
     bool malformed = false;
+    int64_t index = -1;  // the stream frame it carries
 };
 
 struct FaultTally {
@@ -34,7 +35,7 @@ public:
     // What to send for one frame (a whole datagram, and where its counts stand), in order.
     // A frame held back for reordering goes out after the next frame.
     void Next(std::vector<uint8_t> datagram, const std::vector<CountField>& counts,
-              std::vector<Outgoing>& out);
+              std::vector<Outgoing>& out, int64_t index = -1);
     // The frame still held back, if any, at the end of the stream.
     void Flush(std::vector<Outgoing>& out);
 
@@ -53,6 +54,7 @@ private:
     std::mt19937 details_;  // its own stream, so malformations leave the decisions alone
     bool holding_ = false;
     std::vector<uint8_t> held_;
+    int64_t heldIndex_ = -1;
     FaultTally tally_;
 };
 

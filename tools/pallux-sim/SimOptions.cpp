@@ -150,6 +150,12 @@ const std::map<std::string, Flag>& Flags() {
         {"--speed", {true, "a factor from 0.01 to 100", Real(&SimOptions::speed, 0.01, 100)}},
         {"--loop", {false, "", Switch(&SimOptions::loop)}},
         {"--salvage", {false, "", Switch(&SimOptions::salvage)}},
+        {"--account",
+         {true, "a file name",
+          [](const std::string& v, SimOptions& o) {
+              o.account = v;
+              return !v.empty();
+          }}},
     };
     return flags;
 }
@@ -327,6 +333,9 @@ Faults, for reliability tests (shares of the stream's frames, 0 to 1):
                             counts, lying nDataBytes
   --restart-every N         frame numbering starts again at 0 every N frames
   --seed N                  seed of the fault generator (default 1)
+  --account FILE            write what the stream put on the wire to FILE: one JSON line per
+                            datagram in the order sent (frame index, number, counts, first
+                            rigid body), then the totals
 
 Replaying a take recorded by pallux-listen --record:
   --replay FILE             serve the take's server identity and model definitions, and

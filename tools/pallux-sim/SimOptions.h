@@ -47,6 +47,8 @@ struct SimOptions {
     double speed = 1.0;    // --speed: 2 plays twice as fast
     bool loop = false;     // --loop: start the take again at its end
     bool salvage = false;  // --salvage: play a take cut short up to its last whole record
+
+    std::string account;  // --account: the stream's account, one JSON line per datagram sent
 };
 
 // What ParseSimOptions found.

@@ -14,6 +14,7 @@
 #include "client/PalluxWire.h"
 #include "platform/Sockets.h"
 #include "tools/pallux-sim/FrameCounts.h"
+#include "tools/pallux-sim/SimAccount.h"
 #include "tools/pallux-sim/SimAddress.h"
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimFaults.h"
@@ -87,7 +88,8 @@ bool SimServer::Start() {
         return false;
     }
     s.socketsStarted = true;
-    if (!s.OpenSockets()) {
+    if ((!s.options.account.empty() && !s.account.Open(s.options.account, s.error)) ||
+        !s.OpenSockets()) {
         s.Shut();
         return false;
     }
@@ -237,7 +239,11 @@ int32_t SimServer::NextFrameNumber() const {
 }
 
 SimCounters SimServer::Counters() const {
-    Impl& s = *impl_;
+    return impl_->Counters();
+}
+
+SimCounters SimServer::Impl::Counters() {
+    Impl& s = *this;
     SimCounters c;
     c.pingsReceived = s.pings.load();
     c.requestsAnswered = s.answered.load();
@@ -407,7 +413,18 @@ void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch, bool frames
         if (frames) {
             ++(out.malformed ? malformed : framesSent);
         }
+        if (account.IsOpen() && out.index >= 0 && scene) {
+            const int32_t number = FrameNumberOf(out.index);
+            FrameSample frame;
+            scene->Capture(out.index, number, frame);
+            account.Sent(out.index, number, out.malformed, frame, scene->Version());
+        }
     }
+}
+
+int32_t SimServer::Impl::FrameNumberOf(int64_t index) const {
+    return static_cast<int32_t>(options.restartEvery > 0 ? index % options.restartEvery
+                                                         : index % (int64_t{1} << 31));
 }
 
 void SimServer::Impl::StreamLoop() {
@@ -433,19 +450,16 @@ void SimServer::Impl::StreamLoop() {
             start += now - due;
         }
 
-        int32_t frameNumber = static_cast<int32_t>(
-            options.restartEvery > 0 ? n % options.restartEvery : n % (int64_t{1} << 31));
+        const int32_t frameNumber = FrameNumberOf(n);
         if (options.restartEvery > 0 && n > 0 && n % options.restartEvery == 0) {
             ++restarts;
         }
         counts.clear();
         batch.clear();
-        faults.Next(FrameDatagram(n, frameNumber, &counts), counts, batch);
+        faults.Next(FrameDatagram(n, frameNumber, &counts), counts, batch, n);
         lastIndex = n;
         lastFrameNumber = frameNumber;
-        nextFrameNumber =
-            static_cast<int32_t>(options.restartEvery > 0 ? (n + 1) % options.restartEvery
-                                                          : (n + 1) % (int64_t{1} << 31));
+        nextFrameNumber = FrameNumberOf(n + 1);
         ++framesGenerated;
         SendFrames(batch);
         if (options.frames > 0 && n + 1 >= options.frames) {
@@ -465,6 +479,11 @@ void SimServer::Impl::EndStream() {
     std::vector<Outgoing> held;
     faults.Flush(held);
     SendStream(held);
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        tally = faults.Tally();
+    }
+    account.Close(Counters());
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         done = true;

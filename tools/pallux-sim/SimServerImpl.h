@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/pallux-sim/SimAccount.h"
 #include "tools/pallux-sim/SimFaults.h"
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/SimServer.h"
@@ -27,6 +28,7 @@ struct SimServer::Impl {
     SimOptions options;
     std::unique_ptr<SimScene> scene;  // made once the options are known to be good
     FaultPlan faults;                 // stream thread only
+    SimAccount account;               // stream thread only, once started
     std::function<void(const std::string&)> log;
 
     std::string error;
@@ -94,6 +96,8 @@ struct SimServer::Impl {
     void SendStream(const std::vector<Outgoing>& batch, bool frames = true);
     std::vector<uint8_t> FrameDatagram(int64_t index, int32_t frameNumber,
                                        std::vector<CountField>* counts) const;
+    int32_t FrameNumberOf(int64_t index) const;
+    SimCounters Counters();
     void Shut();
 };
 

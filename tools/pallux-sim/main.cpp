@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     if (!options.quiet) {
         std::printf(
             "done: %llu frames made, %llu sent, %llu dropped, %llu duplicated, %llu reordered, "
-            "%llu malformed; %llu pings, %llu requests answered\n",
+            "%llu malformed; %llu pings, %llu requests answered; %llu restarts\n",
             static_cast<unsigned long long>(c.framesGenerated),
             static_cast<unsigned long long>(c.framesSent),
             static_cast<unsigned long long>(c.framesDropped),
@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(c.framesReordered),
             static_cast<unsigned long long>(c.malformedSent),
             static_cast<unsigned long long>(c.pingsReceived),
-            static_cast<unsigned long long>(c.requestsAnswered));
+            static_cast<unsigned long long>(c.requestsAnswered),
+            static_cast<unsigned long long>(c.restarts));
     }
     return 0;
 }
