@@ -53,7 +53,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*re
     ModuleInstance = instance;
     if (CommonControlsPending) {
         CommonControlsPending = false;
+#if defined(_WIN32)
+        // Registers the common control classes; it loads nothing and waits for nothing, as
+        // the loader's notification requires.
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+#else
         InitCommonControls();
+#endif
     }
     return TRUE;
 }
