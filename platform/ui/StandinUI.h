@@ -110,10 +110,11 @@ OSTRA_UI_API HWND CreateDialogFromScript(const char* script, LPCSTR templateName
 OSTRA_UI_API int CommonControlsInitCount();
 // Why the last dialog creation or template lookup failed.
 OSTRA_UI_API std::string LastError();
-// Destroys every window and forgets timers, posted messages, message boxes and the clock;
-// registered window classes and embedded resource scripts stay.
-OSTRA_UI_API void Reset();
 #endif
+// Destroys every window and forgets timers, posted messages, message boxes and the clock;
+// registered window classes and embedded resource scripts stay. On Windows: every top-level
+// window of this thread, the message boxes and a quit seen.
+OSTRA_UI_API void Reset();
 
 // ---- Input messages to registered control classes ----
 // A registered class answers these with nonzero when it takes the action.

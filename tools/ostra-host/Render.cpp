@@ -270,4 +270,8 @@ bool RenderScene(const std::string& file, TimeTicks t, std::string* error) {
     return RenderSketch(SketchScene(t), file, error);
 }
 
+bool CanRender() {
+    return true;
+}
+
 }  // namespace ostrahost

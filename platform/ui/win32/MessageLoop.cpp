@@ -1,6 +1,7 @@
 // The user-interface thread's message loop on Windows: the system's queue and timers on the
 // real clock, and the host's main window.
 #include <algorithm>
+#include <vector>
 
 #include "platform/ui/StandinUI.h"
 
@@ -11,6 +12,11 @@ bool quitSeen = false;
 
 LRESULT CALLBACK TopWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
 }
 
 }  // namespace
@@ -57,6 +63,21 @@ void RunFor(std::int64_t ms) {
 
 bool QuitRequested() {
     return quitSeen;
+}
+
+void Reset() {
+    std::vector<HWND> windows;
+    EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    for (HWND window : windows) {
+        if (IsWindow(window)) {
+            DestroyWindow(window);
+        }
+    }
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    quitSeen = false;
+    ClearMessageBoxes();
 }
 
 HWND CreateTopWindow(const char* caption, RECT rect) {
