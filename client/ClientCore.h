@@ -11,6 +11,7 @@
 #include "client/PalluxWire.h"
 #include "platform/Event.h"
 #include "platform/Sockets.h"
+#include "platform/Thread.h"
 
 struct DescriptionsBlock;
 
@@ -201,9 +202,9 @@ protected:
     std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
     char multicastText[128] = "239.255.42.99";
     std::unique_ptr<ostra::Event> commandConfirmed;  // a reply has arrived for the request
-    std::thread commandThread;
-    std::thread dataThread;
-    std::thread lookupThread;  // the newest host-name lookup
+    ostra::Thread commandThread;
+    ostra::Thread dataThread;
+    ostra::Thread lookupThread;  // the newest host-name lookup
     void* dataCallbackUser = nullptr;
 
     // Guards what the listeners, the lookup and the callers share: serverDescription,

@@ -282,7 +282,7 @@ void ClientCore::StartHostNameLookup() {
         lookupThread.join();
     lookupRunning = true;
     try {
-        lookupThread = std::thread([this] { LookUpHostName(); });
+        lookupThread = ostra::Thread([this] { LookUpHostName(); });
     } catch (const std::system_error&) {
         lookupRunning = false;
         TraceClient(3, "[Client] Unable to get host information.");

@@ -166,8 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailingLine{"select \"Dancer", "unterminated double quote"},
         FailingLine{"type 1055 $SIM_COMMAND_PORT", "unknown variable $SIM_COMMAND_PORT"},
         FailingLine{"click 1016", "the panel is not open"},
-        FailingLine{"open", "the module is not loaded"},
-        kRenderFails));
+        FailingLine{"open", "the module is not loaded"}, kRenderFails));
 
 // ---- Pictures ----
 #if !defined(_WIN32)

@@ -107,8 +107,8 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     run({"wait", std::to_string(options.previewMs)});
     const bool pictures = CanRender();
     if (!pictures) {
-        session.Note("demo: this build draws no pictures of the scene; the panel's is in " +
-                     out + "panel.png");
+        session.Note("demo: this build draws no pictures of the scene; the panel's is in " + out +
+                     "panel.png");
     }
     if (pictures) {
         run({"render", out + "preview.png"});

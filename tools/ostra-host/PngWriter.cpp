@@ -33,7 +33,8 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 // A chunk: length, type, data, and the CRC of type and data.
-void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+void Chunk(std::vector<std::uint8_t>& out, const char* type,
+           const std::vector<std::uint8_t>& data) {
     Put32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);

@@ -6,9 +6,9 @@
 #include "host/standin/Scene.h"
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Render.h"
-#include "tools/ostra-host/Snapshot.h"
 #include "tools/ostra-host/SceneAccess.h"
 #include "tools/ostra-host/Session.h"
+#include "tools/ostra-host/Snapshot.h"
 
 namespace ostrahost {
 

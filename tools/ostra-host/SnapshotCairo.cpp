@@ -121,7 +121,8 @@ void DrawControl(cairo_t* cr, HWND dialog, HWND c, const RECT& r) {
             cairo_rectangle(cr, frame.left + 1.5, frame.top + 1.5, frame.right - frame.left - 2,
                             frame.bottom - frame.top - 2);
             cairo_stroke(cr);
-            Box(cr, RECT{r.left + 6, r.top, r.left + 10 + static_cast<LONG>(e.x_advance), r.top + 12},
+            Box(cr,
+                RECT{r.left + 6, r.top, r.left + 10 + static_cast<LONG>(e.x_advance), r.top + 12},
                 kFace);
             Label(cr, r.left + 8, r.top + 6, TextOf(c), ink);
         } else if ((style & BS_PUSHLIKE) || type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
@@ -174,8 +175,8 @@ void DrawControl(cairo_t* cr, HWND dialog, HWND c, const RECT& r) {
         Box(cr, button, kFace);
         Edge(cr, button, false);
         Arrow(cr, button, false, ink);
-        Label(cr, field.left + 3, (field.top + field.bottom) / 2.0,
-              ostra::ui::Text(dialog, id), ink);
+        Label(cr, field.left + 3, (field.top + field.bottom) / 2.0, ostra::ui::Text(dialog, id),
+              ink);
     } else if (cls == SPINNER_CLASS) {
         const LONG middle = (r.top + r.bottom) / 2;
         const RECT up{r.left, r.top, r.right, middle};
@@ -197,8 +198,7 @@ void DrawControl(cairo_t* cr, HWND dialog, HWND c, const RECT& r) {
 
 bool SnapshotWindow(HWND window, const std::string& file, std::string* error) {
     RECT w{};
-    if (!IsWindow(window) || !GetWindowRect(window, &w) || w.right <= w.left ||
-        w.bottom <= w.top) {
+    if (!IsWindow(window) || !GetWindowRect(window, &w) || w.right <= w.left || w.bottom <= w.top) {
         *error = "there is no window to take a picture of";
         return false;
     }

@@ -10,8 +10,7 @@ namespace ostrahost {
 
 bool SnapshotWindow(HWND window, const std::string& file, std::string* error) {
     RECT r{};
-    if (!IsWindow(window) || !GetWindowRect(window, &r) || r.right <= r.left ||
-        r.bottom <= r.top) {
+    if (!IsWindow(window) || !GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top) {
         *error = "there is no window to take a picture of";
         return false;
     }

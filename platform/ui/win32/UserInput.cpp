@@ -111,7 +111,9 @@ bool Close(HWND window) {
     if (!IsWindow(window) || !IsWindowVisible(window)) {
         return false;
     }
+    // A dialog answers the close box with an IDCANCEL command that it posts to itself.
     SendMessageA(window, WM_CLOSE, 0, 0);
+    PumpMessages();
     return true;
 }
 
