@@ -22,12 +22,19 @@ std::string SystemMessage(DWORD code) {
 }  // namespace
 
 LibraryHandle OpenLibrary(const std::string& path, std::string* error) {
-    // A bare name would send the loader searching the program's folder and the system's; a
-    // path given by the user always means that file.
-    const bool bare = path.find_first_of("/\\:") == std::string::npos;
-    const std::string file = bare ? ".\\" + path : path;
+    // A path given by the user always means that file. A name or a relative path would send
+    // the loader searching, and a name the process has loaded already would give that module:
+    // the loader is given the whole path.
+    char full[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (path.empty() || n == 0 || n >= sizeof full) {
+        if (error != nullptr) {
+            *error = "not a usable path";
+        }
+        return nullptr;
+    }
     // Its own folder first for the libraries it needs, as the host loads its plug-ins.
-    HMODULE library = LoadLibraryExA(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE library = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (library == nullptr && error != nullptr) {
         *error = SystemMessage(GetLastError());
     }

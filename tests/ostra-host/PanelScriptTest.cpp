@@ -457,9 +457,15 @@ TEST_F(HostTest, AModuleThatCannotBeLoadedStopsTheProgramBeforeAnyCommand) {
     // A bare name means a file in the current folder, not a search of the system's libraries
     // (which would find this one).
     std::ostringstream o3, e3;
+#if defined(_WIN32)
+    EXPECT_EQ(ostrahost::HostMain({"--module", "ws2_32.dll", "-"}, in, o3, e3), 2);
+    EXPECT_NE(e3.str().find("cannot load the module ws2_32.dll: "), std::string::npos) << e3.str();
+    EXPECT_EQ(e3.str().find("is not a plug-in"), std::string::npos) << e3.str();
+#else
     EXPECT_EQ(ostrahost::HostMain({"--module", "libc.so.6", "-"}, in, o3, e3), 2);
     EXPECT_NE(e3.str().find("cannot load the module libc.so.6: ./libc.so.6: "), std::string::npos)
         << e3.str();
+#endif
 }
 
 }  // namespace
