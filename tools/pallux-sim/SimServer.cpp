@@ -437,9 +437,8 @@ void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch) {
 
 void SimServer::Impl::StreamLoop() {
     const auto period = std::chrono::duration<double>(1.0 / options.rate);
-    Clock::time_point start =
-        Clock::now() +
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.delay));
+    Clock::time_point start = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(options.delay));
     std::vector<Outgoing> batch;
     std::vector<CountField> counts;
     for (int64_t n = 0;; ++n) {
