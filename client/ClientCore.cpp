@@ -1,5 +1,6 @@
 #include "client/ClientCore.h"
 
+#include <cstdio>
 #include <cstring>
 
 // The frame records start with every pointer empty; no socket, thread or event is made here.
@@ -7,10 +8,19 @@ ClientCore::ClientCore() : descriptions(nullptr), madeDescriptions(nullptr) {
     std::memset(&serverDescription, 0, sizeof serverDescription);
     std::memset(&streamFrame, 0, sizeof streamFrame);
     std::memset(&requestedFrame, 0, sizeof requestedFrame);
+    // The lookup's result arrives on its own thread, with the lookup's lock held.
+    hostLookup.reset(new HostNameLookup([this](const char* name) {
+        if (name == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(stateLock);
+        std::snprintf(serverDescription.hostName, sizeof serverDescription.hostName, "%s", name);
+    }));
 }
 
-// Threads and sockets go first: no listener or lookup may touch the records being released.
+// A lookup still running no longer writes here once it is told so; threads and sockets go
+// next, so that no listener touches the records being released.
 ClientCore::~ClientCore() {
+    hostLookup.reset();
     StopListening();
     ReleaseSocketLibrary();
     ReleaseRecords();

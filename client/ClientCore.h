@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "client/HostNameLookup.h"
 #include "client/PalluxRecords.h"
 #include "client/PalluxWire.h"
 #include "platform/Event.h"
@@ -54,8 +55,9 @@ public:
     int GetServerDescription(sServerDescription* target);
 
     // Asks for the model definitions (3 tries of 100 ms). On a reply *target receives the
-    // newest record (kept by this engine until it goes) and the result is its count; 0 with
-    // *target unchanged when the server does not answer.
+    // record made from it (kept by this engine until it goes) and the result is its count; 0
+    // with *target unchanged when the server does not answer. Only a definition that arrives
+    // while this request waits is decoded: the engine keeps one record per answered request.
     int GetDataDescriptions(sDataDescriptions** target);
 
     // Sends a text request and waits for the reply: tries x waitMs. 0: *reply points to the
@@ -138,7 +140,6 @@ protected:
     int StartCommandListener();
     int StartDataListener();
     void DataListenerLoop();
-    void LookUpHostName();
     void ReportConnected();
 
     // Steps shared by both start-ups: everything before the sockets are opened. True to go on;
@@ -161,12 +162,18 @@ protected:
     void HandleData(int received, const sockaddr_in& from);
     void HandlePingReply(const sockaddr_in& from, int payloadBytes);
     void HandleStreamFrame(const char* payload, int payloadBytes);
+    void HandleFrameReply(const char* payload, int payloadBytes, bool streamOnCommandSocket);
+    void HandleModelDefinition(const char* payload, int payloadBytes);
     // True when the datagram's source is the server; otherwise traces that it is ignored.
     bool FromServer(const sockaddr_in& from);
     // Hands a reply to the waiting request, if any, and wakes it.
     void DeliverReply(unsigned short command, const char* bytes, int count,
                       sDataDescriptions* replyDescriptions);
-    void StartHostNameLookup();
+    // The same with replyLock held; true when the request is to be woken.
+    bool FillReplyLocked(unsigned short command, const char* bytes, int count,
+                         sDataDescriptions* replyDescriptions);
+    // Starts the lookup of the server's host name for this connection.
+    void StartHostNameLookup(in_addr address);
 
     // An IPv4 address from its four numbers, first octet first.
     static in_addr IPv4(unsigned char a, unsigned char b, unsigned char c, unsigned char d) {
@@ -204,8 +211,10 @@ protected:
     std::unique_ptr<ostra::Event> commandConfirmed;  // a reply has arrived for the request
     ostra::Thread commandThread;
     ostra::Thread dataThread;
-    ostra::Thread lookupThread;  // the newest host-name lookup
     void* dataCallbackUser = nullptr;
+    // Looks up the server's name into a buffer of its own, never waited for; its result is
+    // dropped once the engine has gone or connected again.
+    std::unique_ptr<HostNameLookup> hostLookup;
 
     // Guards what the listeners, the lookup and the callers share: serverDescription,
     // serverEndpoint, multicastAddress and multicastText, dataCallback and dataCallbackUser,
@@ -219,13 +228,19 @@ protected:
     // listener still running from an attempt whose ping could not be sent.
     std::mutex streamFrameLock;
     std::mutex requestedFrameLock;
-    std::atomic<bool> lookupRunning{false};
+    // Frames and replies are decoded only under a version the server has told in a ping reply
+    // since this connection began: before that they would be read as protocol 0.0.
+    std::atomic<bool> versionKnown{false};
+    // The address whose name was looked up on this connection (stateLock).
+    bool nameLookedUp = false;
+    in_addr nameLookedUpFor = {};
     int socketLibraryStarts = 0;  // successful WSAStartup calls not yet released
 
     // What a waiting request needs of its reply, copied by the command listener before it
     // wakes the request, so that later datagrams on the command socket cannot change it.
     struct RequestReply {
         bool waiting;                     // a request is waiting; the listener may fill in
+        int wanted;                       // the Command it waits for; -1 any reply
         bool arrived;                     // filled in since the request began to wait
         unsigned short command;           // Command of the reply
         sDataDescriptions* descriptions;  // PLX_MODEL_DEFINITION: the record it produced

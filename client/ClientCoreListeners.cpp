@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "client/ClientCore.h"
+#include "client/ClientMessages.h"
 #include "client/ClientTrace.h"
 #include "client/EngineTrace.h"
 #include "helpers/PalluxHelper.h"
@@ -65,17 +66,10 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
             if (FromServer(from))
                 DeliverReply(command, payload, payloadBytes, nullptr);
             break;
-        case PLX_MODEL_DEFINITION: {
-            if (!FromServer(from))
-                break;
-            sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
-            {
-                std::lock_guard<std::mutex> lock(stateLock);
-                descriptions = made;  // the record it replaces stays valid
-            }
-            DeliverReply(command, nullptr, 0, made);
+        case PLX_MODEL_DEFINITION:
+            if (FromServer(from))
+                HandleModelDefinition(payload, payloadBytes);
             break;
-        }
         case PLX_FRAME_OF_DATA: {
             // In unicast mode the stream shares this socket: the server answers a frame
             // request from its command port and streams from another one.
@@ -86,20 +80,10 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
             }
             if (!FromServer(from))
                 break;
-            if (isStream) {
+            if (isStream)
                 HandleStreamFrame(payload, payloadBytes);
-                break;
-            }
-            int decoded;
-            {
-                std::lock_guard<std::mutex> lock(requestedFrameLock);
-                decoded = DecodeFrame(payload, payloadBytes, &requestedFrame);
-            }
-            if (decoded == 1 && streamOnCommandSocket) {
-                TraceClient(4, "[Client] Error unpacking frame of data\n");
-                break;
-            }
-            DeliverReply(command, nullptr, 0, nullptr);
+            else
+                HandleFrameReply(payload, payloadBytes, streamOnCommandSocket);
             break;
         }
         case PLX_MESSAGESTRING:
@@ -129,13 +113,14 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int payloadBytes) {
             std::memcpy(serverDescription.hostVer, peer.appVersion, 4);
             std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
             std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
+            versionKnown = true;
         }
     }
     if (fromAnotherHost) {
         TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
         return;
     }
-    StartHostNameLookup();
+    StartHostNameLookup(from.sin_addr);
     ReportConnected();
 }
 
@@ -154,23 +139,77 @@ bool ClientCore::FromServer(const sockaddr_in& from) {
 
 void ClientCore::DeliverReply(unsigned short command, const char* bytes, int count,
                               sDataDescriptions* replyDescriptions) {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(replyLock);
-        if (!reply.waiting)
-            return;  // nobody asked: nothing to keep
-        reply.waiting = false;
-        reply.arrived = true;
-        reply.command = command;
-        reply.descriptions = replyDescriptions;
-        reply.textBytes = 0;
-        if (command == PLX_TEXT_REPLY && count > 0) {
-            std::memcpy(reply.text, bytes, static_cast<size_t>(count));
-            reply.textBytes = count;
-        }
-        // The bytes are opaque, but a caller that reads them as text finds an end.
-        reply.text[reply.textBytes] = '\0';
+        wake = FillReplyLocked(command, bytes, count, replyDescriptions);
     }
-    commandConfirmed->Set();
+    if (wake)
+        commandConfirmed->Set();
+}
+
+bool ClientCore::FillReplyLocked(unsigned short command, const char* bytes, int count,
+                                 sDataDescriptions* replyDescriptions) {
+    if (!reply.waiting)
+        return false;  // nobody asked: nothing to keep
+    reply.waiting = false;
+    reply.arrived = true;
+    reply.command = command;
+    reply.descriptions = replyDescriptions;
+    reply.textBytes = 0;
+    if (command == PLX_TEXT_REPLY && count > 0) {
+        std::memcpy(reply.text, bytes, static_cast<size_t>(count));
+        reply.textBytes = count;
+    }
+    // The bytes are opaque, but a caller that reads them as text finds an end.
+    reply.text[reply.textBytes] = '\0';
+    return true;
+}
+
+// A definition is decoded only for a request that waits for one, and the record goes to that
+// request: what the engine keeps is bounded by what its caller asked for, never by what the
+// network sends. Decoding under the reply lock means the request cannot give up half-way.
+void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
+    const char* dropped = nullptr;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(replyLock);
+        if (!reply.waiting) {
+            dropped = kTraceDefinitionUnasked;
+        } else if (reply.wanted != PLX_MODEL_DEFINITION) {
+            // It wakes another kind of request, which only looks at its kind.
+            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, nullptr);
+        } else if (!versionKnown) {
+            dropped = kTraceDefinitionHeld;
+        } else {
+            sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
+            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, made);
+        }
+    }
+    if (dropped != nullptr)
+        TraceClient(4, dropped);
+    if (wake)
+        commandConfirmed->Set();
+}
+
+// A reply to a frame request. Multicast wakes the request whether it decoded or not; unicast
+// only when it did.
+void ClientCore::HandleFrameReply(const char* payload, int payloadBytes,
+                                  bool streamOnCommandSocket) {
+    if (!versionKnown) {
+        TraceClient(4, kTraceFrameReplyHeld);
+        return;
+    }
+    int decoded;
+    {
+        std::lock_guard<std::mutex> lock(requestedFrameLock);
+        decoded = DecodeFrame(payload, payloadBytes, &requestedFrame);
+    }
+    if (decoded == 1 && streamOnCommandSocket) {
+        TraceClient(4, "[Client] Error unpacking frame of data\n");
+        return;
+    }
+    DeliverReply(PLX_FRAME_OF_DATA, nullptr, 0, nullptr);
 }
 
 void ClientCore::DataListenerLoop() {
@@ -242,6 +281,12 @@ void ClientCore::HandleData(int received, const sockaddr_in& from) {
 }
 
 void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
+    // Read under protocol 0.0, a frame of a 2.x server comes out without its skeletons and
+    // labeled markers and with marker values for a timecode: it waits for the ping reply.
+    if (!versionKnown) {
+        TraceClient(4, kTraceFrameHeld);
+        return;
+    }
     std::lock_guard<std::mutex> frameLock(streamFrameLock);
     if (DecodeFrame(payload, payloadBytes, &streamFrame) == 1) {
         TraceClient(4, "[Client] Error unpacking frame of data\n");
@@ -273,35 +318,15 @@ void ClientCore::ReportConnected() {
         known.hostIP[0], known.hostIP[1], known.hostIP[2], known.hostIP[3], known.hostName);
 }
 
-void ClientCore::StartHostNameLookup() {
-    // Only the listener starts lookups, and the server's address no longer changes once a
-    // reply has been accepted: one still running already looks up the same address.
-    if (lookupRunning)
-        return;
-    if (lookupThread.joinable())
-        lookupThread.join();
-    lookupRunning = true;
-    try {
-        lookupThread = ostra::Thread([this] { LookUpHostName(); });
-    } catch (const std::system_error&) {
-        lookupRunning = false;
-        TraceClient(3, "[Client] Unable to get host information.");
-    }
-}
-
-void ClientCore::LookUpHostName() {
-    in_addr host;
+// Once per connection and server address: the name does not change with each reply.
+void ClientCore::StartHostNameLookup(in_addr address) {
     {
         std::lock_guard<std::mutex> lock(stateLock);
-        std::memcpy(&host, serverDescription.hostIP, sizeof host);
+        if (nameLookedUp && nameLookedUpFor.s_addr == address.s_addr)
+            return;
+        nameLookedUp = true;
+        nameLookedUpFor = address;
     }
-    char name[kMaxNameLength] = {};
-    if (ostra::net::HostNameByAddress(host, name, sizeof name) == 0) {
-        name[sizeof name - 1] = '\0';
-        std::lock_guard<std::mutex> lock(stateLock);
-        std::memcpy(serverDescription.hostName, name, sizeof name);
-    } else {
+    if (!hostLookup->Start(address))
         TraceClient(3, "[Client] Unable to get host information.");
-    }
-    lookupRunning = false;
 }

@@ -136,7 +136,10 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         serverEndpoint.sin_addr = this->serverAddress;
         std::memset(&serverDescription, 0, sizeof serverDescription);
         std::memcpy(serverDescription.hostIP, &this->serverAddress, 4);
+        versionKnown = false;
+        nameLookedUp = false;
     }
+    hostLookup->NewConnection();
     {
         std::lock_guard<std::mutex> requestedLock(requestedFrameLock);
         std::lock_guard<std::mutex> streamLock(streamFrameLock);
@@ -215,6 +218,7 @@ int ClientCore::Uninitialize() {
     if (initialized == 0)
         return -1;
     StopListening();
+    hostLookup->NewConnection();  // a lookup still running is not waited for, and not taken
     ReleaseSocketLibrary();
     stopping = false;
     initialized = 0;
@@ -245,9 +249,6 @@ void ClientCore::StopListening() {
     }
     if (commandThread.joinable())
         commandThread.join();
-    // The lookup writes into this engine: it ends before the engine is used again or goes.
-    if (lookupThread.joinable())
-        lookupThread.join();
     for (std::atomic<SOCKET>* socket : {&commandSocket, &dataSocket}) {
         const SOCKET s = socket->exchange(INVALID_SOCKET);
         if (s != INVALID_SOCKET && closesocket(s) != 0)

@@ -24,13 +24,16 @@ bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, ReplySeen* seen) 
         {
             std::lock_guard<std::mutex> lock(replyLock);
             reply.waiting = true;
+            reply.wanted = wanted;
             reply.arrived = false;
         }
         SendPacket();
-        const bool signalled = commandConfirmed->Wait(wait);
+        commandConfirmed->Wait(wait);
         std::lock_guard<std::mutex> lock(replyLock);
         reply.waiting = false;
-        if (signalled && reply.arrived && (wanted < 0 || reply.command == wanted)) {
+        // A reply that was filled in just as the wait timed out counts all the same: what it
+        // brought (a descriptions record) is this request's.
+        if (reply.arrived && (wanted < 0 || reply.command == wanted)) {
             seen->command = reply.command;
             seen->descriptions = reply.descriptions;
             seen->textBytes = reply.textBytes;
@@ -50,6 +53,10 @@ int ClientCore::GetDataDescriptions(sDataDescriptions** target) {
     // A reply that could not be decoded produced no record: the caller's pointer stays.
     if (seen.descriptions == nullptr)
         return 0;
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        descriptions = seen.descriptions;  // the record it replaces stays valid
+    }
     if (target != nullptr)
         *target = seen.descriptions;
     return seen.descriptions->descriptionCount;

@@ -16,6 +16,8 @@ constexpr ClassIdent kBipedRootControllerClass = {0x00009156, 0x00000000};
 // The interface identifier under which that controller hands out IBipedExport.
 constexpr uint32_t kBipedExportInterfaceId = 0x9165;
 
+// Rotations set and queried here are world rotations under the host's left-hand rule
+// (host/Matrix3.h), and each bone lies along its own local +x axis.
 class OSTRA_HOST_API IBipedExport : public IControllerInterface {
 public:
     ~IBipedExport() override;

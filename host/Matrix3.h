@@ -4,12 +4,12 @@
 // p.z * row2 + row3, so rows 0 to 2 hold the rotation and scale and row 3 the translation.
 // A * B therefore applies A first and then B.
 //
-// SetRotate uses the standard unit-quaternion rotation: for q = (x, y, z, w) the point p is
-// carried to q p q* (a positive angle turns counter-clockwise about the axis, right-handed).
-// Written out, the rows are
-//   row0 = (1 - 2(yy + zz),  2(xy + zw),      2(xz - yw))
-//   row1 = (2(xy - zw),      1 - 2(xx + zz),  2(yz + xw))
-//   row2 = (2(xz + yw),      2(yz - xw),      1 - 2(xx + yy))
+// SetRotate follows the host's left-hand rule (host/Quat.h): with row vectors it is the
+// transpose of the right-hand rotation matrix of q, so p * M is q* p q and a positive angle
+// turns clockwise looking down the axis. Written out, the rows are
+//   row0 = (1 - 2(yy + zz),  2(xy - zw),      2(xz + yw))
+//   row1 = (2(xy + zw),      1 - 2(xx + zz),  2(yz - xw))
+//   row2 = (2(xz - yw),      2(yz + xw),      1 - 2(xx + yy))
 // The quaternion is taken as a unit quaternion and is not normalised first.
 #pragma once
 

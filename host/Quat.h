@@ -1,5 +1,9 @@
 // Quat: a rotation quaternion stored x, y, z, w, w being the scalar part. Values are kept as
 // given; nothing here normalises them.
+//
+// Rotations in the host's programming interface follow the left-hand rule: (axis sin(a/2),
+// cos(a/2)) turns by a clockwise looking down the axis, the opposite way to the right-hand
+// rule of the host's user interface.
 #pragma once
 
 class Quat {

@@ -1,5 +1,8 @@
-// A thread of the module, with the face of std::thread that the engines use, and one more
-// duty: it can be ended while the module is being unloaded.
+// A thread of the module that its owner joins, with the face of std::thread that the engines
+// use, and one more duty: it can be ended while the module is being unloaded. (A thread that
+// nobody joins is DetachedThread.h's.) Both kinds end the same way on Windows: their last act
+// is one system call that leaves the module's code for good. A detached thread drops its own
+// reference to the module with it; a joined thread reports and waits with it, as below.
 //
 // On Windows the module's static objects are destroyed while the system's loader lock is
 // held, and a thread's exit takes that lock: joining a thread there waits for ever. Once

@@ -29,7 +29,10 @@ ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden) {
     pose.P.x = -x * kUnit;
     pose.P.y = z * kUnit;
     pose.P.z = y * kUnit;
-    pose.S = Quat(-qz, -qx, qw, -qy);
+    // The server's rotations follow the right-hand rule and the host's the left-hand rule: the
+    // rotation, carried into scene axes, goes to the host conjugated, after the fixed half turn
+    // about z that the calibration rows expect. At rest this is (0, 0, 1, 0) either way.
+    pose.S = Quat(qz, qx, qw, qy);
     return pose;
 }
 

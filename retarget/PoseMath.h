@@ -16,8 +16,9 @@ struct ScenePose {
 };
 
 // Scene position and rotation of a pose record; any nonzero isHalden means Halden.
-// Halden: P = (0.1 x, -0.1 z, 0.1 y), S = (qz, qx, qw, -qy).
-// Ostra:  P = (-0.1 x, 0.1 z, 0.1 y), S = (-qz, -qx, qw, -qy).
+// Halden: P = (0.1 x, -0.1 z, 0.1 y), S = (-qz, -qx, qw, qy).
+// Ostra:  P = (-0.1 x, 0.1 z, 0.1 y), S = (qz, qx, qw, qy).
+// S turns the host's way (left-hand rule) as the stream's rotation turns the server's way.
 ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden);
 
 // The final position of a skeleton's root bone or of a rigid body: times 1000 for Halden, then

@@ -1,5 +1,6 @@
 #include "host/standin/BipedRig.h"
 
+#include "host/standin/LimbSolve.h"
 #include "host/standin/Node.h"
 #include "host/standin/RotationMath.h"
 #include "host/standin/Scene.h"
@@ -12,45 +13,49 @@ namespace {
 constexpr ClassIdent kBipedBoneControllerClass = {0x51A2D002, 0x00000000};
 
 constexpr float kHalf = 0.707106781f;
-// Creation rotations: local x (along the bone) turned up, down, forward (-y) or to -x.
-constexpr Quat kUp(0.0f, -kHalf, 0.0f, kHalf);
-constexpr Quat kDown(0.0f, kHalf, 0.0f, kHalf);
-constexpr Quat kForward(0.0f, 0.0f, -kHalf, kHalf);
-constexpr Quat kTurned(0.0f, 0.0f, 1.0f, 0.0f);
-constexpr Quat kSame;
+// Creation rotations, in the host's left-hand rule, with the local axes each gives in the
+// scene (x along the bone):
+constexpr Quat kRoot(0.0f, 0.0f, kHalf, kHalf);       // x forward (-y), y left (+x), z up
+constexpr Quat kUp(kHalf, 0.0f, kHalf, 0.0f);         // x up, y forward, z left
+constexpr Quat kLeft;                                 // x left, y back, z up
+constexpr Quat kRight(0.0f, 1.0f, 0.0f, 0.0f);        // x right, y back, z down
+constexpr Quat kArmDown(0.0f, -kHalf, 0.0f, kHalf);   // x down, y back, z left
+constexpr Quat kLegDown(kHalf, 0.0f, -kHalf, 0.0f);   // x down, y forward, z right
+constexpr Quat kToeForward(-0.5f, 0.5f, 0.5f, 0.5f);  // x forward, y up, z right
 
 struct BoneTemplate {
     const char* name;
     const char* parent;
-    Point3 offset;
+    Point3 offset;  // in the parent's frame
     Quat rotation;
     bool toe;
 };
 
-// In hierarchy order; a parent comes before its children.
+// In hierarchy order; a parent comes before its children. Standing, the hips are 91 cm and
+// the ankles 9 cm above the root's floor, the toe joints 2 cm.
 constexpr BoneTemplate kBones[] = {
-    {"", nullptr, Point3(), kSame, false},
-    {"Pelvis", "", Point3(), kSame, false},
+    {"", nullptr, Point3(), kRoot, false},
+    {"Pelvis", "", Point3(), kRoot, false},
     {"Spine", "", Point3(0.0f, 0.0f, 8.0f), kUp, false},
     {"Spine2", "Spine", Point3(14.0f, 0.0f, 0.0f), kUp, false},
     {"Neck", "Spine2", Point3(16.0f, 0.0f, 0.0f), kUp, false},
     {"Head", "Neck", Point3(8.0f, 0.0f, 0.0f), kUp, false},
-    {"L Clavicle", "Spine2", Point3(14.0f, 0.0f, -3.0f), kSame, false},
-    {"L UpperArm", "L Clavicle", Point3(15.0f, 0.0f, 0.0f), kDown, false},
-    {"L ForeArm", "L UpperArm", Point3(28.0f, 0.0f, 0.0f), kDown, false},
-    {"L Hand", "L ForeArm", Point3(25.0f, 0.0f, 0.0f), kDown, false},
-    {"R Clavicle", "Spine2", Point3(14.0f, 0.0f, 3.0f), kTurned, false},
-    {"R UpperArm", "R Clavicle", Point3(15.0f, 0.0f, 0.0f), kDown, false},
-    {"R ForeArm", "R UpperArm", Point3(28.0f, 0.0f, 0.0f), kDown, false},
-    {"R Hand", "R ForeArm", Point3(25.0f, 0.0f, 0.0f), kDown, false},
-    {"L Thigh", "", Point3(9.0f, 0.0f, -4.0f), kDown, false},
-    {"L Calf", "L Thigh", Point3(42.0f, 0.0f, 0.0f), kDown, false},
-    {"L Foot", "L Calf", Point3(40.0f, 0.0f, 0.0f), kForward, false},
-    {"L Toe0", "L Foot", Point3(12.0f, 0.0f, 0.0f), kForward, true},
-    {"R Thigh", "", Point3(-9.0f, 0.0f, -4.0f), kDown, false},
-    {"R Calf", "R Thigh", Point3(42.0f, 0.0f, 0.0f), kDown, false},
-    {"R Foot", "R Calf", Point3(40.0f, 0.0f, 0.0f), kForward, false},
-    {"R Toe0", "R Foot", Point3(12.0f, 0.0f, 0.0f), kForward, true},
+    {"L Clavicle", "Spine2", Point3(14.0f, 0.0f, 3.0f), kLeft, false},
+    {"L UpperArm", "L Clavicle", Point3(15.0f, 0.0f, 0.0f), kArmDown, false},
+    {"L ForeArm", "L UpperArm", Point3(28.0f, 0.0f, 0.0f), kArmDown, false},
+    {"L Hand", "L ForeArm", Point3(25.0f, 0.0f, 0.0f), kArmDown, false},
+    {"R Clavicle", "Spine2", Point3(14.0f, 0.0f, -3.0f), kRight, false},
+    {"R UpperArm", "R Clavicle", Point3(15.0f, 0.0f, 0.0f), kArmDown, false},
+    {"R ForeArm", "R UpperArm", Point3(28.0f, 0.0f, 0.0f), kArmDown, false},
+    {"R Hand", "R ForeArm", Point3(25.0f, 0.0f, 0.0f), kArmDown, false},
+    {"L Thigh", "", Point3(0.0f, 9.0f, -4.0f), kLegDown, false},
+    {"L Calf", "L Thigh", Point3(42.0f, 0.0f, 0.0f), kLegDown, false},
+    {"L Foot", "L Calf", Point3(40.0f, 0.0f, 0.0f), kLegDown, false},
+    {"L Toe0", "L Foot", Point3(7.0f, 12.0f, 0.0f), kToeForward, true},
+    {"R Thigh", "", Point3(0.0f, -9.0f, -4.0f), kLegDown, false},
+    {"R Calf", "R Thigh", Point3(42.0f, 0.0f, 0.0f), kLegDown, false},
+    {"R Foot", "R Calf", Point3(40.0f, 0.0f, 0.0f), kLegDown, false},
+    {"R Toe0", "R Foot", Point3(7.0f, 12.0f, 0.0f), kToeForward, true},
 };
 
 class BipedRootController : public ITransformController {
@@ -98,7 +103,10 @@ BipedRig::BipedRig(Scene& scene, const std::string& rootName, const BipedOptions
         } else {
             node->controller_.reset(new BipedBoneController());
         }
-        bones_.push_back(Bone{tmpl.name, parent, tmpl.offset, node});
+        const std::string name = tmpl.name;
+        const bool limbEnd =
+            name == "L Hand" || name == "R Hand" || name == "L Foot" || name == "R Foot";
+        bones_.push_back(Bone{tmpl.name, parent, tmpl.offset, node, limbEnd});
     }
 }
 
@@ -166,7 +174,21 @@ void BipedRig::SetPosition(const Point3& p, TimeTicks t, ISceneNode* node, int k
         return;
     }
     bone->MaybeRaise("set position");
-    bone->position_.Set(t, p, KeyWanted(keyFlag), scene_.TimeEpoch());
+    const bool key = KeyWanted(keyFlag);
+    const int i = bone->bone_;
+    if (!bones_[static_cast<size_t>(i)].limbEnd) {
+        bone->position_.Set(t, p, key, scene_.TimeEpoch());
+        return;
+    }
+    const Bone& end = bones_[static_cast<size_t>(i)];
+    const Bone& middle = bones_[static_cast<size_t>(end.parent)];
+    const Bone& upper = bones_[static_cast<size_t>(middle.parent)];
+    const LimbPose solved =
+        SolveLimb(BonePosition(middle.parent, t), BoneRotation(middle.parent, t),
+                  middle.offset.Length(), end.offset.Length(), p);
+    upper.node->rotation_.Set(t, solved.upper, key, scene_.TimeEpoch());
+    middle.node->rotation_.Set(t, solved.middle, key, scene_.TimeEpoch());
+    bone->position_.Set(t, solved.end, key, scene_.TimeEpoch());
 }
 
 void BipedRig::SetRotation(const Quat& q, TimeTicks t, ISceneNode* node, int keyFlag) {

@@ -11,12 +11,14 @@
 //   +- <root> L Thigh - L Calf - L Foot [- L Toe0]
 //   +- <root> R Thigh - R Calf - R Foot [- R Toe0]
 //
-// Each bone has a rest offset from its parent, given in the parent's own frame (a bone's
-// local x axis runs along it towards its first child). Rotations are world rotations. A
-// bone's world position is its position track's value once the bone has been placed (the root
-// always has one); before that it is its parent's position plus the rest offset turned by the
-// parent's rotation. So bone lengths come out of the rig. The figure is made standing, facing
-// -y, its left side towards +x.
+// Each bone has a rest offset from its parent, given in the parent's own frame; a bone lies
+// along its local +x axis, towards its first child (the foot's x runs down from the ankle, its
+// toe lying below and ahead of it). Rotations are world rotations under the host's left-hand
+// rule (host/Matrix3.h). A bone's world position is its position track's value once the bone
+// has been placed (the root always has one); before that it is its parent's position plus the
+// rest offset turned by the parent's rotation. So bone lengths come out of the rig. The figure
+// is made standing, facing -y, its left side towards +x, arms hanging; the root's own frame
+// has x forward, y to the figure's left and z up.
 #pragma once
 
 #include <string>
@@ -52,6 +54,11 @@ public:
     // ---- IBipedExport ----
     // Nodes of other figures or plain nodes: the query answers their world position, the
     // sets do nothing.
+    //
+    // Setting a hand's or foot's position turns its limb's upper and middle bones by the
+    // two-bone solve of host/standin/LimbSolve.h (the end's own rotation stays as set), and the
+    // end lies where the limb reaches. With the key flag, or in animate mode, the two turned
+    // bones get rotation keys at that time as well, as the host's Biped records a placed limb.
     Point3 QueryPosition(TimeTicks t, ISceneNode* node) override;
     void SetPosition(const Point3& p, TimeTicks t, ISceneNode* node, int keyFlag) override;
     void SetRotation(const Quat& q, TimeTicks t, ISceneNode* node, int keyFlag) override;
@@ -68,6 +75,7 @@ private:
         int parent;        // rig index, -1 for the root
         Point3 offset;
         Node* node;
+        bool limbEnd;  // a hand or a foot: placed by a two-bone solve of its limb
     };
 
     BipedRig(Scene& scene, const std::string& rootName, const BipedOptions& options);

@@ -27,9 +27,9 @@ void Matrix3::SetRotate(const Quat& q) {
     const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
     const float xw = q.x * q.w, yw = q.y * q.w, zw = q.z * q.w;
-    SetRow(0, Point3(1.0f - 2.0f * (yy + zz), 2.0f * (xy + zw), 2.0f * (xz - yw)));
-    SetRow(1, Point3(2.0f * (xy - zw), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + xw)));
-    SetRow(2, Point3(2.0f * (xz + yw), 2.0f * (yz - xw), 1.0f - 2.0f * (xx + yy)));
+    SetRow(0, Point3(1.0f - 2.0f * (yy + zz), 2.0f * (xy - zw), 2.0f * (xz + yw)));
+    SetRow(1, Point3(2.0f * (xy + zw), 1.0f - 2.0f * (xx + zz), 2.0f * (yz - xw)));
+    SetRow(2, Point3(2.0f * (xz - yw), 2.0f * (yz + xw), 1.0f - 2.0f * (xx + yy)));
     SetRow(3, Point3());
 }
 

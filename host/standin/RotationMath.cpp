@@ -20,11 +20,12 @@ Point3 Normalised(const Point3& p) {
 }  // namespace
 
 Quat QuatFromMatrix(const Matrix3& tm) {
-    // a[i][j] is the row-vector matrix; its transpose is the column-vector rotation c.
+    // a[i][j] is the row-vector matrix. Under the left-hand rule it is, unchanged, the
+    // column-vector rotation matrix c of the quaternion sought.
     const Point3 r0 = Normalised(tm.GetRow(0)), r1 = Normalised(tm.GetRow(1)),
                  r2 = Normalised(tm.GetRow(2));
     const double a[3][3] = {{r0.x, r0.y, r0.z}, {r1.x, r1.y, r1.z}, {r2.x, r2.y, r2.z}};
-    auto c = [&a](int i, int j) { return a[j][i]; };
+    auto c = [&a](int i, int j) { return a[i][j]; };
     const double trace = c(0, 0) + c(1, 1) + c(2, 2);
     double x, y, z, w;
     if (trace > 0.0) {

@@ -1,6 +1,6 @@
 // Rotation helpers of the stand-in host: turning vectors by quaternions, reading a rotation
-// back out of a transform and blending rotations between keys. They follow the convention of
-// host/Matrix3.h.
+// back out of a transform and blending rotations between keys. They follow the host's left-hand
+// rule of host/Matrix3.h: RotateVector(q, v) is q* v q.
 #pragma once
 
 #include "host/HostExport.h"

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "EngineFixtures.h"
+#include "net/ProcessCounts.h"
 #include "win32/Wine.h"
 
 namespace enginetest {
@@ -171,6 +172,62 @@ TEST_P(Requests, ModelDefinitions) {
     EXPECT_NE(models, first);
     EXPECT_EQ(first->descriptionCount, 3);
     EXPECT_EQ(static_cast<sRigidBodyDef*>(first->entries[2].def)->id, 9);
+}
+
+// The network cannot make the engine keep definitions nobody asked for. One 2,608-byte
+// datagram of 200 empty skeleton entries would decode into 11 MB (200 definitions of 55 KB).
+TEST_P(Requests, ModelDefinitionsNobodyAskedForAreNotKept) {
+    Writer entries;
+    entries.I32(200);
+    for (int i = 0; i < 200; ++i)
+        entries.I32(2).Text("").I32(i).I32(0);
+    const Bytes unasked = Datagram(kModelDefinition, entries.bytes());
+    ASSERT_EQ(unasked.size(), 2608u);
+    const char* dropped = "[Client] Model definition dropped: no request is waiting for one.";
+
+    const long long before = nettest::HeldMemoryBytes();
+    ASSERT_GT(before, 0);
+    constexpr long long kMegabyte = 1 << 20;
+    long long grown = 0;
+    // In batches that the receive buffer holds; the flood stops early if memory runs away.
+    for (int sent = 0; sent < 1000 && grown < 64 * kMegabyte;) {
+        for (int i = 0; i < 100; ++i, ++sent)
+            ASSERT_TRUE(s->server.command.SendTo(s->server.Client(), unasked));
+        EXPECT_TRUE(WaitUntil([&] { return s->traces.Count(dropped, 4) >= sent; }, 5000))
+            << sent << " sent, " << s->traces.Count(dropped, 4) << " dropped";
+        grown = nettest::HeldMemoryBytes() - before;
+    }
+    EXPECT_EQ(s->traces.Count(dropped, 4), 1000);
+    EXPECT_LT(grown, 4 * kMegabyte);
+
+    s->server.Answer(kModelDefinitionRequest,
+                     Datagram(kModelDefinition, ModelDefinitionPayload({5, 6}, 2)));
+    sDataDescriptions* models = nullptr;
+    ASSERT_EQ(s->client.GetDataDescriptions(&models), 2);
+    EXPECT_EQ(static_cast<sRigidBodyDef*>(models->entries[1].def)->id, 6);
+}
+
+// A request takes exactly one record: the server's second answer to the same request (it
+// answers each try) is not decoded, and a definition that wakes a text request makes none.
+TEST_P(Requests, ARequestKeepsTheOneRecordItReturns) {
+    s->server.On(kModelDefinitionRequest, [](const Received& d, UdpPeer& p) {
+        const Bytes reply = Datagram(kModelDefinition, ModelDefinitionPayload({3}, 2));
+        p.SendTo(d.from, reply);
+        p.SendTo(d.from, reply);
+    });
+    sDataDescriptions* models = nullptr;
+    ASSERT_EQ(s->client.GetDataDescriptions(&models), 1);
+    ASSERT_TRUE(s->traces.WaitFor(
+        "[Client] Model definition dropped: no request is waiting for one.", 2000));
+
+    s->server.Answer(kTextRequest, Datagram(kModelDefinition, ModelDefinitionPayload({4}, 2)));
+    void* reply = nullptr;
+    int bytes = 0;
+    EXPECT_EQ(s->client.SendMessageAndWait("models?", 3, 100, &reply, &bytes), 1);
+    sDataDescriptions* again = models;
+    ASSERT_EQ(s->client.GetDataDescriptions(&again), 1);
+    EXPECT_NE(again, models) << "a new request, a new record";
+    EXPECT_EQ(static_cast<sRigidBodyDef*>(models->entries[0].def)->id, 3) << "still valid";
 }
 
 TEST_P(Requests, SingleFrames) {

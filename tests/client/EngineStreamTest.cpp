@@ -15,29 +15,38 @@ namespace {
 
 using namespace testwire;
 
-TEST(MulticastStream, FramesBeforeThePingReplyAreReadUnderProtocolZero) {
-    Session s(0);
+constexpr const char* kFrameHeld =
+    "[Client] Frame dropped: waiting for the server's ping reply to learn its protocol version.";
+
+// Until the server has answered the ping its protocol version is unknown. Read as 0.0, a frame
+// of a 2.3 server loses its skeletons and labeled markers and reads marker values as the
+// timecode, so it is dropped instead; from the reply on, frames decode under its version.
+class FramesBeforeThePingReply : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, FramesBeforeThePingReply, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Unicast" : "Multicast"; });
+
+TEST_P(FramesBeforeThePingReply, AreDroppedUntilTheReplySetsTheVersion) {
+    const int mode = GetParam();
+    Session s(mode);
     ASSERT_EQ(s.Start(), 0);
     ASSERT_TRUE(s.server.WaitForClient());
+    auto stream = [&](const Bytes& frame) {
+        return mode ? s.server.StreamToClient(frame) : s.server.Multicast(s.dataPort, frame);
+    };
 
-    // No ping reply yet: the frame is laid out as a 1.x server sends it (36 + 12 n per body).
-    ASSERT_TRUE(s.server.Multicast(s.dataPort, TestFrame(1, 1, 0, 3)));
-    ASSERT_TRUE(s.frames.WaitForFrames(1, 2000));
-    FrameSummary f = s.frames.Frames()[0];
-    EXPECT_EQ(f.frameNumber, 1);
-    EXPECT_EQ(f.rigidBodyCount, 3);
-    EXPECT_EQ(f.skeletonCount, 0);
-    EXPECT_EQ(f.firstBody.id, 1);
-    EXPECT_FLOAT_EQ(f.firstBody.x, 1.5f);
-    EXPECT_EQ(f.firstBodyMarkerValueA, -1);
-    EXPECT_EQ(f.timecode, 0x01020304u);
-    // The first datagram from the server on the data channel connects the engine.
-    EXPECT_TRUE(WaitConnected(s.client));
-    EXPECT_EQ(s.traces.CountPrefix("[Client] Connected. (HostApp:  HostVer: 0.0.0.0  HostIP: "
-                                   "127.0.0.1 ("),
-              1);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(stream(TestFrame(i, 2, 3)));
+    ASSERT_TRUE(WaitUntil([&] { return s.traces.Count(kFrameHeld, 4) == 3; }));
+    EXPECT_EQ(s.frames.Count(), 0u);
+    if (mode == 0) {
+        // The first datagram from the server on the data channel still connects the engine.
+        EXPECT_TRUE(WaitConnected(s.client));
+        EXPECT_EQ(s.traces.CountPrefix("[Client] Connected. (HostApp:  HostVer: 0.0.0.0  HostIP: "
+                                       "127.0.0.1 ("),
+                  1);
+    }
 
-    // After a 2.3 ping reply the skeleton and labeled-marker sections are read.
     const uint8_t protocol[4] = {2, 3, 0, 0};
     ASSERT_TRUE(s.server.command.SendTo(
         s.server.Client(), PeerDatagram(kPingReply, "Halden", kServerVersion, protocol)));
@@ -46,13 +55,17 @@ TEST(MulticastStream, FramesBeforeThePingReplyAreReadUnderProtocolZero) {
         s.client.GetServerDescription(&d);
         return d.protocolVer[0] == 2;
     }));
-    ASSERT_TRUE(s.server.Multicast(s.dataPort, TestFrame(2, 2, 3)));
-    ASSERT_TRUE(s.frames.WaitForFrames(2, 2000));
-    f = s.frames.Frames()[1];
+    ASSERT_TRUE(stream(TestFrame(4, 2, 3)));
+    ASSERT_TRUE(s.frames.WaitForFrames(1, 2000));
+    const FrameSummary f = s.frames.Frames()[0];
+    EXPECT_EQ(f.frameNumber, 4);
+    EXPECT_EQ(f.rigidBodyCount, 2);
     EXPECT_EQ(f.skeletonCount, 1);
     EXPECT_EQ(f.firstSkeletonSegments, 21);
     EXPECT_EQ(f.labeledMarkerCount, 4);
     EXPECT_EQ(f.firstBodyMarkerValueA, 100);
+    EXPECT_EQ(f.timecode, 0x01020304u);
+    EXPECT_EQ(s.traces.Count(kFrameHeld), 3);
     EXPECT_EQ(s.traces.CountPrefix("[Client] Connected."), 1) << "connected once only";
 }
 

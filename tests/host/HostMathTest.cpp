@@ -1,4 +1,4 @@
-// The host value types: the row-vector convention, SetRotate's rotation and product order.
+// The host value types: the row-vector convention, SetRotate's left-hand rule and product order.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,12 +28,13 @@ struct RotateCase {
     Point3 in, out;
 };
 
-TEST(HostMath, SetRotateTurnsRowVectorsByTheStandardRotation) {
+// Left-hand rule: (axis sin(a/2), cos(a/2)) turns by a clockwise looking down the axis.
+TEST(HostMath, SetRotateTurnsRowVectorsByTheLeftHandRule) {
     const RotateCase cases[] = {
-        {Quat(0.0f, 0.0f, kHalf, kHalf), Point3(1, 0, 0), Point3(0, 1, 0)},  // +90 about z
-        {Quat(kHalf, 0.0f, 0.0f, kHalf), Point3(0, 1, 0), Point3(0, 0, 1)},  // +90 about x
-        {Quat(0.0f, kHalf, 0.0f, kHalf), Point3(0, 0, 1), Point3(1, 0, 0)},  // +90 about y
-        {Quat(0.0f, 0.0f, 1.0f, 0.0f), Point3(1, 2, 3), Point3(-1, -2, 3)},  // 180 about z
+        {Quat(0.0f, 0.0f, kHalf, kHalf), Point3(1, 0, 0), Point3(0, -1, 0)},  // +90 about z
+        {Quat(kHalf, 0.0f, 0.0f, kHalf), Point3(0, 1, 0), Point3(0, 0, -1)},  // +90 about x
+        {Quat(0.0f, kHalf, 0.0f, kHalf), Point3(0, 0, 1), Point3(-1, 0, 0)},  // +90 about y
+        {Quat(0.0f, 0.0f, 1.0f, 0.0f), Point3(1, 2, 3), Point3(-1, -2, 3)},   // 180 about z
         {Quat(), Point3(1, 2, 3), Point3(1, 2, 3)},
     };
     for (const RotateCase& c : cases) {
@@ -45,14 +46,40 @@ TEST(HostMath, SetRotateTurnsRowVectorsByTheStandardRotation) {
     }
 }
 
+// p * SetRotate(q) is q* p q, for any unit q (Hamilton products written out here).
+TEST(HostMath, SetRotateIsTheConjugateRotation) {
+    struct Q {
+        double x, y, z, w;
+    };
+    auto mul = [](Q a, Q b) {
+        return Q{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+                 a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
+                 a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x,
+                 a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    };
+    const Quat qs[] = {Quat(0.5f, -0.5f, 0.5f, 0.5f), Quat(0.1f, 0.7f, -0.7f, 0.1f),
+                       Quat(0.0f, 0.6f, 0.8f, 0.0f)};
+    for (const Quat& q : qs) {
+        const Q a{q.x, q.y, q.z, q.w}, conj{-q.x, -q.y, -q.z, q.w};
+        const Q r = mul(mul(conj, Q{3, -2, 5, 0}), a);
+        Matrix3 m;
+        m.SetRotate(q);
+        ExpectNear(
+            m.VectorTransform(Point3(3, -2, 5)),
+            Point3(static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.z)),
+            1e-5f);
+    }
+}
+
 TEST(HostMath, ProductAppliesTheLeftOperandFirst) {
     Matrix3 rotate;
     rotate.SetRotate(Quat(0.0f, 0.0f, kHalf, kHalf));
     Matrix3 move;
     move.SetTranslate(Point3(10, 0, 0));
-    // Rotate then move: (1,0,0) -> (0,1,0) -> (10,1,0); move then rotate: -> (11,0,0) -> (0,11,0).
-    ExpectNear((rotate * move).PointTransform(Point3(1, 0, 0)), Point3(10, 1, 0));
-    ExpectNear((move * rotate).PointTransform(Point3(1, 0, 0)), Point3(0, 11, 0));
+    // Rotate then move: (1,0,0) -> (0,-1,0) -> (10,-1,0); move then rotate: -> (11,0,0) ->
+    // (0,-11,0).
+    ExpectNear((rotate * move).PointTransform(Point3(1, 0, 0)), Point3(10, -1, 0));
+    ExpectNear((move * rotate).PointTransform(Point3(1, 0, 0)), Point3(0, -11, 0));
 }
 
 TEST(HostMath, SetTranslateKeepsRotationAndSetRowIgnoresBadIndices) {

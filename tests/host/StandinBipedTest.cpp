@@ -96,13 +96,78 @@ TEST_F(BipedTest, PositionsFollowParentsByForwardKinematicsUntilPlaced) {
     EXPECT_NEAR(rig->QueryPosition(0, hand).x, before.x + 10, 1e-4f);
 
     // A placed bone stays where it was put; its children follow it.
-    rig->SetPosition(Point3(100, 200, 300), 0, hand, 0);
-    rig->SetRotation(Quat(0, 0, 1, 0), 0, upper, 0);
-    EXPECT_EQ(rig->QueryPosition(0, hand), Point3(100, 200, 300));
+    standin::Node* neck = rig->BoneNode("Neck");
+    rig->SetPosition(Point3(100, 200, 300), 0, neck, 0);
+    rig->SetRotation(Quat(0, 0, 1, 0), 0, rig->BoneNode("Spine"), 0);
+    EXPECT_EQ(rig->QueryPosition(0, neck), Point3(100, 200, 300));
+    EXPECT_NEAR((rig->QueryPosition(0, rig->BoneNode("Head")) - Point3(100, 200, 300)).Length(),
+                rig->RestOffset("Head").Length(), 1e-4f);
     standin::Node* foot = rig->BoneNode("L Foot");
     rig->SetPosition(Point3(1, 2, 3), 0, foot, 0);
-    EXPECT_NEAR((rig->QueryPosition(0, rig->BoneNode("L Toe0")) - Point3(1, 2, 3)).Length(),
+    const Point3 placed = rig->QueryPosition(0, foot);
+    EXPECT_NEAR((rig->QueryPosition(0, rig->BoneNode("L Toe0")) - placed).Length(),
                 rig->RestOffset("L Toe0").Length(), 1e-4f);
+    // Moving the root leaves a placed bone where it is.
+    rig->SetPosition(Point3(0, 0, 50), 0, rig->Root(), 0);
+    EXPECT_EQ(rig->QueryPosition(0, neck), Point3(100, 200, 300));
+}
+
+// A bone's offsets turn with its rotation under the host's left-hand rule: a quarter turn
+// (0, 0, sin 45, cos 45) is clockwise seen from above.
+TEST_F(BipedTest, ForwardKinematicsTurnsOffsetsByTheLeftHandRule) {
+    standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    standin::Node* upper = rig->BoneNode("L UpperArm");
+    standin::Node* fore = rig->BoneNode("L ForeArm");
+    struct Case {
+        Quat q;
+        Point3 along;  // where the upper arm's x axis points
+    };
+    const Case cases[] = {{Quat(), Point3(1, 0, 0)},
+                          {Quat(0, 0, 0.70710678f, 0.70710678f), Point3(0, -1, 0)},
+                          {Quat(0, 0.70710678f, 0, 0.70710678f), Point3(0, 0, 1)}};
+    for (const Case& c : cases) {
+        rig->SetRotation(c.q, 0, upper, 0);
+        const Point3 d = rig->QueryPosition(0, fore) - rig->QueryPosition(0, upper);
+        EXPECT_NEAR((d - c.along * 28.0f).Length(), 0.0f, 1e-4f);
+    }
+}
+
+// Made standing on its root, facing -y with its left towards +x: spine up, arms and legs
+// down, toes forward, the feet at the root's floor.
+TEST_F(BipedTest, ANewBipedStandsFacingMinusY) {
+    standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    auto at = [&](const char* bone) { return rig->QueryPosition(0, rig->BoneNode(bone)); };
+    auto along = [&](const char* bone) {
+        Matrix3 m;
+        m.SetRotate(rig->BoneNode(bone)->WorldRotation(0));
+        return m.GetRow(0);
+    };
+    const Point3 up(0, 0, 1), down(0, 0, -1), forward(0, -1, 0);
+    struct Case {
+        const char* bone;
+        Point3 x;
+    };
+    const Case cases[] = {{"", forward},
+                          {"Spine", up},
+                          {"Head", up},
+                          {"L Clavicle", Point3(1, 0, 0)},
+                          {"R Clavicle", Point3(-1, 0, 0)},
+                          {"L UpperArm", down},
+                          {"R ForeArm", down},
+                          {"L Thigh", down},
+                          {"R Calf", down},
+                          {"L Foot", down},
+                          {"R Toe0", forward}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR((along(c.bone) - c.x).Length(), 0.0f, 1e-6f) << c.bone;
+    }
+    EXPECT_GT(at("L Hand").x, 10.0f);
+    EXPECT_LT(at("R Hand").x, -10.0f);
+    EXPECT_GT(at("L Thigh").x, 5.0f);
+    EXPECT_NEAR(at("L Foot").z, 9.0f, 1e-4f);
+    EXPECT_NEAR(at("R Toe0").z, 2.0f, 1e-4f);
+    EXPECT_LT(at("R Toe0").y, at("R Foot").y - 10.0f);
+    EXPECT_GT(at("Head").z, 140.0f);
 }
 
 TEST_F(BipedTest, BoneTransformCarriesItsWorldRotationAndPosition) {

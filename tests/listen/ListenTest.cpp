@@ -143,6 +143,16 @@ TEST(ListenFormat, ModelsAndTimeout) {
     EXPECT_EQ(lines[2], "  model definitions: none");
     EXPECT_EQ(lines[3],
               "  stream: multicast group 239.255.42.99:1511 joined on interface 127.0.0.1");
+
+    // Frames came from the server's address, but it never answered the ping.
+    r.framesHeld = 12;
+    const auto held = ListenFormat(false).Timeout(r);
+    ASSERT_EQ(held.size(), 5u);
+    EXPECT_EQ(held[0], "pallux-listen: no frame delivered within 10 s.");
+    EXPECT_EQ(held[1],
+              "  frames: 12 arrived, none delivered: the server has not answered the ping, so "
+              "its protocol version is unknown");
+    EXPECT_NE(ListenFormat(true).Timeout(r)[0].find("\"framesHeld\":12}}"), std::string::npos);
 }
 
 }  // namespace

@@ -10,11 +10,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/listen-test.XXXXXX")
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
-for mode in "" --unicast; do
-    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet $mode \
+# Starts the simulator on free ports for 20 s (extra flags as given) and sets cp and dp to
+# the ports it bound.
+start_sim() {
+    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet "$@" \
         > "$work/sim.log" 2>&1 &
     pids+=($!)
-    ports=""
+    local ports=""
     for _ in $(seq 100); do
         ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$work/sim.log")
         [ -n "$ports" ] && break
@@ -22,6 +24,10 @@ for mode in "" --unicast; do
     done
     [ -n "$ports" ] || { cat "$work/sim.log"; exit 1; }
     read -r cp dp <<< "$ports"
+}
+
+for mode in "" --unicast; do
+    start_sim $mode
     "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --frames 50 --json --verbosity 0 $mode \
         > "$work/out.jsonl"
     python3 - "$work/out.jsonl" <<'PY'
@@ -51,4 +57,18 @@ set -e
 [ "$status" -eq 1 ] || { echo "exit status $status, expected 1"; exit 1; }
 grep -q "ping reply: none" "$work/none.err"
 grep -q "joined on interface 127.0.0.1" "$work/none.err"
+
+# Frames from the server's address, but nothing answers at the command port given: the frames
+# are held for the ping reply, and the report says so.
+deadPort=$cp
+start_sim
+set +e
+"${run[@]}" "$listen" --command-port "$deadPort" --data-port "$dp" --timeout 0.5 --verbosity 0 \
+    > "$work/held.out" 2> "$work/held.err"
+status=$?
+set -e
+[ "$status" -eq 1 ] || { echo "exit status $status, expected 1"; cat "$work/held.err"; exit 1; }
+grep -q "arrived, none delivered: the server has not answered the ping" "$work/held.err" ||
+    { cat "$work/held.err"; exit 1; }
+kill "${pids[-1]}" 2>/dev/null || true
 echo "pallux-listen: all well"

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace nettest {
@@ -42,6 +44,28 @@ NetNamespace::NetNamespace() : name_(UniqueName("ostra-t")) {
 
 NetNamespace::~NetNamespace() {
     Command("ip netns del " + name_);
+    if (ownFiles_) {
+        std::error_code error;
+        std::filesystem::remove_all("/etc/netns/" + name_, error);
+    }
+}
+
+bool NetNamespace::SetResolvConf(const std::string& text) {
+    const std::string folder = "/etc/netns/" + name_;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    ownFiles_ = true;
+    std::ofstream file(folder + "/resolv.conf", std::ios::trunc);
+    file << text;
+    return !error && static_cast<bool>(file.flush());
+}
+
+bool NetNamespace::RunTestsInside(const std::string& filter, const std::string& variable) const {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // Our own names only: the program's path, a test filter and a variable of the test's.
+    return std::system((variable + "=1 ip netns exec " + name_ + " '" + self +
+                        "' --gtest_filter='" + filter + "'")
+                           .c_str()) == 0;
 }
 
 bool NetNamespace::Ip(const std::string& arguments) const {

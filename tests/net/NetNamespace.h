@@ -31,10 +31,18 @@ public:
     // Runs fn on a thread inside this namespace and waits for it. False when the thread could
     // not enter the namespace (fn is not run then).
     bool Run(const std::function<void()>& fn) const;
+    // Gives the namespace a resolv.conf of its own, /etc/netns/<name>/resolv.conf, which
+    // `ip netns exec` puts in place for the programs it runs; removed with the namespace.
+    // (Run does not use it: its thread shares the test's files.)
+    bool SetResolvConf(const std::string& text);
+    // Runs this test program again inside the namespace through `ip netns exec`, with only
+    // the tests that `filter` selects and `variable`=1 in its environment. True when they pass.
+    bool RunTestsInside(const std::string& filter, const std::string& variable) const;
 
 private:
     std::string name_;
     bool ok_ = false;
+    bool ownFiles_ = false;
 };
 
 // Joins two namespaces with a veth pair: one end in `a` with addressA/prefix, the other in

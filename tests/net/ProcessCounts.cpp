@@ -1,8 +1,17 @@
 #include "net/ProcessCounts.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+// windows.h first: psapi.h builds on it.
+#include <psapi.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "win32/WindowsCounts.h"
 
@@ -16,6 +25,13 @@ int OpenDescriptors() {
 }
 int RunningThreads() {
     return ostra::test::RunningThreads();
+}
+long long HeldMemoryBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return static_cast<long long>(counters.PagefileUsage);
 }
 
 #else
@@ -50,6 +66,17 @@ int OpenDescriptors() {
 }
 int RunningThreads() {
     return Entries("/proc/self/task");
+}
+long long HeldMemoryBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return -1;
+    long long pages = 0;
+    long long resident = -1;
+    if (std::fscanf(statm, "%lld %lld", &pages, &resident) != 2)
+        resident = -1;
+    std::fclose(statm);
+    return resident < 0 ? -1 : resident * sysconf(_SC_PAGESIZE);
 }
 
 #endif

@@ -404,6 +404,29 @@ TEST_F(PanelScripts, RecordingWithKeyOneSetsTheRetargetedPoseOfEachStreamedFrame
         }
     }
     EXPECT_GT(compared, 30 * 20);
+
+    // Placing the hands and feet turned the fore-arms and calves: they carry a key at every
+    // key of the take, and their keys change through it.
+    std::vector<double> rootTimes;
+    for (const Json& key : rootPositions) {
+        rootTimes.push_back(key["time"].number);
+    }
+    for (const char* bone : {"L ForeArm", "R ForeArm", "L Calf", "R Calf"}) {
+        const auto keys = rig->BoneNode(bone)->Keys("rotation");
+        std::vector<double> times;
+        for (const auto& k : keys) {
+            times.push_back(k.time);
+        }
+        EXPECT_EQ(times, rootTimes) << bone;
+        ASSERT_FALSE(keys.empty());
+        bool changes = false;
+        for (const auto& k : keys) {
+            for (int v = 0; v < 4; ++v) {
+                changes = changes || std::fabs(k.value[v] - keys.front().value[v]) > 1e-3f;
+            }
+        }
+        EXPECT_TRUE(changes) << bone << " keeps one rotation through the take";
+    }
 }
 
 TEST_F(PanelScripts, CancellingTheProgressStopsTheKeyPassAtItsFirstCheck) {

@@ -62,11 +62,21 @@ TEST_F(HostTest, PoseOfABipedBoneFollowsTheRig) {
     ASSERT_TRUE(Run("biped Dancer\npose \"Dancer L Hand\" 0\npose Dancer\n")) << err.str();
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 2u);
-    standin::Node* hand = TheScene().FindNode("Dancer L Hand");
-    const Point3 p = hand->WorldPosition(0);
-    const Quat q = hand->WorldRotation(0);
-    EXPECT_EQ(lines[0]["position"].Floats(), (std::vector<float>{p.x, p.y, p.z}));
-    EXPECT_EQ(lines[0]["rotation"].Floats(), (std::vector<float>{q.x, q.y, q.z, q.w}));
+    // A new Biped stands on its root at (0, 0, 95) facing -y, its left towards +x, arms
+    // hanging: the left hand hangs 3 + 15 cm to the left, 53 cm below the shoulder at 131 cm.
+    const std::vector<double> hand = lines[0]["position"].Numbers();
+    const std::vector<double> expected = {18, 0, 78};
+    ASSERT_EQ(hand.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(hand[i], expected[i], 1e-4) << i;
+    }
+    // Its rotation turns local x (along the arm) straight down under the left-hand rule.
+    const std::vector<double> q = lines[0]["rotation"].Numbers();
+    ASSERT_EQ(q.size(), 4u);
+    EXPECT_NEAR(q[0], 0.0, 1e-6);
+    EXPECT_NEAR(q[1], -0.707106781, 1e-6);
+    EXPECT_NEAR(q[2], 0.0, 1e-6);
+    EXPECT_NEAR(q[3], 0.707106781, 1e-6);
     EXPECT_EQ(lines[1]["position"].Numbers(), (std::vector<double>{0, 0, 95}));
 }
 

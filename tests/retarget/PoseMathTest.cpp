@@ -19,8 +19,8 @@ TEST(PoseMath, ConvertPoseRecordPerServer) {
         {0, Record(1, 10, 20, 30), Point3(-1, 3, 2), Quat(0, 0, 1, 0)},
         {1, Record(1, 10, 20, 30), Point3(1, -3, 2), Quat(0, 0, 1, 0)},
         {7, Record(1, 10, 20, 30), Point3(1, -3, 2), Quat(0, 0, 1, 0)},  // any nonzero: Halden
-        {0, Record(1, 0, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f), Point3(), Quat(-0.3f, -0.1f, 0.9f, -0.2f)},
-        {1, Record(1, 0, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f), Point3(), Quat(0.3f, 0.1f, 0.9f, -0.2f)},
+        {0, Record(1, 0, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f), Point3(), Quat(0.3f, 0.1f, 0.9f, 0.2f)},
+        {1, Record(1, 0, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f), Point3(), Quat(-0.3f, -0.1f, 0.9f, 0.2f)},
     };
     for (const ConvertCase& c : cases) {
         const ScenePose pose = ConvertPoseRecord(c.record, c.isHalden);

@@ -83,16 +83,18 @@ inline Quat RotationKeyAt(const standin::Node* n, TimeTicks t) {
 #include "retarget/BoneModel.h"
 #include "retarget/CSkeleton.h"
 #include "retarget/ServerTypes.h"
+#include "tests/retarget/BipedCalls.h"
 
 // The rig's node for a bone type (the Pelvis is the rig's root).
 inline standin::Node* BoneNodeOf(standin::BipedRig* rig, int type) {
     return rig->BoneNode(type == BonePelvis ? "" : BoneName(type));
 }
 
-// A Biped figure attached to a new rig.
+// A Biped figure attached to a new rig; its skeleton's calls after the attach are recorded.
 struct AttachedDancer {
     standin::BipedRig* rig = nullptr;
     std::unique_ptr<CSkeleton> skeleton;
+    std::unique_ptr<BipedCalls> calls;
 };
 
 inline AttachedDancer AttachDancer(standin::Scene& scene, const char* name, int skeletonType) {
@@ -100,5 +102,9 @@ inline AttachedDancer AttachDancer(standin::Scene& scene, const char* name, int 
     d.rig = scene.CreateBiped(name);
     d.skeleton.reset(new CSkeleton());
     EXPECT_EQ(d.skeleton->AttachBiped(skeletonType, 0, d.rig->Root()), 1);
+    d.calls.reset(new BipedCalls(d.skeleton->BipedInterface));
+    if (d.skeleton->bAttached) {
+        d.skeleton->BipedInterface = d.calls.get();
+    }
     return d;
 }

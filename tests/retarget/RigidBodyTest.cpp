@@ -55,7 +55,7 @@ TEST_F(RigidBody, StreamedRecordPlacesTheNodePerServer) {
 
 TEST_F(RigidBody, RestRotationAndScaleComeFirstThenTheStreamedRotationThenThePosition) {
     standin::Node* box = scene.CreateNode("Box");
-    Matrix3 rest;  // scale 2, then a quarter turn about x
+    Matrix3 rest;  // scale 2, then a quarter turn about x (left-hand rule: y turns to -z)
     rest.SetRotate(Quat(0.70710678f, 0, 0, 0.70710678f));
     Matrix3 scale;
     scale.SetRow(0, Point3(2, 0, 0));
@@ -67,10 +67,10 @@ TEST_F(RigidBody, RestRotationAndScaleComeFirstThenTheStreamedRotationThenThePos
     const sRigidBodySample record = Record(7, 100, 200, 300);
     LoadPoseFromRecords(ServerOstra, 1, &record);
     body.ApplyPose(ServerOstra, 0, 0);
-    // (0, 1, 0) -> scaled (0, 2, 0) -> quarter turn about x (0, 0, 2) -> half turn about z
-    // (0, 0, 2) -> moved to (-10, 30, 22).
+    // (0, 1, 0) -> scaled (0, 2, 0) -> quarter turn about x (0, 0, -2) -> half turn about z
+    // (0, 0, -2) -> moved to (-10, 30, 18).
     const Point3 p = box->GetNodeTransform(0).PointTransform(Point3(0, 1, 0));
-    EXPECT_NEAR((p - Point3(-10, 30, 22)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((p - Point3(-10, 30, 18)).Length(), 0.0f, 1e-5f);
 }
 
 TEST_F(RigidBody, ScalesOffsetsAndIndexBounds) {

@@ -48,10 +48,10 @@ TEST_F(SkeletonApply, HaldenRecordsNameTheirBonesBySegmentNumber) {
         const sRigidBodySample& r = block[static_cast<size_t>(20 - b)];
         standin::Node* n = BoneNodeOf(d.rig, b);
         if (kBoneTable[b].mode == ApplyMode::NotApplied) {
-            EXPECT_FALSE(HasKeyAt(n, "rotation", kT)) << BoneName(b);
+            EXPECT_EQ(d.calls->Last(true, n, kT), nullptr) << BoneName(b);
             EXPECT_EQ(d.skeleton->Bones[b]->LastPosition, ConvertPoseRecord(r, 1).P);
         } else {
-            EXPECT_EQ(RotationKeyAt(n, kT), Expected(*d.skeleton, b, r, 1)) << BoneName(b);
+            EXPECT_EQ(d.calls->RotationAsked(n, kT), Expected(*d.skeleton, b, r, 1)) << BoneName(b);
         }
     }
     const Point3 root = PlaceRootPosition(ConvertPoseRecord(block[20], 1).P, 1, 1, 1, 0, 0, 0);
@@ -131,12 +131,13 @@ TEST_F(SkeletonApply, OstraBlocksGoThroughTheirSegmentMaps) {
         for (int b = 0; b < kBoneCount; ++b) {
             standin::Node* n = BoneNodeOf(d.rig, b);
             if (c.map[b] == none || kBoneTable[b].mode == ApplyMode::NotApplied) {
-                EXPECT_TRUE(n->Keys("rotation").size() == 1 && !HasKeyAt(n, "position", kT))
+                EXPECT_TRUE(d.calls->Last(true, n, kT) == nullptr &&
+                            d.calls->Last(false, n, kT) == nullptr)
                     << c.type << " " << BoneName(b);
                 continue;
             }
             const sRigidBodySample& r = block[static_cast<size_t>(c.map[b])];
-            EXPECT_EQ(RotationKeyAt(n, kT), Expected(*d.skeleton, b, r, 0))
+            EXPECT_EQ(d.calls->RotationAsked(n, kT), Expected(*d.skeleton, b, r, 0))
                 << c.type << " " << BoneName(b);
             for (const standin::KeyEntry& k : n->Keys()) {
                 for (int v = 0; v < k.valueCount; ++v) {
@@ -216,7 +217,8 @@ TEST_F(SkeletonApply, ScalesAndOffsetsMoveOnlyTheRoot) {
         for (int b = 1; b < kBoneCount; ++b) {
             standin::Node* a = BoneNodeOf(plain.rig, b);
             standin::Node* m = BoneNodeOf(moved.rig, b);
-            EXPECT_EQ(RotationKeyAt(a, t), RotationKeyAt(m, t)) << BoneName(b);
+            EXPECT_EQ(plain.calls->RotationAsked(a, t), moved.calls->RotationAsked(m, t))
+                << BoneName(b);
             // Placed bones sit alike relative to their figure's root.
             const Point3 ra = a->WorldPosition(t) - plain.rig->Root()->WorldPosition(t);
             const Point3 rm = m->WorldPosition(t) - moved.rig->Root()->WorldPosition(t);
@@ -252,10 +254,14 @@ TEST_F(SkeletonApply, HandsAndFeetGoToTheBipedsOwnBoneLengths) {
                           Case{"L Foot", "L Calf", BoneLCalf, Point3(0, 0, -1)}}) {
         const float length = d.skeleton->Bones[c.parentType]->Length;
         EXPECT_NEAR(length, d.rig->RestOffset(c.bone).Length(), 1e-3f);
-        ASSERT_TRUE(HasKeyAt(d.rig->BoneNode(c.bone), "position", kT)) << c.bone;
-        const Point3 placed = d.rig->BoneNode(c.bone)->WorldPosition(kT) -
-                              d.rig->BoneNode(c.parent)->WorldPosition(kT);
-        EXPECT_NEAR((placed - c.direction * length).Length(), 0.0f, 1e-3f) << c.bone;
+        // Asked for at the length from where the Biped's own fore-arm or calf was.
+        const BipedCalls::Call* asked = d.calls->Last(false, d.rig->BoneNode(c.bone), kT);
+        ASSERT_NE(asked, nullptr) << c.bone;
+        EXPECT_EQ(asked->node->GetParent(), d.rig->BoneNode(c.parent));
+        EXPECT_EQ(asked->keyFlag, 1);
+        EXPECT_NEAR((asked->p - asked->parentAt - c.direction * length).Length(), 0.0f, 1e-3f)
+            << c.bone;
+        EXPECT_TRUE(HasKeyAt(d.rig->BoneNode(c.bone), "position", kT)) << c.bone;
     }
 }
 

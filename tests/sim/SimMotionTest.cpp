@@ -1,80 +1,123 @@
-// The simulated motion: that a client's conversion of the streamed records gives back what
-// the simulator meant, that the skeleton layouts follow what the Biped mapping expects, and
-// that the walker's own pose is a walk (SimWalkTest drives a Biped with it).
+// The simulated motion: that the model and the frames are what each server sends (a T-pose at
+// rest in its own frame and units, physical segment rotations that agree with the positions),
+// that the layouts keep their fixed order, and that the walker's own pose is a walk
+// (SimWalkTest drives a Biped with it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "tools/pallux-sim/SegmentLayout.h"
-#include "tools/pallux-sim/ServerAxes.h"
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/WalkMotion.h"
 
 namespace palluxsim {
 namespace {
 
-// What the client does with a pose record: scene position (root placement for the root) and
-// the rotation handed to the host.
-struct Converted {
-    Vec3 p;
-    Quat s;
+Vec3 Of(Point p) {
+    return {p.x, p.y, p.z};
+}
+
+void ExpectNear(Vec3 a, Vec3 b, double tolerance, const std::string& what) {
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+struct Server {
+    App app;
+    bool toes;
+    double perMetre;  // streamed units per metre
+    double facing;    // the rest pose faces +z (1) or -z (-1); its left side is towards facing * x
 };
+const Server kServers[] = {{App::Halden, false, 1.0, -1.0},
+                           {App::Ostra, false, 1000.0, 1.0},
+                           {App::Ostra, true, 1000.0, 1.0}};
 
-Converted ClientConversion(const RigidBodySample& r, App app, bool root) {
-    double x = r.position.x, y = r.position.y, z = r.position.z;
-    double qx = r.qx, qy = r.qy, qz = r.qz, qw = r.qw;
-    if (app == App::Halden) {
-        x = -x;
-        z = -z;
-        qx = -qx;
-        qz = -qz;
-    }
-    Converted c;
-    c.p = {-x * 0.1, z * 0.1, y * 0.1};
-    if (root && app == App::Halden) {
-        c.p = c.p * 1000.0;
-    }
-    c.s = {-qz, -qx, qw, -qy};
-    return c;
+SimOptions OptionsOf(const Server& sv) {
+    SimOptions o;
+    o.app = sv.app;
+    o.toes = sv.toes;
+    return o;
 }
 
-void ExpectNear(Vec3 a, Vec3 b, double tolerance) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-TEST(SimMotion, ClientConversionGivesBackPositionAndRotation) {
-    const Vec3 points[] = {{120, -35, 95}, {-4, 300, 0.5}};
-    const Quat turns[] = {RotZ(0.3) * RotX(-0.4), RotY(2.5) * RotZ(-1.2), Quat{}};
-    for (App app : {App::Halden, App::Ostra}) {
-        for (const Vec3& p : points) {
-            for (const Quat& w : turns) {
-                RigidBodySample r;
-                r.position = ToServerPoint(app, p);
-                ToServerRotation(app, w, r);
-                Converted root = ClientConversion(r, app, true);
-                ExpectNear(root.p, p, 1e-3);
-                EXPECT_NEAR(root.s.x, w.x, 1e-7);
-                EXPECT_NEAR(root.s.y, w.y, 1e-7);
-                EXPECT_NEAR(root.s.z, w.z, 1e-7);
-                EXPECT_NEAR(root.s.w, w.w, 1e-7);
-                // Other segments give directions only: the same point, a thousandth of it for
-                // Halden.
-                Converted other = ClientConversion(r, app, false);
-                ExpectNear(other.p * (app == App::Halden ? 1000.0 : 1.0), p, 1e-3);
+// The model definition holds the rest pose as a server has it: y up in its own units, a T-pose
+// facing the server's way.
+TEST(SimMotion, ModelHoldsATPoseInEachServersFrame) {
+    for (const Server& sv : kServers) {
+        SimScene scene(OptionsOf(sv));
+        const std::vector<SegmentTemplate>& layout = SegmentLayout(sv.app, sv.toes);
+        const SkeletonDef& sk = scene.Model().skeletons.at(0);
+        ASSERT_EQ(sk.segments.size(), layout.size());
+        // Rest positions, summed from the offsets to the root.
+        std::vector<Vec3> at(layout.size());
+        for (size_t s = 0; s < layout.size(); ++s) {
+            at[s] = Of(sk.segments[s].offset) * (1.0 / sv.perMetre);
+            if (layout[s].parent >= 0) {
+                at[s] = at[s] + at[static_cast<size_t>(layout[s].parent)];
+            }
+        }
+        auto find = [&](int joint) {
+            for (size_t s = 0; s < layout.size(); ++s) {
+                if (layout[s].joint == joint && !layout[s].endSite) {
+                    return at[s];
+                }
+            }
+            ADD_FAILURE() << "no segment for joint " << joint;
+            return Vec3{};
+        };
+        const std::string name = sv.app == App::Halden ? "Halden" : "Ostra";
+        EXPECT_NEAR(find(kHips).y, 0.95, 1e-6) << name;
+        EXPECT_GT(find(kHead).y, find(kNeck).y) << name;
+        // Arms level and out: the left hand on the left, the right on the right.
+        EXPECT_NEAR(find(kLHand).y, find(kLShoulder).y, 1e-6) << name;
+        EXPECT_NEAR(find(kLHand).y, find(kRHand).y, 1e-6) << name;
+        EXPECT_GT(sv.facing * (find(kLHand).x - find(kRHand).x), 1.2) << name;
+        // Legs straight down, toes ahead of the ankles.
+        EXPECT_NEAR(find(kLFoot).x, find(kLThigh).x, 1e-6) << name;
+        EXPECT_NEAR(find(kLFoot).y, 0.05, 1e-6) << name;
+        for (size_t s = 0; s < layout.size(); ++s) {
+            const int parent = layout[s].parent;
+            if (parent >= 0 && layout[static_cast<size_t>(parent)].joint == kLFoot) {
+                EXPECT_GT(sv.facing * (at[s].z - find(kLFoot).z), 0.1) << name << " toes ahead";
             }
         }
     }
 }
 
-TEST(SimMotion, OstraLayoutsPutEachBoneWhereTheBipedMappingReadsIt) {
-    // Record index read for bone types 0 to 20, -1 for none.
-    const int noToes[kBoneCount] = {0,  1,  2,  3,  4,  6,  7,  8,  9,  11, 12,
-                                    13, 14, 16, 17, 18, -1, 20, 21, 22, -1};
-    const int withToes[kBoneCount] = {0,  1,  2,  3,  4,  6,  7,  8,  9,  11, 12,
-                                      13, 14, 16, 17, 18, 19, 21, 22, 23, 24};
+// Every streamed orientation is the segment's physical rotation from the rest pose, in the
+// server's frame: it carries each child's rest offset to where the child is streamed.
+TEST(SimMotion, SegmentRotationsCarryTheRestOffsetsToTheStreamedPositions) {
+    for (const Server& sv : kServers) {
+        SimScene scene(OptionsOf(sv));
+        const std::vector<SegmentTemplate>& layout = SegmentLayout(sv.app, sv.toes);
+        const SkeletonDef& def = scene.Model().skeletons.at(0);
+        for (int64_t index : {0, 17, 40, 77}) {
+            FrameSample f;
+            scene.Capture(index, static_cast<int32_t>(index), f);
+            const std::vector<RigidBodySample>& seg = f.skeletons.at(0).segments;
+            for (size_t s = 0; s < layout.size(); ++s) {
+                const int parent = layout[s].parent;
+                if (parent < 0) {
+                    continue;
+                }
+                const RigidBodySample& p = seg[static_cast<size_t>(parent)];
+                const Quat q{p.qx, p.qy, p.qz, p.qw};
+                EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0, 1e-5);
+                ExpectNear(Of(seg[s].position) - Of(p.position),
+                           Rotate(q, Of(def.segments[s].offset)), 2e-5 * sv.perMetre,
+                           layout[s].name);
+            }
+        }
+    }
+}
+
+TEST(SimMotion, OstraLayoutsSendTheSegmentsInTheirFixedOrder) {
+    // Segment index of each joint, -1 for none.
+    const int noToes[kJointCount] = {0,  1,  2,  3,  4,  6,  7,  8,  9,  11, 12,
+                                     13, 14, 16, 17, 18, -1, 20, 21, 22, -1};
+    const int withToes[kJointCount] = {0,  1,  2,  3,  4,  6,  7,  8,  9,  11, 12,
+                                       13, 14, 16, 17, 18, 19, 21, 22, 23, 24};
     struct Case {
         bool toes;
         const int* map;
@@ -83,10 +126,10 @@ TEST(SimMotion, OstraLayoutsPutEachBoneWhereTheBipedMappingReadsIt) {
     for (const Case& c : {Case{false, noToes, 24}, Case{true, withToes, 26}}) {
         const std::vector<SegmentTemplate>& layout = SegmentLayout(App::Ostra, c.toes);
         ASSERT_EQ(layout.size(), c.segments);
-        for (int bone = 0; bone < kBoneCount; ++bone) {
-            if (c.map[bone] >= 0) {
-                const SegmentTemplate& s = layout[static_cast<size_t>(c.map[bone])];
-                EXPECT_EQ(s.bone, bone) << s.name;
+        for (int joint = 0; joint < kJointCount; ++joint) {
+            if (c.map[joint] >= 0) {
+                const SegmentTemplate& s = layout[static_cast<size_t>(c.map[joint])];
+                EXPECT_EQ(s.joint, joint) << s.name;
                 EXPECT_FALSE(s.endSite) << s.name;
             }
         }
@@ -94,7 +137,7 @@ TEST(SimMotion, OstraLayoutsPutEachBoneWhereTheBipedMappingReadsIt) {
     const std::vector<SegmentTemplate>& halden = SegmentLayout(App::Halden, false);
     ASSERT_EQ(halden.size(), 21u);
     for (size_t k = 0; k < halden.size(); ++k) {
-        EXPECT_EQ(halden[k].bone, static_cast<int>(k));  // segment number k + 1
+        EXPECT_EQ(halden[k].joint, static_cast<int>(k));  // segment number k + 1
     }
 }
 
@@ -129,22 +172,22 @@ TEST(SimMotion, TheWalkerMovesSmoothlyOverTheFloor) {
     double travelled = 0;
     for (int i = 1; i <= steps; ++i) {
         WalkPose pose = ComputeWalk(i * dt, 0);
-        const BonePose* b = pose.bones;
-        for (int k = 0; k < kBoneCount; ++k) {
-            ASSERT_LT(Length(b[k].joint - before.bones[k].joint), 6.0) << "bone " << k;
+        const JointPose* b = pose.joints;
+        for (int k = 0; k < kJointCount; ++k) {
+            ASSERT_LT(Length(b[k].joint - before.joints[k].joint), 0.06) << "joint " << k;
         }
-        travelled += Length(b[0].joint - before.bones[0].joint);
+        travelled += Length(b[0].joint - before.joints[0].joint);
         before = pose;
         // Feet stay on or above the floor, and one of them is always near it.
-        double lowest = std::min(b[15].joint.z, b[19].joint.z);
+        double lowest = std::min(b[kLFoot].joint.y, b[kRFoot].joint.y);
         ASSERT_GT(lowest, 0.0);
-        ASSERT_LT(lowest, 12.0);
-        ASSERT_GT(std::min(b[16].end.z, b[20].end.z), -3.0);
-        ASSERT_GT(b[4].end.z, 160.0);
+        ASSERT_LT(lowest, 0.12);
+        ASSERT_GT(std::min(b[kLToe].end.y, b[kRToe].end.y), -0.03);
+        ASSERT_GT(b[kHead].end.y, 1.6);
     }
-    EXPECT_NEAR(travelled / (steps * dt), 115.0, 25.0);  // walking speed, cm/s
+    EXPECT_NEAR(travelled / (steps * dt), 1.15, 0.25);  // walking speed, m/s
     // Walkers have circles of their own.
-    EXPECT_GT(Length(ComputeWalk(0, 1).bones[0].joint - ComputeWalk(0, 0).bones[0].joint), 300.0);
+    EXPECT_GT(Length(ComputeWalk(0, 1).joints[0].joint - ComputeWalk(0, 0).joints[0].joint), 3.0);
 }
 
 }  // namespace

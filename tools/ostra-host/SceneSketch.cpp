@@ -11,23 +11,26 @@ namespace ostrahost {
 
 namespace {
 
-// How far a bone with no child reaches along its own x axis, by bone name.
+// How far a bone with no child reaches, along its own x axis or, for a foot (whose x runs down
+// from the ankle), along its y axis towards the toes; by bone name.
 struct Tip {
     const char* bone;
     double length;
+    bool alongY;
 };
-constexpr Tip kTips[] = {{"Head", 20.0},  {"L Hand", 10.0}, {"R Hand", 10.0}, {"L Toe0", 6.0},
-                         {"R Toe0", 6.0}, {"L Foot", 14.0}, {"R Foot", 14.0}};
+constexpr Tip kTips[] = {{"Head", 20.0, false},  {"L Hand", 10.0, false}, {"R Hand", 10.0, false},
+                         {"L Toe0", 6.0, false}, {"R Toe0", 6.0, false},  {"L Foot", 14.0, true},
+                         {"R Foot", 14.0, true}};
 constexpr double kMarkAxis = 12.0;
 
 WorldPoint Of(const Point3& p) {
     return {p.x, p.y, p.z};
 }
 
-WorldPoint Along(const WorldPoint& from, const Quat& q, double length) {
+WorldPoint Along(const WorldPoint& from, const Quat& q, double length, bool alongY = false) {
     Matrix3 m;
     m.SetRotate(q);
-    const Point3 x = m.VectorTransform(Point3(1.0f, 0.0f, 0.0f));
+    const Point3 x = m.GetRow(alongY ? 1 : 0);
     return {from.x + x.x * length, from.y + x.y * length, from.z + x.z * length};
 }
 
@@ -75,7 +78,7 @@ Sketch SketchScene(TimeTicks t) {
             }
             for (const Tip& tip : kTips) {
                 if (!hasOwnChild && bone == tip.bone) {
-                    const WorldPoint end = Along(at, n->WorldRotation(t), tip.length);
+                    const WorldPoint end = Along(at, n->WorldRotation(t), tip.length, tip.alongY);
                     if (bone == "Head") {
                         figure.hasHead = true;
                         figure.head = Along(at, n->WorldRotation(t), tip.length / 2);

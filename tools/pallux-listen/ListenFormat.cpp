@@ -189,7 +189,16 @@ std::vector<std::string> ListenFormat::Timeout(const TimeoutReport& r) const {
             ",\"modelDefinitions\":" +
             (r.modelDefinitions < 0 ? "null" : Format("%d", r.modelDefinitions)) +
             ",\"interface\":" + JsonString(r.interfaceUsed) +
-            ",\"group\":" + (r.group.empty() ? "null" : JsonString(r.group)) + "}}"};
+            ",\"group\":" + (r.group.empty() ? "null" : JsonString(r.group)) +
+            Format(",\"framesHeld\":%lld", r.framesHeld) + "}}"};
+    }
+    if (r.framesHeld > 0) {
+        // Frames came, but the client decodes none until the server has told its version.
+        return {Format("pallux-listen: no frame delivered within %g s.", r.seconds),
+                Format("  frames: %lld arrived, none delivered: the server has not answered the "
+                       "ping, so its protocol version is unknown",
+                       r.framesHeld),
+                "  ping reply: " + ping, "  model definitions: " + models, "  stream: " + stream};
     }
     return {Format("pallux-listen: no frame arrived within %g s.", r.seconds),
             "  ping reply: " + ping, "  model definitions: " + models, "  stream: " + stream};

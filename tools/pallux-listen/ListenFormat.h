@@ -18,6 +18,7 @@ struct TimeoutReport {
     std::string group;           // multicast "239.255.42.99:1511", or "" for unicast
     std::string interfaceUsed;   // the local address the client chose
     std::string serverEndpoint;  // "127.0.0.1:1510"
+    long long framesHeld;        // frames that arrived but waited for a ping reply in vain
 };
 
 class ListenFormat {

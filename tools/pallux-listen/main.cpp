@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/ClientMessages.h"
 #include "client/PalluxClient.h"
 #include "tools/pallux-listen/FrameStats.h"
 #include "tools/pallux-listen/ListenFormat.h"
@@ -34,8 +35,18 @@ void PrintLines(const std::vector<std::string>& lines, std::FILE* to = stdout) {
     std::fflush(to);
 }
 
+// Until the first frame is delivered the client traces everything, so that a report can tell
+// frames held for the ping reply apart from no frames at all; only the levels the user asked
+// for are printed.
+std::atomic<int> printedLevel{2};
+std::atomic<long long> framesHeld{0};
+
 // The client's messages, on whichever thread traces.
 void OnMessage(int level, char* message) {
+    if (level == 4 && std::strcmp(message, kTraceFrameHeld) == 0)
+        ++framesHeld;
+    if (level > printedLevel)
+        return;
     const size_t length = std::strlen(message);
     const bool endsLine = length > 0 && message[length - 1] == '\n';
     std::fprintf(stderr, "pallux-listen: [%d] %s%s", level, message, endsLine ? "" : "\n");
@@ -53,8 +64,7 @@ struct Listener {
     std::mutex mutex;
     FrameStats stats;
     Clock::time_point lastFrame;
-    // Frames count from the moment the server's description and models are out: frames that
-    // come before the ping reply are read as protocol 0.0 and may not be what the server meant.
+    // Frames count from the moment the server's description and models are out.
     std::atomic<bool> ready{false};
     std::atomic<bool> enough{false};
 };
@@ -102,7 +112,8 @@ int main(int argc, char** argv) {
     }
 
     PalluxClient client(options.unicast ? 1 : 0);
-    client.SetVerbosityLevel(options.verbosity);
+    printedLevel = options.verbosity;
+    client.SetVerbosityLevel(options.verbosity > 4 ? options.verbosity : 4);
     client.SetMessageCallback(OnMessage);
     Listener listener(options, client);
     client.SetDataCallback(OnFrame, &listener);
@@ -161,11 +172,12 @@ int main(int argc, char** argv) {
             TimeoutReport report{options.timeout, description.hostApp[0] != '\0',
                                  description,     models != nullptr ? modelCount : -1,
                                  group,           local,
-                                 endpoint};
+                                 endpoint,        framesHeld};
             PrintLines(listener.format.Timeout(report), options.json ? stdout : stderr);
             status = 1;
             break;
         }
+        client.SetVerbosityLevel(options.verbosity);  // frames are delivered
         // The stream has stopped.
         if (SecondsSince(listener.lastFrame, now) >= options.timeout)
             break;

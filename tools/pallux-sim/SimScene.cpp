@@ -2,16 +2,15 @@
 
 #include <cmath>
 
-#include "tools/pallux-sim/BipedFrames.h"
 #include "tools/pallux-sim/SegmentLayout.h"
-#include "tools/pallux-sim/ServerAxes.h"
+#include "tools/pallux-sim/ServerFrame.h"
 #include "tools/pallux-sim/WalkMotion.h"
 
 namespace palluxsim {
 namespace {
 
-// Prop markers, in the prop's own frame (scene centimetres).
-const Vec3 kPropMarkerOffsets[kPropMarkers] = {{5, 0, 0}, {-3, 4, 0}, {0, -4, 3}};
+// Prop markers, in the prop's own frame (metres).
+const Vec3 kPropMarkerOffsets[kPropMarkers] = {{0.05, 0, 0}, {-0.03, 0, 0.04}, {0, 0.03, -0.04}};
 
 std::string WalkerName(int i) {
     return "Walker" + std::to_string(i + 1);
@@ -30,8 +29,8 @@ int32_t PropId(int j) {
     return j + 1;
 }
 
-Vec3 SegmentPoint(const BonePose& bone, const SegmentTemplate& tmpl) {
-    return tmpl.endSite ? bone.end : bone.joint;
+Vec3 SegmentPoint(const JointPose& joint, const SegmentTemplate& tmpl) {
+    return tmpl.endSite ? joint.end : joint.joint;
 }
 
 Point Minus(Point a, Point b) {
@@ -76,14 +75,14 @@ SimScene::SimScene(const SimOptions& options) : options_(options) {
             RigidBodyDef seg;
             seg.name = tmpl.name;
             seg.id = SegmentId(i, s);
-            Point at = ToServerPoint(options.app, SegmentPoint(rest.bones[tmpl.bone], tmpl));
+            Point at = ToServerPoint(options.app, SegmentPoint(rest.joints[tmpl.joint], tmpl));
             if (tmpl.parent < 0) {
                 seg.offset = at;
             } else {
                 const SegmentTemplate& up = layout[static_cast<size_t>(tmpl.parent)];
                 seg.parentId = SegmentId(i, static_cast<size_t>(tmpl.parent));
                 seg.offset =
-                    Minus(at, ToServerPoint(options.app, SegmentPoint(rest.bones[up.bone], up)));
+                    Minus(at, ToServerPoint(options.app, SegmentPoint(rest.joints[up.joint], up)));
             }
             sk.segments.push_back(seg);
         }
@@ -135,11 +134,11 @@ void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) con
         set.name = model_.skeletons[i].name;
         for (size_t s = 0; s < layout.size(); ++s) {
             const SegmentTemplate& tmpl = layout[s];
-            const BonePose& bone = pose.bones[tmpl.bone];
+            const JointPose& joint = pose.joints[tmpl.joint];
             RigidBodySample seg;
             seg.id = model_.skeletons[i].segments[s].id;
-            seg.position = ToServerPoint(app, SegmentPoint(bone, tmpl));
-            ToServerRotation(app, BipedBoneRotation(tmpl.bone, bone.deviation), seg);
+            seg.position = ToServerPoint(app, SegmentPoint(joint, tmpl));
+            ToServerRotation(app, joint.rotation, seg);
             seg.meanError = meanError;
             sk.segments.push_back(seg);
             set.markers.push_back(seg.position);
@@ -154,11 +153,11 @@ void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) con
         RigidBodySample rb;
         rb.id = model_.rigidBodies[j].id;
         rb.position = ToServerPoint(app, pose.position);
-        ToServerRotation(app, pose.deviation, rb);  // a node turns by it as it stands
+        ToServerRotation(app, pose.rotation, rb);
         MarkerSetSample set;
         set.name = model_.rigidBodies[j].name;
         for (const Vec3& offset : kPropMarkerOffsets) {
-            Point m = ToServerPoint(app, pose.position + Rotate(pose.deviation, offset));
+            Point m = ToServerPoint(app, pose.position + Rotate(pose.rotation, offset));
             rb.markers.push_back(m);
             rb.markerIds.push_back(static_cast<uint32_t>(labelId));
             rb.markerSizes.push_back(markerSize);
@@ -177,8 +176,8 @@ void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) con
 
     // Two stray reflections on the floor that belong to nothing.
     for (int k = 0; k < 2; ++k) {
-        double wobble = 0.05 * std::sin(7.0 * t + k);
-        out.looseMarkers.push_back(ToServerPoint(app, {-250.0 + 500.0 * k + wobble, 200.0, 0.5}));
+        double wobble = 0.0005 * std::sin(7.0 * t + k);
+        out.looseMarkers.push_back(ToServerPoint(app, {-2.5 + 5.0 * k + wobble, 0.005, 2.0}));
     }
 
     out.latency = 4.5f;

@@ -1,40 +1,70 @@
-// A walking figure in the animation scene's own frame, before any server conversion: Z up,
-// the figure facing -Y with its left side towards +X in its rest pose, centimetres. The rest
-// pose is a T-pose matching the Biped's calibration pose, so a bone's rotation is given as the
-// world rotation away from that rest pose.
+// The simulator's own walker: a skeleton of 21 joints, posed by joint angles along its
+// hierarchy, in the frame of the figure itself: metres, y up, the floor at y = 0, the walker
+// facing +z with its left side towards +x in its rest pose.
 //
-// The figure walks a circle of 3 m radius with a 1.1 s gait cycle, arms hanging and swinging
-// against the legs; every angle is a smooth function of time.
+// The rest pose is a T-pose: spine and neck straight up, arms straight out to the sides, legs
+// straight down, feet forward. Each joint's `rotation` is the physical rotation of its segment
+// away from that rest pose, in the figure's frame (right-hand rule): identity everywhere is the
+// T-pose. The walker circles 3 m around a centre of its own with a 1.1 s gait cycle, turning to
+// its left, arms hanging and swinging against the legs; every angle is a smooth function of
+// time.
 #pragma once
 
 #include "tools/pallux-sim/SimMath.h"
 
 namespace palluxsim {
 
-constexpr int kBoneCount = 21;  // Biped bone types 0 (Pelvis) to 20 (R Toe0)
+enum Joint {
+    kHips,
+    kSpine,
+    kChest,
+    kNeck,
+    kHead,
+    kLShoulder,
+    kLUpperArm,
+    kLForeArm,
+    kLHand,
+    kRShoulder,
+    kRUpperArm,
+    kRForeArm,
+    kRHand,
+    kLThigh,
+    kLShin,
+    kLFoot,
+    kLToe,
+    kRThigh,
+    kRShin,
+    kRFoot,
+    kRToe,
+    kJointCount
+};
 
-// Parent bone type of each bone type; -1 for the pelvis.
-extern const int kBoneParent[kBoneCount];
+// Parent joint of each joint; -1 for the hips.
+extern const int kJointParent[kJointCount];
 
-struct BonePose {
-    Vec3 joint;      // where the bone starts
-    Vec3 end;        // where it ends: its first child's joint, or its tip
-    Quat deviation;  // world rotation away from the rest pose
+struct JointPose {
+    Vec3 joint;     // where the segment starts
+    Vec3 end;       // where it ends: its first child's joint, or its tip
+    Quat rotation;  // physical rotation away from the rest pose
 };
 
 struct WalkPose {
-    BonePose bones[kBoneCount];
+    JointPose joints[kJointCount];
 };
 
-// The rest pose: the pelvis 95 cm above the origin, no rotation anywhere.
+// The rest pose: the hips 0.95 m above the origin, no rotation anywhere.
 WalkPose RestPose();
 
 // Pose of walker number `walker` (0 onwards, each on its own circle) at time t seconds.
 WalkPose ComputeWalk(double t, int walker);
 
+// The walker's local joint rotations (each relative to its parent, in the rest frame) laid
+// along the hierarchy from the hips at `root`.
+WalkPose PoseFromJoints(Vec3 root, const Quat (&local)[kJointCount]);
+
 struct PropPose {
     Vec3 position;
-    Quat deviation;
+    Quat rotation;  // physical rotation away from the prop's rest orientation
 };
 
 // A tracked prop circling and turning at table height; `prop` spreads several apart.

@@ -1,0 +1,18 @@
+// Texts the engines trace when they hold back or drop a datagram, for programs in this tree
+// that tell these cases apart (pallux-listen). Each is traced as it stands.
+#pragma once
+
+// A stream frame arrived while the server's protocol version is unknown (no ping reply yet)
+// or being learnt again: it is not decoded (level 4).
+constexpr const char* kTraceFrameHeld =
+    "[Client] Frame dropped: waiting for the server's ping reply to learn its protocol version.";
+// The same for a reply to a frame request or a model-definition request (level 4).
+constexpr const char* kTraceFrameReplyHeld =
+    "[Client] Frame reply dropped: waiting for the server's ping reply to learn its protocol "
+    "version.";
+constexpr const char* kTraceDefinitionHeld =
+    "[Client] Model definition dropped: waiting for the server's ping reply to learn its "
+    "protocol version.";
+// A model definition arrived while no request waits for one (level 4).
+constexpr const char* kTraceDefinitionUnasked =
+    "[Client] Model definition dropped: no request is waiting for one.";
