@@ -1,13 +1,14 @@
 #include "tools/ostra-host/Render.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+
+#include "tools/ostra-host/CairoCaches.h"
 
 namespace ostrahost {
 
@@ -29,19 +30,6 @@ constexpr Colour kLeft = {0.13, 0.36, 0.80};
 constexpr Colour kRight = {0.80, 0.20, 0.14};
 constexpr Colour kCentre = {0.22, 0.22, 0.22};
 constexpr Colour kMark = {0.10, 0.55, 0.25};
-
-// Cairo and its font library keep caches for the life of the process; handing them back at
-// exit keeps leak checkers quiet about what was only ever cached.
-struct CacheRelease {
-    ~CacheRelease() {
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
-};
-
-void ReleaseCachesAtExit() {
-    static CacheRelease release;
-}
 
 void Use(cairo_t* cr, const Colour& c) {
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
@@ -212,7 +200,7 @@ void DrawView(cairo_t* cr, const Sketch& sketch, const View& v, bool front) {
 }  // namespace
 
 bool RenderSketch(const Sketch& sketch, const std::string& file, std::string* error) {
-    ReleaseCachesAtExit();
+    ReleaseCairoCachesAtExit();
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPictureWidth, kPictureHeight),
         cairo_surface_destroy);

@@ -9,6 +9,7 @@
 #include "host/CustomControls.h"
 #include "platform/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
+#include "tools/ostra-host/CairoCaches.h"
 #include "tools/ostra-host/Snapshot.h"
 
 namespace ostrahost {
@@ -202,6 +203,7 @@ bool SnapshotWindow(HWND window, const std::string& file, std::string* error) {
         *error = "there is no window to take a picture of";
         return false;
     }
+    ReleaseCairoCachesAtExit();
     const int width = w.right - w.left;
     const int height = w.bottom - w.top + static_cast<int>(kCaptionHeight);
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
