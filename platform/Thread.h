@@ -1,16 +1,14 @@
 // A thread of the module that its owner joins, with the face of std::thread that the engines
 // use, and one more duty: it can be ended while the module is being unloaded. (A thread that
-// nobody joins is DetachedThread.h's.) Both kinds end the same way on Windows: their last act
-// is one system call that leaves the module's code for good. A detached thread drops its own
-// reference to the module with it; a joined thread reports and waits with it, as below.
+// nobody joins is DetachedThread.h's: it holds the module for as long as it runs.)
 //
 // On Windows the module's static objects are destroyed while the system's loader lock is
 // held, and a thread's exit takes that lock: joining a thread there waits for ever. Once
 // NoteModuleUnloading() has been called (by the module's loader entry), join() therefore does
-// not wait for the thread's exit. The thread's last act is always to report that it has left
-// the module's code and to wait inside the system; join() waits for that report, and then,
-// when the module is being unloaded, ends the waiting thread, which no longer runs any code of
-// the module, instead of letting it exit. Elsewhere this is std::thread.
+// not wait for the thread's exit: it waits until the thread reports that its work is over,
+// and then ends it where it stands (a few instructions short of the system's code, or waiting
+// for the loader lock in it), which takes no lock. At any other time join() waits for the
+// thread's exit as std::thread does. Elsewhere this is std::thread.
 #pragma once
 
 #include <functional>

@@ -26,15 +26,14 @@ bool ModuleUnloading() {
 struct Thread::State {
     std::function<void()> body;
     HANDLE thread = nullptr;
-    HANDLE done = nullptr;        // set by the thread as its last act of the module's code
-    HANDLE release = nullptr;     // lets the thread return and exit normally
-    std::atomic<int> holders{2};  // the thread and its owner; a detached thread closes it
+    HANDLE done = nullptr;        // set by the thread once its work is over
+    std::atomic<int> holders{2};  // the thread and its owner; the last one closes it
 };
 
 namespace {
 
 void Close(Thread::State* s) {
-    for (HANDLE h : {s->thread, s->done, s->release}) {
+    for (HANDLE h : {s->thread, s->done}) {
         if (h != nullptr) {
             CloseHandle(h);
         }
@@ -48,14 +47,13 @@ void Drop(Thread::State* s) {
     }
 }
 
+// A raw system thread: once this returns, the thread runs only the system's code on its way
+// out (where, during an unload, it waits for the loader lock).
 DWORD WINAPI Run(void* parameter) {
     auto* s = static_cast<Thread::State*>(parameter);
     s->body();
     s->body = nullptr;
-    // Reports and waits in one system call, so that after the report the thread runs no
-    // instruction of the module until it is released; ended instead, it never runs one again.
-    // A detached thread has been released beforehand and goes straight on.
-    SignalObjectAndWait(s->done, s->release, INFINITE, FALSE);
+    SetEvent(s->done);
     Drop(s);
     return 0;
 }
@@ -66,8 +64,7 @@ Thread::Thread(std::function<void()> body) {
     auto* s = new State;
     s->body = std::move(body);
     s->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    s->release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (s->done != nullptr && s->release != nullptr) {
+    if (s->done != nullptr) {
         s->thread = CreateThread(nullptr, 0, Run, s, 0, nullptr);
     }
     if (s->thread == nullptr) {
@@ -100,13 +97,13 @@ void Thread::join() {
         throw std::system_error(std::make_error_code(std::errc::invalid_argument));
     }
     State* s = std::exchange(state_, nullptr);
-    // A thread that the system has ended already (the process is ending) reports nothing.
-    const HANDLE either[2] = {s->done, s->thread};
-    WaitForMultipleObjects(2, either, FALSE, INFINITE);
     if (ModuleUnloading()) {
+        // Its work is over (or the system has ended it: the process is ending). At most a few
+        // instructions of the module are left to it, or it waits for the loader lock on its way
+        // out: it is ended where it stands, which needs no lock.
+        const HANDLE either[2] = {s->done, s->thread};
+        WaitForMultipleObjects(2, either, FALSE, INFINITE);
         TerminateThread(s->thread, 0);
-    } else {
-        SetEvent(s->release);
     }
     WaitForSingleObject(s->thread, INFINITE);
     Close(s);  // the thread is gone, whether it dropped its hold or was ended
@@ -116,9 +113,7 @@ void Thread::detach() {
     if (state_ == nullptr) {
         throw std::system_error(std::make_error_code(std::errc::invalid_argument));
     }
-    State* s = std::exchange(state_, nullptr);
-    SetEvent(s->release);
-    Drop(s);
+    Drop(std::exchange(state_, nullptr));
 }
 
 }  // namespace ostra
