@@ -17,7 +17,7 @@
 namespace ostra {
 
 // The module is being unloaded (Windows, under the loader lock); later joins do not wait for
-// a thread's exit. Also true once the process is ending.
+// a thread's exit. Also true once the process is ending. Elsewhere joins wait as always.
 void NoteModuleUnloading();
 bool ModuleUnloading();
 

@@ -91,6 +91,20 @@ struct MessageBoxRecord {
     UINT style;
 };
 OSTRA_UI_API std::vector<MessageBoxRecord> MessageBoxes();
+// The first button of a box of that style: the answer the host gives for the user.
+constexpr int FirstButtonOf(UINT style) {
+    switch (style & MB_TYPEMASK) {
+        case MB_ABORTRETRYIGNORE:
+            return IDABORT;
+        case MB_YESNOCANCEL:
+        case MB_YESNO:
+            return IDYES;
+        case MB_RETRYCANCEL:
+            return IDRETRY;
+        default:
+            return IDOK;
+    }
+}
 OSTRA_UI_API void ClearMessageBoxes();
 #if defined(_WIN32)
 // Records, from now on, every MessageBoxA call that the module makes (through its import of

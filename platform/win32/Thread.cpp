@@ -9,20 +9,6 @@
 
 namespace ostra {
 
-namespace {
-
-std::atomic<bool> unloading{false};
-
-}  // namespace
-
-void NoteModuleUnloading() {
-    unloading = true;
-}
-
-bool ModuleUnloading() {
-    return unloading;
-}
-
 struct Thread::State {
     std::function<void()> body;
     HANDLE thread = nullptr;

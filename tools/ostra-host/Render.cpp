@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "tools/ostra-host/CairoCaches.h"
+#include "tools/ostra-host/CairoDrawing.h"
 
 namespace ostrahost {
 
@@ -17,11 +17,7 @@ namespace {
 constexpr double kHeaderHeight = 36;
 constexpr double kFooterHeight = 28;
 constexpr double kMinimumSpan = 220.0;  // cm shown at least, so a lone node is not a blur
-constexpr const char* kFont = "DejaVu Sans";
 
-struct Colour {
-    double r, g, b;
-};
 constexpr Colour kBackground = {0.97, 0.97, 0.95};
 constexpr Colour kGrid = {0.86, 0.86, 0.84};
 constexpr Colour kGround = {0.55, 0.52, 0.45};
@@ -30,10 +26,6 @@ constexpr Colour kLeft = {0.13, 0.36, 0.80};
 constexpr Colour kRight = {0.80, 0.20, 0.14};
 constexpr Colour kCentre = {0.22, 0.22, 0.22};
 constexpr Colour kMark = {0.10, 0.55, 0.25};
-
-void Use(cairo_t* cr, const Colour& c) {
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-}
 
 const Colour& ColourOf(Side side) {
     return side == Side::Left ? kLeft : side == Side::Right ? kRight : kCentre;

@@ -9,7 +9,7 @@
 #include "host/CustomControls.h"
 #include "platform/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
-#include "tools/ostra-host/CairoCaches.h"
+#include "tools/ostra-host/CairoDrawing.h"
 #include "tools/ostra-host/Snapshot.h"
 
 namespace ostrahost {
@@ -17,12 +17,8 @@ namespace ostrahost {
 namespace {
 
 constexpr double kCaptionHeight = 20;
-constexpr const char* kFont = "DejaVu Sans";
 constexpr double kFontSize = 10;
 
-struct Colour {
-    double r, g, b;
-};
 constexpr Colour kFace = {0.83, 0.82, 0.78};
 constexpr Colour kCaption = {0.04, 0.14, 0.42};
 constexpr Colour kCaptionText = {1, 1, 1};
@@ -32,10 +28,6 @@ constexpr Colour kField = {1, 1, 1};
 constexpr Colour kLight = {1, 1, 1};
 constexpr Colour kShadow = {0.50, 0.50, 0.48};
 constexpr Colour kPressed = {0.74, 0.73, 0.69};
-
-void Use(cairo_t* cr, const Colour& c) {
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-}
 
 std::string TextOf(HWND w) {
     char text[256] = {};

@@ -37,6 +37,8 @@ bool ReadNumber(const char* text, double* value);
 void TakeTypedValue(HWND spinner, const char* text);
 // Forgets the link between a spinner and an edit, from either side.
 void Unlink(HWND spinner, HWND edit);
+// A custom edit window is going: its state goes with it, and its spinner forgets it.
+void ForgetCustEdit(HWND window);
 
 // What the spinner does beyond its values: drawing itself and taking the mouse on Windows;
 // nothing more on the stand-in window system.

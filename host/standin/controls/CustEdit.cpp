@@ -39,6 +39,15 @@ private:
 
 }  // namespace
 
+void ForgetCustEdit(HWND window) {
+    CustEditState* state = CustEditOf(window);
+    if (state) {
+        Unlink(state->spinner, window);
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        delete state;
+    }
+}
+
 }  // namespace ostra::standin
 
 // The interface's vtable and type live in the host library, one for every module.

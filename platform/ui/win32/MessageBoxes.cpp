@@ -15,26 +15,12 @@ MessageBoxFn systemMessageBox = nullptr;
 thread_local HHOOK answerHook = nullptr;
 thread_local UINT answerStyle = 0;
 
-int FirstButton(UINT style) {
-    switch (style & MB_TYPEMASK) {
-        case MB_ABORTRETRYIGNORE:
-            return IDABORT;
-        case MB_YESNOCANCEL:
-        case MB_YESNO:
-            return IDYES;
-        case MB_RETRYCANCEL:
-            return IDRETRY;
-        default:
-            return IDOK;
-    }
-}
-
 LRESULT CALLBACK AnswerProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
         char name[16] = {};
         HWND box = reinterpret_cast<HWND>(wParam);
         if (GetClassNameA(box, name, sizeof name) > 0 && lstrcmpA(name, "#32770") == 0) {
-            PostMessageA(box, WM_COMMAND, MAKEWPARAM(FirstButton(answerStyle), BN_CLICKED), 0);
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(FirstButtonOf(answerStyle), BN_CLICKED), 0);
         }
     }
     return CallNextHookEx(answerHook, code, wParam, lParam);

@@ -133,18 +133,6 @@ std::string Text(HWND dialog, int id) {
     return text;
 }
 
-bool Checked(HWND dialog, int id) {
-    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
-}
-
-bool Shown(HWND dialog, int id) {
-    return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
-}
-
-bool Enabled(HWND dialog, int id) {
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
-}
-
 std::vector<std::string> Entries(HWND dialog, int id) {
     std::vector<std::string> out;
     const HWND c = GetDlgItem(dialog, id);

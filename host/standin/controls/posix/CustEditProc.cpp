@@ -10,15 +10,9 @@ LRESULT CALLBACK CustEditProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_CREATE:
             SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new CustEditState));
             return 0;
-        case WM_DESTROY: {
-            CustEditState* state = CustEditOf(window);
-            if (state) {
-                Unlink(state->spinner, window);
-                SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-                delete state;
-            }
+        case WM_DESTROY:
+            ForgetCustEdit(window);
             return 0;
-        }
         case ui::UIM_TYPE: {
             const char* text = reinterpret_cast<const char*>(lParam);
             SetWindowTextA(window, text);

@@ -56,15 +56,9 @@ LRESULT CALLBACK CustEditProc(HWND window, UINT message, WPARAM wParam, LPARAM l
                 reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE)), nullptr);
             return 0;
         }
-        case WM_DESTROY: {
-            CustEditState* state = CustEditOf(window);
-            if (state) {
-                Unlink(state->spinner, window);
-                SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-                delete state;
-            }
+        case WM_DESTROY:
+            ForgetCustEdit(window);
             return 0;
-        }
         case WM_SIZE:
             MoveWindow(InnerOf(window), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             return 0;

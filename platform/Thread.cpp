@@ -10,7 +10,6 @@ std::atomic<bool> unloading{false};
 
 }  // namespace
 
-// Unloading takes no lock here that a thread's exit would need: joins wait as always.
 void NoteModuleUnloading() {
     unloading = true;
 }

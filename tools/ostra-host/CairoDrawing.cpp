@@ -1,6 +1,5 @@
-#include "tools/ostra-host/CairoCaches.h"
+#include "tools/ostra-host/CairoDrawing.h"
 
-#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 namespace ostrahost {
