@@ -166,6 +166,30 @@ TEST_F(ModuleTest, TheFirstOpeningShowsEveryDefault) {
     EXPECT_FALSE(IsWindow(panel));
 }
 
+#if defined(_WIN32)
+// On the system's window system the spinner is a real window: a click on its upper arrow turns
+// it up one step, on its lower arrow down, and the linked edit and the panel follow.
+TEST_F(ModuleTest, TheSpinnersArrowsTurnItOneStepAtAClick) {
+    LoadedModule module(kModule);
+    ASSERT_TRUE(module.Ok()) << module.Error();
+    HWND panel = OpenUtility(EntryPoints(module));
+    ASSERT_NE(panel, nullptr) << Why();
+    HWND spinner = GetDlgItem(panel, IDC_FRAMES_SPIN);
+    ASSERT_NE(spinner, nullptr);
+    RECT r{};
+    ASSERT_TRUE(GetClientRect(spinner, &r));
+    SendMessageA(spinner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    SendMessageA(spinner, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+    EXPECT_EQ(ui::Text(panel, IDC_FRAMES_EDIT), "3001");
+    for (int i = 0; i < 2; ++i) {
+        SendMessageA(spinner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, r.bottom - 1));
+        SendMessageA(spinner, WM_LBUTTONUP, 0, MAKELPARAM(1, r.bottom - 1));
+    }
+    EXPECT_EQ(ui::Text(panel, IDC_FRAMES_EDIT), "2999");
+    ASSERT_TRUE(ui::Close(panel));
+}
+#endif
+
 // Waits, a bounded while, for the threads that were joined to leave the process's list.
 bool SettlesAt(int threads, int sockets) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
