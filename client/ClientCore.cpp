@@ -17,11 +17,12 @@ ClientCore::ClientCore() : descriptions(nullptr), madeDescriptions(nullptr) {
     }));
 }
 
-// A lookup still running no longer writes here once it is told so; threads and sockets go
-// next, so that no listener touches the records being released.
+// Threads and sockets go first: the command listener starts lookups (a ping reply may be
+// arriving), and no listener may touch the records being released. A lookup still running
+// no longer writes here once it is told so.
 ClientCore::~ClientCore() {
-    hostLookup.reset();
     StopListening();
+    hostLookup.reset();
     ReleaseSocketLibrary();
     ReleaseRecords();
 }

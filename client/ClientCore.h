@@ -46,6 +46,11 @@ public:
     // its user pointer: 0.
     int SetDataCallback(DataCallbackFunc callback, void* user);
 
+    // Stores the function that sees every datagram taken from the server, whole and before
+    // it is decoded, on the listener thread that received it, and its user pointer (null
+    // removes it): 0.
+    int SetRawCallback(RawCallbackFunc callback, void* user);
+
     // The multicast group to join, as dotted text (cut to 127 characters); takes effect at the
     // next Initialize.
     void SetMulticastAddress(const char* address);
@@ -160,7 +165,7 @@ protected:
     void ReceiveCommands(bool streamOnCommandSocket);
     void HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket);
     void HandleData(int received, const sockaddr_in& from);
-    void HandlePingReply(const sockaddr_in& from, int payloadBytes);
+    void HandlePingReply(const sockaddr_in& from, int received, int payloadBytes);
     void HandleStreamFrame(const char* payload, int payloadBytes);
     void HandleFrameReply(const char* payload, int payloadBytes, bool streamOnCommandSocket);
     void HandleModelDefinition(const char* payload, int payloadBytes);
@@ -169,6 +174,15 @@ protected:
     // Hands a reply to the waiting request, if any, and wakes it.
     void DeliverReply(unsigned short command, const char* bytes, int count,
                       sDataDescriptions* replyDescriptions);
+    // Hands a datagram from the server to the raw callback, if one is set. The unset case is
+    // one relaxed load, so the data path costs nothing more without a tap.
+    void Tap(const sDatagram& packet, int received) {
+        if (rawTapSet.load(std::memory_order_relaxed))
+            CallRawTap(packet, received);
+    }
+    void CallRawTap(const sDatagram& packet, int received);
+    // True when the datagram's source is the server's address; nothing is traced.
+    bool IsServerAddress(const sockaddr_in& from) const;
     // The same with replyLock held; true when the request is to be woken.
     bool FillReplyLocked(unsigned short command, const char* bytes, int count,
                          sDataDescriptions* replyDescriptions);
@@ -212,13 +226,17 @@ protected:
     ostra::Thread commandThread;
     ostra::Thread dataThread;
     void* dataCallbackUser = nullptr;
+    RawCallbackFunc rawCallback = nullptr;  // with rawCallbackUser, under stateLock
+    void* rawCallbackUser = nullptr;
+    std::atomic<bool> rawTapSet{false};  // rawCallback is not null
     // Looks up the server's name into a buffer of its own, never waited for; its result is
     // dropped once the engine has gone or connected again.
     std::unique_ptr<HostNameLookup> hostLookup;
 
     // Guards what the listeners, the lookup and the callers share: serverDescription,
     // serverEndpoint, multicastAddress and multicastText, dataCallback and dataCallbackUser,
-    // descriptions. Held only for short copies, never while calling out.
+    // rawCallback and rawCallbackUser, descriptions. Held only for short copies, never while
+    // calling out.
     mutable std::mutex stateLock;
     // Orders the data listener's socket against Uninitialize: it publishes dataSocket, or
     // sees stopping and closes its socket again.

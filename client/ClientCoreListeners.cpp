@@ -48,6 +48,10 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
                 ip[1], ip[2], ip[3], command, commandPacket.nDataBytes);
     const int payloadBytes = ReceivedPayloadBytes(commandPacket, received);
     const char* payload = commandPacket.payload;
+    // A ping reply reaches the tap once it has been accepted as the server's.
+    if (command != PLX_PING_REPLY && rawTapSet.load(std::memory_order_relaxed) &&
+        IsServerAddress(from))
+        CallRawTap(commandPacket, received);
 
     switch (command) {
         case PLX_PING: {
@@ -59,7 +63,7 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
             break;
         }
         case PLX_PING_REPLY:
-            HandlePingReply(from, payloadBytes);
+            HandlePingReply(from, received, payloadBytes);
             break;
         case PLX_TEXT_REPLY:
         case PLX_UNRECOGNIZED_REQUEST:
@@ -95,7 +99,7 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
     }
 }
 
-void ClientCore::HandlePingReply(const sockaddr_in& from, int payloadBytes) {
+void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payloadBytes) {
     sPeerIdentity peer;
     if (!ReadPeerIdentity(commandPacket, payloadBytes, peer))
         return;  // too short to be one
@@ -120,17 +124,34 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int payloadBytes) {
         TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
         return;
     }
+    Tap(commandPacket, received);
     StartHostNameLookup(from.sin_addr);
     ReportConnected();
 }
 
-bool ClientCore::FromServer(const sockaddr_in& from) {
+bool ClientCore::IsServerAddress(const sockaddr_in& from) const {
     uint32_t host;
     {
         std::lock_guard<std::mutex> lock(stateLock);
         std::memcpy(&host, serverDescription.hostIP, sizeof host);
     }
-    if (from.sin_addr.s_addr == host)
+    return from.sin_addr.s_addr == host;
+}
+
+void ClientCore::CallRawTap(const sDatagram& packet, int received) {
+    RawCallbackFunc callback;
+    void* user;
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        callback = rawCallback;
+        user = rawCallbackUser;
+    }
+    if (callback != nullptr)
+        callback(reinterpret_cast<const char*>(&packet), received, user);
+}
+
+bool ClientCore::FromServer(const sockaddr_in& from) {
+    if (IsServerAddress(from))
         return true;
     const unsigned char* ip = Octets(from);
     TraceEngine(4, "[Client] Ignoring packet from %d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
@@ -266,6 +287,7 @@ void ClientCore::HandleData(int received, const sockaddr_in& from) {
         return;
     if (!FromServer(from))
         return;
+    Tap(dataPacket, received);
     ReportConnected();
     const unsigned char* ip = Octets(from);
     const unsigned short command = dataPacket.Command;

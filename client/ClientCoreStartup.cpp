@@ -268,6 +268,14 @@ int ClientCore::SetDataCallback(DataCallbackFunc callback, void* user) {
     return 0;
 }
 
+int ClientCore::SetRawCallback(RawCallbackFunc callback, void* user) {
+    std::lock_guard<std::mutex> lock(stateLock);
+    rawCallback = callback;
+    rawCallbackUser = user;
+    rawTapSet.store(callback != nullptr, std::memory_order_relaxed);
+    return 0;
+}
+
 void ClientCore::SetMulticastAddress(const char* address) {
     if (address == nullptr)
         return;

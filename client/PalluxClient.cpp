@@ -46,6 +46,11 @@ int PalluxClient::SetDataCallback(void (*CallbackFunction)(sFrameOfMocapData*, v
     return engine->SetDataCallback(CallbackFunction, pUserData);
 }
 
+int PalluxClient::SetRawCallback(void (*CallbackFunction)(const char*, int, void*),
+                                 void* pUserData) {
+    return engine->SetRawCallback(CallbackFunction, pUserData);
+}
+
 int PalluxClient::SetMessageCallback(void (*CallbackFunction)(int, char*)) {
     PalluxHelper::SetErrorMsgHandlerFunc(CallbackFunction);
     return 0;

@@ -51,6 +51,12 @@ public:
     // client; the frame is valid for the duration of the call. Set it before Initialize. 0.
     int SetDataCallback(void (*CallbackFunction)(sFrameOfMocapData* pFrameOfData, void* pUserData),
                         void* pUserData = nullptr);
+    // The function that sees every datagram taken from the server (its address checked), whole
+    // as it arrived and before it is decoded: ping replies, replies to requests, frames and
+    // messages, on the listener thread that received it. The bytes are valid for the duration
+    // of the call; the call holds up that listener, so it only copies. Null removes it. 0.
+    int SetRawCallback(void (*CallbackFunction)(const char* datagram, int bytes, void* pUserData),
+                       void* pUserData = nullptr);
     // The function that receives the trace messages, for every client and PalluxHelper of the
     // process, on whichever thread traces. 0.
     int SetMessageCallback(void (*CallbackFunction)(int level, char* message));

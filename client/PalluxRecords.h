@@ -121,3 +121,5 @@ static_assert(sizeof(sLabeledMarkerSample) == 20, "labeled markers are copied as
 
 // Receives each decoded stream frame, on a listener thread of the client.
 typedef void (*DataCallbackFunc)(sFrameOfMocapData* frame, void* user);
+// Receives one datagram from the server as it arrived: header and payload, `bytes` long.
+typedef void (*RawCallbackFunc)(const char* datagram, int bytes, void* user);

@@ -7,9 +7,11 @@
 include(CMakePackageConfigHelpers)
 
 set(OSTRA_PUBLIC_HEADERS
+    ${PROJECT_SOURCE_DIR}/client/PalluxC.h
+    ${PROJECT_SOURCE_DIR}/client/PalluxCRecords.h
     ${PROJECT_SOURCE_DIR}/client/PalluxClient.h
     ${PROJECT_SOURCE_DIR}/client/PalluxRecords.h
-    ${PROJECT_SOURCE_DIR}/client/PalluxExport.h
+    ${PROJECT_SOURCE_DIR}/platform/PalluxExport.h
     ${PROJECT_SOURCE_DIR}/helpers/PalluxHelper.h
     ${PROJECT_SOURCE_DIR}/platform/SocketTypes.h
 )

@@ -47,7 +47,7 @@ done
 echo "== thread sanitizer build of the threaded tests"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=thread
 cmake --build build-tsan -j "$jobs" --target threaded-tests
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan-suppressions.txt
 ctest --test-dir build-tsan -j "$jobs" -L threads --output-on-failure --no-tests=ignore
 
 bash scripts/test-windows.sh build-asan

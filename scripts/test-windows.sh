@@ -2,7 +2,9 @@
 # The Windows check: installs the cross compiler, Wine and Xvfb when missing, cross-builds the
 # module, the programs and the test suites for 32-bit Windows, runs the suites under Wine (in a
 # private prefix under the build folder, on a virtual X display of its own, so that windows are
-# really made and drawn), then the stream between the two platforms and the panel on both.
+# really made and drawn), then the stream between the two platforms and the panel on both. The
+# suites include the outside programs: the C++ client and the C program on the C interface
+# (tests/capi), each built against the installed DLL and run against the Windows simulator.
 #
 #   scripts/test-windows.sh [LINUX_BUILD]
 #

@@ -16,6 +16,7 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
 
 for f in include/OstraMoCap/PalluxClient.h include/OstraMoCap/PalluxHelper.h \
+         include/OstraMoCap/PalluxC.h include/OstraMoCap/PalluxCRecords.h \
          include/OstraMoCap/PalluxRecords.h include/OstraMoCap/PalluxExport.h \
          include/OstraMoCap/SocketTypes.h bin/OstraMoCap.dlu lib/libOstraMoCap.dll.a \
          lib/pkgconfig/ostramocap.pc lib/cmake/OstraMoCap/OstraMoCapConfig.cmake; do

@@ -22,12 +22,12 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
     EXPECT_EQ(o.dataPort, 1511);
     EXPECT_EQ(o.timeout, 10.0);
 
-    ASSERT_EQ(
-        ParseListenOptions({"--local", "10.1.2.3", "--server=10.1.2.4", "--command-port", "1600",
-                            "--data-port=1601", "--multicast-address", "239.1.2.3", "--unicast",
-                            "--verbosity", "4", "--frames", "25", "--json", "--timeout", "2.5"},
-                           o, error),
-        ParseResult::Run)
+    ASSERT_EQ(ParseListenOptions({"--local", "10.1.2.3", "--server=10.1.2.4", "--command-port",
+                                  "1600", "--data-port=1601", "--multicast-address", "239.1.2.3",
+                                  "--unicast", "--verbosity", "4", "--frames", "25", "--json",
+                                  "--timeout", "2.5", "--record", "take.plxtake"},
+                                 o, error),
+              ParseResult::Run)
         << error;
     EXPECT_EQ(o.local, "10.1.2.3");
     EXPECT_EQ(o.server, "10.1.2.4");
@@ -38,6 +38,7 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
     EXPECT_EQ(o.verbosity, 4);
     EXPECT_EQ(o.frames, 25);
     EXPECT_EQ(o.timeout, 2.5);
+    EXPECT_EQ(o.record, "take.plxtake");
 
     const std::vector<std::vector<std::string>> bad = {
         {"--command-port", "0"},
@@ -50,6 +51,8 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
         {"--nonsense"},
         {"--json=1"},
         {"--server", "a.very.long.host.name"},
+        {"--record", ""},
+        {"--record"},
     };
     for (const auto& args : bad) {
         ListenOptions fresh;

@@ -6,8 +6,8 @@ set -euo pipefail
 build=$1 source=$2 cxx=$3 flags=$4 cmake=$5 sim=$6
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-outside.XXXXXX")
-sim_pid=""
-trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/../net/sim_ports.sh"
+trap 'stop_sim; rm -rf "$work"' EXIT
 prefix=$work/prefix
 # A cross build runs its programs through an emulator (OSTRA_EMULATOR), and a Windows program
 # finds the module's DLL beside itself.
@@ -26,19 +26,7 @@ read -r -a extra <<< "$flags"
 for mode in 0 1; do
     unicast=()
     [ "$mode" = 1 ] && unicast=(--unicast)
-    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet "${unicast[@]}" \
-        > "$work/sim.log" 2>&1 &
-    sim_pid=$!
-    ports=""
-    for _ in $(seq 100); do
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$work/sim.log")
-        [ -n "$ports" ] && break
-        sleep 0.05
-    done
-    [ -n "$ports" ] || { cat "$work/sim.log"; exit 1; }
-    read -r cp dp <<< "$ports"
+    start_sim "$work/sim-$mode.log" "$sim" --duration 20 --rate 200 --quiet "${unicast[@]}"
     "${run[@]}" "$client" "$mode" "$cp" "$dp"
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    sim_pid=""
+    stop_sim
 done

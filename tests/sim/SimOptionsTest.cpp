@@ -77,6 +77,15 @@ TEST(SimOptions, FlagsLandInTheirFields) {
     EXPECT_TRUE(ValidateSimOptions(defaults, error)) << error;
     EXPECT_EQ(ParseSimOptions({"--help"}, o, error), ParseResult::Help);
     EXPECT_NE(SimUsage().find("--restart-every"), std::string::npos);
+
+    SimOptions replay;
+    ASSERT_EQ(ParseSimOptions({"--replay", "a.plxtake", "--speed=0.5", "--loop", "--salvage"},
+                              replay, error),
+              ParseResult::Run)
+        << error;
+    EXPECT_EQ(replay.replay, "a.plxtake");
+    EXPECT_EQ(replay.speed, 0.5);
+    EXPECT_TRUE(replay.loop && replay.salvage);
 }
 
 TEST(SimOptions, BadValuesAreRefusedNamingTheFlag) {
@@ -106,6 +115,10 @@ TEST(SimOptions, BadValuesAreRefusedNamingTheFlag) {
         {"--frames"},
         {"--bogus"},
         {"--unicast=1"},
+        {"--speed", "0"},
+        {"--speed", "101"},
+        {"--replay", ""},
+        {"--loop=1"},
     };
     for (const auto& args : bad) {
         SimOptions o;
@@ -133,6 +146,11 @@ TEST(SimOptions, CombinationsThatCannotWorkAreRefused) {
         {{"--app", "ostra", "--toes", "--skeletons", "50", "--protocol", "2.1"}, "one datagram"},
         // a marker set each, plus the bodies and skeletons themselves
         {{"--skeletons", "30", "--rigid-bodies", "71", "--protocol", "2.1"}, "model definitions"},
+        // the flags of a replay without a take
+        {{"--loop"}, "apply to --replay"},
+        {{"--speed", "2"}, "apply to --replay"},
+        // a take that is not there: its name and the system's reason
+        {{"--replay", "/nonexistent/take.plxtake"}, "/nonexistent/take.plxtake: No such file"},
     };
     for (const Case& c : cases) {
         SimOptions o;

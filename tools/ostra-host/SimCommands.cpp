@@ -1,5 +1,6 @@
 // The capture-server simulator inside the host program, for scripts that need a server:
-//   sim [pallux-sim FLAGS...]   starts it, on free ports unless the flags give ports
+//   sim [pallux-sim FLAGS...]   starts it, on free ports unless the flags give ports;
+//                               "sim --replay FILE" serves a recorded take instead
 //   sim stop                    stops it
 // Once started, $SIM_ADDRESS, $SIM_COMMAND_PORT, $SIM_DATA_PORT and $SIM_MULTICAST name where it
 // serves, for typing into the panel; after "sim stop" they name where it served.
@@ -57,9 +58,12 @@ bool Sim(Session& session, const Args& args, std::string* error) {
     vars["SIM_COMMAND_PORT"] = std::to_string(sim->CommandPort());
     vars["SIM_DATA_PORT"] = std::to_string(sim->DataPort());
     vars["SIM_MULTICAST"] = options.multicastAddress;
-    session.Print(JsonObject()
-                      .String("sim", options.app == palluxsim::App::Halden ? "Halden" : "Ostra")
-                      .String("address", options.localAddress)
+    JsonObject line;
+    line.String("sim", sim->AppName());
+    if (!options.replay.empty()) {
+        line.String("replay", options.replay);
+    }
+    session.Print(line.String("address", options.localAddress)
                       .Int("command_port", sim->CommandPort())
                       .Int("data_port", sim->DataPort())
                       .String("multicast", options.multicastAddress)

@@ -155,6 +155,22 @@ std::string ListenFormat::Frame(const sFrameOfMocapData& f, const std::string& t
     return line;
 }
 
+std::string ListenFormat::Take(const std::string& file, const plxtake::RecorderCounts& c) const {
+    const auto n = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+    if (json_) {
+        return "{\"take\":{\"file\":" + JsonString(file) +
+               Format(
+                   ",\"datagrams\":%llu,\"modelDefinitions\":%llu,\"identities\":%llu,"
+                   "\"lost\":%llu}}",
+                   n(c.datagrams), n(c.models), n(c.identities), n(c.lost));
+    }
+    std::string line = Format("take: %llu datagrams, %llu model definitions, %llu identities",
+                              n(c.datagrams), n(c.models), n(c.identities));
+    if (c.lost > 0)
+        line += Format(", %llu datagrams lost (the disk fell behind)", n(c.lost));
+    return line + " in " + file;
+}
+
 std::string ListenFormat::Summary(const FrameStats& s) const {
     if (json_) {
         return Format(

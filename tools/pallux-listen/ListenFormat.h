@@ -6,6 +6,7 @@
 
 #include "client/PalluxRecords.h"
 #include "tools/pallux-listen/FrameStats.h"
+#include "tools/take/TakeRecorder.h"
 
 namespace palluxlisten {
 
@@ -32,6 +33,8 @@ public:
     std::string Frame(const sFrameOfMocapData& frame, const std::string& timecode) const;
     std::string Summary(const FrameStats& stats) const;
     std::vector<std::string> Timeout(const TimeoutReport& report) const;
+    // What --record wrote.
+    std::string Take(const std::string& file, const plxtake::RecorderCounts& counts) const;
 
 private:
     bool json_;

@@ -56,7 +56,8 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
         }
         const bool known = name == "--local" || name == "--server" || name == "--command-port" ||
                            name == "--data-port" || name == "--multicast-address" ||
-                           name == "--verbosity" || name == "--frames" || name == "--timeout";
+                           name == "--verbosity" || name == "--frames" || name == "--timeout" ||
+                           name == "--record";
         if (!known) {
             error = "unknown option " + name + " (see --help)";
             return ParseResult::Error;
@@ -74,6 +75,9 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
             o.local = value;
         } else if (name == "--server") {
             o.server = value;
+        } else if (name == "--record") {
+            o.record = value;
+            ok = !value.empty();
         } else if (name == "--multicast-address") {
             o.multicastAddress = value;
         } else if (name == "--command-port" || name == "--data-port") {
@@ -119,10 +123,13 @@ line per frame, and a summary at the end.
   --timeout S               give up when no frame arrives within S seconds, and end when
                             the stream stops for that long (default 10)
   --json                    one JSON object per line instead of text
+  --record FILE             also write what the server sends to the take FILE (.plxtake),
+                            for pallux-sim --replay; an existing FILE is never replaced
   --verbosity L             client messages on stderr up to level L, 0 to 4 (default 1)
   --help                    this text
 
-Exit status: 0 when frames arrived, 1 when none did, 2 for a bad command line.
+Exit status: 0 when frames arrived, 1 when none did, 2 for a bad command line or a take
+file that cannot be created, 3 when the take could not be written in full.
 )";
 }
 

@@ -17,6 +17,7 @@ struct ListenOptions {
     long long frames = 0;                            // --frames: stop after N (0 = no limit)
     bool json = false;                               // --json: one JSON object per line
     double timeout = 10.0;                           // --timeout: seconds without a frame
+    std::string record;                              // --record: the take file to write
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -15,6 +15,7 @@
 #include "tools/pallux-listen/FrameStats.h"
 #include "tools/pallux-listen/ListenFormat.h"
 #include "tools/pallux-listen/ListenOptions.h"
+#include "tools/take/TakeRecorder.h"
 
 namespace {
 
@@ -111,7 +112,17 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // The take is created first: a name that cannot be used stops the program before it
+    // connects.
+    plxtake::TakeRecorder recorder;
+    if (!options.record.empty() && !recorder.Start(options.record, error)) {
+        std::fprintf(stderr, "pallux-listen: %s\n", error.c_str());
+        return 2;
+    }
+
     PalluxClient client(options.unicast ? 1 : 0);
+    if (!options.record.empty())
+        client.SetRawCallback(plxtake::TakeRecorder::Tap, &recorder);
     printedLevel = options.verbosity;
     client.SetVerbosityLevel(options.verbosity > 4 ? options.verbosity : 4);
     client.SetMessageCallback(OnMessage);
@@ -129,6 +140,11 @@ int main(int argc, char** argv) {
     if (started != 0) {
         std::fprintf(stderr, "pallux-listen: the client could not start (result %d)%s\n", started,
                      options.verbosity < 3 ? "; --verbosity 3 tells why" : "");
+        if (!options.record.empty()) {
+            // Nothing can have reached it: the name stays free for the next attempt.
+            recorder.Stop(error);
+            std::remove(options.record.c_str());
+        }
         return 1;
     }
     const std::string endpoint = std::string(server) + ":" + std::to_string(options.commandPort);
@@ -187,5 +203,19 @@ int main(int argc, char** argv) {
     listener.enough = true;
     if (listener.stats.Received() > 0)
         PrintLines({listener.format.Summary(listener.stats)});
+    if (!options.record.empty()) {
+        // The client has stopped: nothing reaches the recorder any more.
+        const bool written = recorder.Stop(error);
+        PrintLines({listener.format.Take(options.record, recorder.Counts())});
+        if (!written) {
+            std::fprintf(stderr, "pallux-listen: %s\n", error.c_str());
+            return 3;
+        }
+        if (recorder.Counts().lost > 0) {
+            std::fprintf(stderr,
+                         "pallux-listen: the take misses datagrams: the disk fell behind\n");
+            return 3;
+        }
+    }
     return status;
 }

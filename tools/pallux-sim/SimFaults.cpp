@@ -76,6 +76,9 @@ std::vector<uint8_t> FaultPlan::Malform(const std::vector<uint8_t>& datagram,
                                         std::mt19937& rng) {
     std::vector<uint8_t> d = datagram;
     const size_t payload = d.size() - kDatagramHeaderBytes;
+    if (kind == Malformation::LyingCount && counts.empty()) {
+        kind = Malformation::LyingDataBytes;  // a replayed frame whose counts were not found
+    }
     switch (kind) {
         case Malformation::Truncated:
             // Anything from a bare byte to one byte short; the header still promises all.

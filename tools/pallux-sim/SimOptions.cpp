@@ -9,6 +9,7 @@
 #include "tools/pallux-sim/SimAddress.h"
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimScene.h"
+#include "tools/pallux-sim/TakeReplay.h"
 
 namespace palluxsim {
 namespace {
@@ -141,6 +142,15 @@ const std::map<std::string, Flag>& Flags() {
         {"--seed",
          {true, "a number from 0 to 4294967295", Integer(&SimOptions::seed, 0, UINT32_MAX)}},
         {"--quiet", {false, "", Switch(&SimOptions::quiet)}},
+        {"--replay",
+         {true, "a take file (.plxtake)",
+          [](const std::string& v, SimOptions& o) {
+              o.replay = v;
+              return !v.empty();
+          }}},
+        {"--speed", {true, "a factor from 0.01 to 100", Real(&SimOptions::speed, 0.01, 100)}},
+        {"--loop", {false, "", Switch(&SimOptions::loop)}},
+        {"--salvage", {false, "", Switch(&SimOptions::salvage)}},
     };
     return flags;
 }
@@ -228,6 +238,18 @@ bool ValidateSimOptions(const SimOptions& o, std::string& error) {
             return false;
         }
     }
+    if (o.replay.empty() && (o.loop || o.salvage || o.speed != 1.0)) {
+        error = "--speed, --loop and --salvage apply to --replay";
+        return false;
+    }
+    if (!o.replay.empty()) {
+        // The take brings its own model and frames: the file is what there is to check.
+        if (!(o.speed >= 0.01 && o.speed <= 100)) {
+            error = "--speed lies from 0.01 to 100";
+            return false;
+        }
+        return CheckTake(o.replay, o.salvage, error);
+    }
 
     // What one frame and the model definition need against what a client holds and what one
     // datagram carries.
@@ -309,10 +331,20 @@ Faults, for reliability tests (shares of the stream's frames, 0 to 1):
   --restart-every N         frame numbering starts again at 0 every N frames
   --seed N                  seed of the fault generator (default 1)
 
+Replaying a take recorded by pallux-listen --record:
+  --replay FILE             serve the take's server identity and model definitions, and
+                            stream its datagrams at their recorded times (--app, --toes,
+                            --protocol, --rate, --skeletons and --rigid-bodies do not
+                            apply; the fault flags, --frames and --duration do)
+  --speed X                 play X times as fast (default 1; 0.01 to 100)
+  --loop                    start the take again at its end (frame numbers restart)
+  --salvage                 play a take that was cut short (a crash while recording) up
+                            to its last whole record
+
   --quiet                   print only the first line
   --help                    this text
 
-Exit codes: 0 done, 1 could not start, 2 bad options.
+Exit codes: 0 done, 1 could not start, 2 bad options or a take that cannot be played.
 )";
 }
 

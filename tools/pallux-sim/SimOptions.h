@@ -41,6 +41,13 @@ struct SimOptions {
     uint32_t seed = 1;         // --seed: the faults repeat for the same seed
 
     bool quiet = false;  // --quiet: no per-client lines
+
+    // Replaying a take instead of the synthetic scene: the take's identity, model definitions
+    // and stream; app, protocol, rate and model counts then do not apply.
+    std::string replay;    // --replay FILE
+    double speed = 1.0;    // --speed: 2 plays twice as fast
+    bool loop = false;     // --loop: start the take again at its end
+    bool salvage = false;  // --salvage: play a take cut short up to its last whole record
 };
 
 // What ParseSimOptions found.

@@ -1,5 +1,7 @@
 #include "tools/pallux-sim/SimServer.h"
 
+#include "tools/pallux-sim/SimServerImpl.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,12 +13,14 @@
 
 #include "client/PalluxWire.h"
 #include "platform/Sockets.h"
+#include "tools/pallux-sim/FrameCounts.h"
 #include "tools/pallux-sim/SimAddress.h"
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimFaults.h"
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/SimSocket.h"
 #include "tools/pallux-sim/SimTexts.h"
+#include "tools/pallux-sim/TakeReplay.h"
 
 namespace palluxsim {
 
@@ -29,7 +33,7 @@ constexpr size_t kMaxClients = 64;  // unicast destinations kept, the most recen
 Version4 AppVersion(App app) {
     return app == App::Halden ? Version4{3, 1, 0, 0} : Version4{1, 7, 0, 0};
 }
-const char* AppName(App app) {
+const char* AppNameOf(App app) {
     return app == App::Halden ? "Halden" : "Ostra";
 }
 
@@ -53,68 +57,6 @@ uint16_t ReadU16(const uint8_t* p) {
 }
 
 }  // namespace
-
-struct SimServer::Impl {
-    explicit Impl(const SimOptions& o) : options(o), faults(o) {}
-
-    SimOptions options;
-    std::unique_ptr<SimScene> scene;  // made once the options are known to be good
-    FaultPlan faults;                 // stream thread only
-    std::function<void(const std::string&)> log;
-
-    std::string error;
-    bool started = false;
-    bool socketsStarted = false;
-    uint32_t localAddress = 0;
-    uint32_t groupAddress = 0;
-    uint16_t commandPort = 0;
-    uint16_t dataPort = 0;
-    SimSocket commandSocket;
-    SimSocket dataSocket;
-    std::vector<uint8_t> pingReply;
-    std::vector<uint8_t> modelDefinition;
-
-    std::thread commandThread;
-    std::thread streamThread;
-    std::mutex stopMutex;  // one Stop at a time
-
-    std::mutex stateMutex;
-    std::condition_variable stateChanged;
-    bool stopping = false;
-    bool done = false;
-
-    std::mutex clientsMutex;
-    std::vector<Endpoint> clients;
-
-    std::atomic<uint64_t> pings{0}, answered{0}, framesSent{0}, framesGenerated{0}, malformed{0},
-        restarts{0};
-    std::atomic<int64_t> lastIndex{0};
-    std::atomic<int32_t> lastFrameNumber{0};
-    std::atomic<int32_t> nextFrameNumber{0};
-    FaultTally tally;  // copied from the stream thread under stateMutex
-    std::atomic<uint64_t> clientCount{0};
-
-    void Say(const std::string& line) {
-        if (log) {
-            log(line);
-        }
-    }
-
-    bool Stopping() {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        return stopping;
-    }
-
-    bool OpenSockets();
-    void CommandLoop();
-    void Answer(const uint8_t* datagram, int length, Endpoint from);
-    void NoteClient(Endpoint from, const uint8_t* payload, int payloadBytes);
-    void StreamLoop();
-    void SendStream(const std::vector<Outgoing>& batch);
-    std::vector<uint8_t> FrameDatagram(int64_t index, int32_t frameNumber,
-                                       std::vector<CountField>* counts) const;
-    void Shut();
-};
 
 SimServer::SimServer(const SimOptions& options) : impl_(new Impl(options)) {}
 
@@ -149,18 +91,29 @@ bool SimServer::Start() {
         s.Shut();
         return false;
     }
+    if (!s.options.replay.empty()) {
+        if (!s.StartReplay()) {
+            s.Shut();
+            return false;
+        }
+        s.started = true;
+        s.commandThread = std::thread([&s] { s.CommandLoop(); });
+        s.streamThread = std::thread([&s] { s.ReplayLoop(); });
+        return true;
+    }
 
     ProtocolVersion v = s.scene->Version();
     Version4 protocol{static_cast<uint8_t>(v.major), static_cast<uint8_t>(v.minor), 0, 0};
     s.pingReply = MakeDatagram(
         PLX_PING_REPLY,
-        EncodePeerIdentity(AppName(s.options.app), AppVersion(s.options.app), protocol));
+        EncodePeerIdentity(AppNameOf(s.options.app), AppVersion(s.options.app), protocol));
     s.modelDefinition =
         MakeDatagram(PLX_MODEL_DEFINITION, EncodeModelDefinition(s.scene->Model(), v));
+    s.served = TextContext{s.options.rate, AppNameOf(s.options.app), v.major, v.minor, 0};
 
     std::string mode = s.options.unicast ? "unicast to each client that pings"
                                          : "multicast " + s.options.multicastAddress;
-    s.Say(std::string("pallux-sim: ") + AppName(s.options.app) + " " +
+    s.Say(std::string("pallux-sim: ") + AppNameOf(s.options.app) + " " +
           VersionText(AppVersion(s.options.app)) + ", protocol " + std::to_string(v.major) + "." +
           std::to_string(v.minor) + ", on " + FormatAddress(s.localAddress) + " command port " +
           std::to_string(s.commandPort) + ", data port " + std::to_string(s.dataPort) + ", " +
@@ -274,6 +227,11 @@ uint16_t SimServer::CommandPort() const {
 uint16_t SimServer::DataPort() const {
     return impl_->dataPort;
 }
+std::string SimServer::AppName() const {
+    std::lock_guard<std::mutex> lock(impl_->servedMutex);
+    return impl_->served.appName;
+}
+
 int32_t SimServer::NextFrameNumber() const {
     return impl_->nextFrameNumber.load();
 }
@@ -331,24 +289,39 @@ void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from)
 
     // Counted before the reply goes, so whoever has the reply sees it counted.
     switch (command) {
-        case PLX_PING:
+        case PLX_PING: {
             ++pings;
             NoteClient(from, payload, payloadBytes);
+            std::lock_guard<std::mutex> lock(servedMutex);
             commandSocket.SendTo(from, pingReply);
             break;
-        case PLX_MODEL_DEFINITION_REQUEST:
+        }
+        case PLX_MODEL_DEFINITION_REQUEST: {
             ++answered;
+            std::lock_guard<std::mutex> lock(servedMutex);
             commandSocket.SendTo(from, modelDefinition);
             break;
+        }
         case PLX_FRAME_REQUEST:
             ++answered;
+            if (take) {
+                std::lock_guard<std::mutex> lock(servedMutex);
+                if (!lastReplayedFrame.empty())
+                    commandSocket.SendTo(from, lastReplayedFrame);
+                break;
+            }
             commandSocket.SendTo(from,
                                  FrameDatagram(lastIndex.load(), lastFrameNumber.load(), nullptr));
             break;
         case PLX_TEXT_REQUEST: {
             std::vector<uint8_t> reply;
-            bool known = AnswerText(payload, payloadBytes,
-                                    TextContext{options, *scene, lastFrameNumber.load()}, reply);
+            TextContext context;
+            {
+                std::lock_guard<std::mutex> lock(servedMutex);
+                context = served;
+            }
+            context.currentFrame = lastFrameNumber.load();
+            bool known = AnswerText(payload, payloadBytes, context, reply);
             ++answered;
             commandSocket.SendTo(from, known ? MakeDatagram(PLX_TEXT_REPLY, reply)
                                              : MakeDatagram(PLX_UNRECOGNIZED_REQUEST, {}));
@@ -416,7 +389,7 @@ std::vector<uint8_t> SimServer::Impl::FrameDatagram(int64_t index, int32_t frame
     return MakeDatagram(PLX_FRAME_OF_DATA, EncodeFrame(frame, scene->Version(), counts));
 }
 
-void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch) {
+void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch, bool frames) {
     std::vector<Endpoint> to;
     if (options.unicast) {
         std::lock_guard<std::mutex> lock(clientsMutex);
@@ -431,7 +404,9 @@ void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch) {
         for (const Endpoint& e : to) {
             dataSocket.SendTo(e, out.bytes);
         }
-        ++(out.malformed ? malformed : framesSent);
+        if (frames) {
+            ++(out.malformed ? malformed : framesSent);
+        }
     }
 }
 
@@ -473,18 +448,24 @@ void SimServer::Impl::StreamLoop() {
             static_cast<int32_t>(options.restartEvery > 0 ? (n + 1) % options.restartEvery
                                                           : (n + 1) % (int64_t{1} << 31));
         ++framesGenerated;
-        SendStream(batch);
-        {
-            std::lock_guard<std::mutex> lock(stateMutex);
-            tally = faults.Tally();
-        }
+        SendFrames(batch);
         if (options.frames > 0 && n + 1 >= options.frames) {
             break;
         }
     }
-    batch.clear();
-    faults.Flush(batch);
+    EndStream();
+}
+
+void SimServer::Impl::SendFrames(const std::vector<Outgoing>& batch) {
     SendStream(batch);
+    std::lock_guard<std::mutex> lock(stateMutex);
+    tally = faults.Tally();
+}
+
+void SimServer::Impl::EndStream() {
+    std::vector<Outgoing> held;
+    faults.Flush(held);
+    SendStream(held);
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         done = true;

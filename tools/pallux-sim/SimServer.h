@@ -68,6 +68,9 @@ public:
     uint16_t DataPort() const;     // data port: stream destination (multicast) or source
     SimCounters Counters() const;
 
+    // The application name the server answers with: the simulated one, or a take's.
+    std::string AppName() const;
+
     // The frame number that the next stream frame carries.
     int32_t NextFrameNumber() const;
 

@@ -16,12 +16,12 @@ bool AnswerText(const uint8_t* payload, int bytes, const TextContext& c,
     reply.clear();
     WireWriter w(reply);
     if (request == "FrameRate") {
-        w.F32(static_cast<float>(c.options.rate));
+        w.F32(static_cast<float>(c.rate));
     } else if (request == "AppName") {
-        w.Text(c.options.app == App::Halden ? "Halden" : "Ostra");
+        w.Text(c.appName);
     } else if (request == "ProtocolVersion") {
-        w.U8(static_cast<uint8_t>(c.scene.Version().major));
-        w.U8(static_cast<uint8_t>(c.scene.Version().minor));
+        w.U8(static_cast<uint8_t>(c.protocolMajor));
+        w.U8(static_cast<uint8_t>(c.protocolMinor));
         w.U8(0);
         w.U8(0);
     } else if (request == "CurrentFrame") {

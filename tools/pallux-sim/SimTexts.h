@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/pallux-sim/SimOptions.h"
-#include "tools/pallux-sim/SimScene.h"
-
 namespace palluxsim {
 
+// What the server says of itself.
 struct TextContext {
-    const SimOptions& options;
-    const SimScene& scene;
+    double rate;  // frames per second
+    std::string appName;
+    int protocolMajor;
+    int protocolMinor;
     int32_t currentFrame;
 };
 

@@ -1,0 +1,112 @@
+/* The streaming client through C functions, for programs of any compiler or language.
+ * Installed as OstraMoCap/PalluxC.h; it compiles as C99 and as C++. Every function here is
+ * exported from the module under its plain name, cdecl on Windows, and so is every callback.
+ *
+ *     PalluxClientHandle* client = PalluxClient_Create(0);      0 multicast, other unicast
+ *     PalluxClient_SetDataCallback(client, OnFrame, &state);    on a listener thread
+ *     if (PalluxClient_Initialize(client, "127.0.0.1", "127.0.0.1", 0, 0) != 0) { ... }
+ *     sServerDescription server;                                server.connected: it answered
+ *     PalluxClient_GetServerDescription(client, &server);
+ *     sDataDescriptions* models = NULL;                         owned by the client
+ *     PalluxClient_GetDataDescriptions(client, &models);
+ *     ...
+ *     PalluxClient_Uninitialize(client);
+ *     PalluxClient_Destroy(client);
+ *
+ * Results are those of the C++ PalluxClient (0 success, 1 already initialised or another kind
+ * of reply, 3 failure, 4 request not recognised, -1 from Uninitialize when not initialised).
+ * A null handle gives 3 where a call returns a result code, NULL where it returns a pointer,
+ * 0 from GetDataDescriptions (its out-argument left alone), and nothing happens where a call
+ * returns nothing. Records and texts handed out belong to the client. */
+#pragma once
+
+#include "PalluxExport.h"
+
+#ifdef __cplusplus
+#include "PalluxRecords.h"
+extern "C" {
+#else
+#include "PalluxCRecords.h"
+#endif
+
+typedef struct PalluxClientHandle PalluxClientHandle;
+
+/* Receives each decoded stream frame on a listener thread of the client; the frame is valid
+ * for the duration of the call. */
+typedef void(OSTRA_CDECL* PalluxDataCallback)(sFrameOfMocapData* frame, void* user);
+/* Receives the trace messages of every client in the process, on whichever thread traces;
+ * the text is valid for the duration of the call. */
+typedef void(OSTRA_CDECL* PalluxMessageCallback)(int level, const char* message);
+
+/* 0 a multicast client, any other value a unicast one. NULL when out of memory. */
+OSTRA_API PalluxClientHandle* OSTRA_CDECL PalluxClient_Create(int connectionType);
+/* Stops the client and releases it; NULL does nothing. From inside the client's own data
+ * callback it is made safe: no callback of the client follows, and the client is stopped and
+ * released on a thread of the module's own as soon as the callback has returned. */
+OSTRA_API void OSTRA_CDECL PalluxClient_Destroy(PalluxClientHandle* client);
+
+/* Starts the client. myAddress: the local interface as dotted text, NULL or empty for the
+ * first one; serverAddress (not NULL): the server, empty for this computer. Both texts are
+ * only read. A port of 0 or less keeps the current one (1510 command, 1511 multicast data at
+ * first); a port above 65535 gives 3. 0 success, 1 already initialised, 3 failure. */
+OSTRA_API int OSTRA_CDECL PalluxClient_Initialize(PalluxClientHandle* client, const char* myAddress,
+                                                  const char* serverAddress, int commandPort,
+                                                  int dataPort);
+/* Writes the dotted local address in use (NUL-ended) into buffer: 0; 3 while the client is
+ * not initialised or when the text and its NUL do not fit bufferSize (buffer then holds an
+ * empty text if it has room for one). */
+OSTRA_API int OSTRA_CDECL PalluxClient_LocalAddress(PalluxClientHandle* client, char* buffer,
+                                                    int bufferSize);
+/* Stops the client: 0, or -1 when it is not initialised. From inside the client's own data
+ * callback it is refused with 3 (the callback's thread is one that stopping waits for). */
+OSTRA_API int OSTRA_CDECL PalluxClient_Uninitialize(PalluxClientHandle* client);
+/* The multicast group as dotted text; takes effect at the next Initialize. */
+OSTRA_API void OSTRA_CDECL PalluxClient_SetMulticastAddress(PalluxClientHandle* client,
+                                                            const char* address);
+/* The function that receives each stream frame, and its user pointer (NULL stops the
+ * frames): 0. */
+OSTRA_API int OSTRA_CDECL PalluxClient_SetDataCallback(PalluxClientHandle* client,
+                                                       PalluxDataCallback callback, void* user);
+/* PalluxClient_SetRawCallback takes its place here, beside the data callback, with a cdecl
+ * callback type of its own and the same guard against stopping from inside it. */
+
+/* Copies what is known of the server: 0, or 3 while no server address is known.
+ * description->connected tells whether the server has answered. */
+OSTRA_API int OSTRA_CDECL PalluxClient_GetServerDescription(PalluxClientHandle* client,
+                                                            sServerDescription* description);
+/* Asks for the model definitions: their number, with *descriptions pointing to the client's
+ * record (valid until the client is destroyed); 0 with *descriptions unchanged when the
+ * server does not answer. */
+OSTRA_API int OSTRA_CDECL PalluxClient_GetDataDescriptions(PalluxClientHandle* client,
+                                                           sDataDescriptions** descriptions);
+/* Asks for one frame: the client's own record (the same one each time, rewritten by each
+ * later frame reply), or NULL after 500 ms without a reply. */
+OSTRA_API sFrameOfMocapData* OSTRA_CDECL
+PalluxClient_GetLastFrameOfData(PalluxClientHandle* client);
+/* Sends a text request and waits up to tries x timeoutMs for the reply; tries 0 and
+ * timeoutMs 0 together mean 10 tries of 20 ms. 0: *response points to the reply's bytes
+ * (valid until the next request) and *responseBytes holds their count; 3: no reply, *response
+ * NULL; 4: not recognised, *response NULL; 1: another kind of reply, *response unchanged. */
+OSTRA_API int OSTRA_CDECL PalluxClient_SendMessageAndWait(PalluxClientHandle* client,
+                                                          const char* message, int tries,
+                                                          int timeoutMs, void** response,
+                                                          int* responseBytes);
+
+/* Process-wide, as their C++ counterparts are: they apply to every client and to the
+ * helpers. */
+/* The trace handler; NULL removes it. */
+OSTRA_API void OSTRA_CDECL PalluxClient_SetMessageCallback(PalluxMessageCallback callback);
+/* Highest trace level passed on: 1 progress, 2 notices, 3 failures, 4 per-datagram detail. */
+OSTRA_API void OSTRA_CDECL PalluxClient_SetVerbosityLevel(int level);
+/* Writes the library version: 2, 4, 0, 0. */
+OSTRA_API void OSTRA_CDECL PalluxClient_Version(unsigned char version[4]);
+/* Prints a frame's timecode as "HH:MM:SS:FF.S" into buffer, as much as fits bufferSize with
+ * a NUL (28 characters always suffice); nothing for a NULL buffer or a size of 0 or less.
+ * Always 1 (the C++ call's true). */
+OSTRA_API int OSTRA_CDECL PalluxClient_TimecodeStringify(unsigned int timecode,
+                                                         unsigned int subframe, char* buffer,
+                                                         int bufferSize);
+
+#ifdef __cplusplus
+}
+#endif

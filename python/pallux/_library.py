@@ -1,0 +1,116 @@
+"""Finding the OstraMoCap module and declaring its C functions."""
+
+import ctypes
+import os
+import sys
+from ctypes import CFUNCTYPE, POINTER, c_char, c_char_p, c_int, c_ubyte, c_uint, c_void_p
+from pathlib import Path
+
+from . import _records as r
+
+# Names a file path of the module, ahead of every other place.
+LIBRARY_VARIABLE = "OSTRAMOCAP_LIBRARY"
+
+if sys.platform == "win32":
+    MODULE_NAME, MODULE_FOLDER = "OstraMoCap.dlu", "bin"
+elif sys.platform == "darwin":
+    MODULE_NAME, MODULE_FOLDER = "libOstraMoCap.dylib", "lib"
+else:
+    MODULE_NAME, MODULE_FOLDER = "libOstraMoCap.so", "lib"
+
+# Callbacks are cdecl on every platform.
+DataCallback = CFUNCTYPE(None, POINTER(r.FrameOfMocapData), c_void_p)
+MessageCallback = CFUNCTYPE(None, c_int, c_char_p)
+
+
+class LibraryNotFoundError(ImportError):
+    """The module was not in any of the places looked at."""
+
+
+def _installed_prefixes():
+    seen = []
+    for prefix in (sys.prefix, sys.base_prefix, "/usr/local", "/usr"):
+        if prefix and prefix not in seen:
+            seen.append(prefix)
+    return [Path(p) for p in seen]
+
+
+def _build_trees(source=Path(__file__).resolve().parent):
+    """Build folders of the source tree this package lies in (python/pallux/ in it)."""
+    root = source.parent.parent
+    if not (root / "client" / "PalluxC.h").is_file():
+        return []
+    return sorted((p for p in root.glob("build*") if p.is_dir()), key=lambda p: p.name)
+
+
+def candidates(environ=os.environ, prefixes=None, build_trees=None):
+    """Where the module is looked for, in order: the variable, the installed prefixes, then
+    the build trees of the source tree, the most recently built first."""
+    found = []
+    named = environ.get(LIBRARY_VARIABLE)
+    if named:
+        found.append(Path(named))
+    for prefix in _installed_prefixes() if prefixes is None else prefixes:
+        found.append(Path(prefix) / MODULE_FOLDER / MODULE_NAME)
+    built = []
+    for tree in _build_trees() if build_trees is None else build_trees:
+        for place in (Path(tree) / MODULE_NAME, Path(tree) / "bin" / MODULE_NAME):
+            if place.is_file():
+                built.append(place)
+    built.sort(key=lambda p: p.stat().st_mtime, reverse=True)
+    return found + built
+
+
+def find(environ=os.environ, prefixes=None, build_trees=None):
+    """The first candidate that exists. A variable naming a missing file is an error of its
+    own, rather than a reason to quietly take another module."""
+    named = environ.get(LIBRARY_VARIABLE)
+    if named and not Path(named).is_file():
+        raise LibraryNotFoundError(f"{LIBRARY_VARIABLE} names {named}, which is not a file")
+    places = candidates(environ, prefixes, build_trees)
+    for place in places:
+        if place.is_file():
+            return place
+    looked = ", ".join(str(p) for p in places) or "nowhere"
+    raise LibraryNotFoundError(
+        f"{MODULE_NAME} not found (looked at {looked}); set {LIBRARY_VARIABLE} to its path")
+
+
+def _declare(lib):
+    handle = c_void_p
+    table = {
+        "PalluxClient_Create": (handle, [c_int]),
+        "PalluxClient_Destroy": (None, [handle]),
+        "PalluxClient_Initialize": (c_int, [handle, c_char_p, c_char_p, c_int, c_int]),
+        "PalluxClient_LocalAddress": (c_int, [handle, POINTER(c_char), c_int]),
+        "PalluxClient_Uninitialize": (c_int, [handle]),
+        "PalluxClient_SetMulticastAddress": (None, [handle, c_char_p]),
+        "PalluxClient_SetDataCallback": (c_int, [handle, DataCallback, c_void_p]),
+        "PalluxClient_GetServerDescription": (c_int, [handle, POINTER(r.ServerDescription)]),
+        "PalluxClient_GetDataDescriptions":
+            (c_int, [handle, POINTER(POINTER(r.DataDescriptions))]),
+        "PalluxClient_GetLastFrameOfData": (POINTER(r.FrameOfMocapData), [handle]),
+        "PalluxClient_SendMessageAndWait":
+            (c_int, [handle, c_char_p, c_int, c_int, POINTER(c_void_p), POINTER(c_int)]),
+        "PalluxClient_SetMessageCallback": (None, [MessageCallback]),
+        "PalluxClient_SetVerbosityLevel": (None, [c_int]),
+        "PalluxClient_Version": (None, [POINTER(c_ubyte)]),
+        "PalluxClient_TimecodeStringify": (c_int, [c_uint, c_uint, POINTER(c_char), c_int]),
+    }
+    for name, (result, arguments) in table.items():
+        function = getattr(lib, name)
+        function.restype = result
+        function.argtypes = arguments
+    return lib
+
+
+_lib = None
+
+
+def load():
+    """The module, loaded once. ctypes.CDLL lets go of the interpreter lock during each call,
+    so the module's threads can run Python callbacks while a call waits for them."""
+    global _lib
+    if _lib is None:
+        _lib = _declare(ctypes.CDLL(str(find())))
+    return _lib

@@ -1,0 +1,74 @@
+"""The package itself: its records laid out as a C compiler lays out the C header, and where
+it looks for the module."""
+
+import ctypes
+import os
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from pallux import _library
+from pallux import _records
+
+SOURCE = Path(__file__).resolve().parents[2]
+
+
+def test_records_have_the_layout_of_the_c_header(tmp_path):
+    """Every record and field of the package, as a C compiler places it in PalluxC.h."""
+    compiler = os.environ.get("OSTRA_C_COMPILER")
+    if not compiler:
+        pytest.skip("OSTRA_C_COMPILER names no C compiler")
+    lines = ['#include "PalluxC.h"', "#include <stddef.h>", "#include <stdio.h>",
+             "int main(void) {"]
+    expected = []
+    for name, record in _records.RECORDS.items():
+        lines.append(f'    printf("{name} %u\\n", (unsigned)sizeof({name}));')
+        expected.append(f"{name} {ctypes.sizeof(record)}")
+        for field, _ in record._fields_:
+            c_field = field.rstrip("_")
+            lines.append(f'    printf("{name}.{c_field} %u %u\\n", '
+                         f'(unsigned)offsetof({name}, {c_field}), '
+                         f'(unsigned)sizeof((({name}*)0)->{c_field}));')
+            expected.append(f"{name}.{c_field} {getattr(record, field).offset} "
+                            f"{getattr(record, field).size}")
+    lines += ["    return 0;", "}"]
+    program = tmp_path / "layout.c"
+    program.write_text("\n".join(lines) + "\n")
+    subprocess.run([compiler, "-std=c99", "-Wall", "-Werror", f"-I{SOURCE / 'client'}",
+                    f"-I{SOURCE / 'platform'}", str(program), "-o", str(tmp_path / "layout")],
+                   check=True)
+    env = dict(os.environ)
+    env.pop("LD_PRELOAD", None)
+    printed = subprocess.run([str(tmp_path / "layout")], check=True, capture_output=True,
+                             text=True, env=env).stdout.split("\n")
+    assert printed[:-1] == expected
+
+
+def test_the_module_is_looked_for_in_order(tmp_path):
+    named = tmp_path / "named" / _library.MODULE_NAME
+    prefix = tmp_path / "prefix"
+    installed = prefix / _library.MODULE_FOLDER / _library.MODULE_NAME
+    old, new = tmp_path / "build-old", tmp_path / "build-new"
+    for f in (named, installed, old / _library.MODULE_NAME, new / _library.MODULE_NAME):
+        f.parent.mkdir(parents=True, exist_ok=True)
+        f.write_bytes(b"")
+    os.utime(old / _library.MODULE_NAME, (1, 1))
+    env = {_library.LIBRARY_VARIABLE: str(named)}
+    trees = [old, new]
+
+    assert _library.find(env, [prefix], trees) == named
+    assert _library.find({}, [prefix], trees) == installed
+    assert _library.find({}, [tmp_path / "none"], trees) == new / _library.MODULE_NAME
+    with pytest.raises(_library.LibraryNotFoundError) as missing:
+        _library.find({}, [tmp_path / "none"], [])
+    assert _library.LIBRARY_VARIABLE in str(missing.value)
+    # A variable that names nothing is an error, not a reason to take another module.
+    with pytest.raises(_library.LibraryNotFoundError) as wrong:
+        _library.find({_library.LIBRARY_VARIABLE: str(tmp_path / "gone.so")}, [prefix], trees)
+    assert "gone.so" in str(wrong.value)
+
+
+def test_the_source_tree_knows_its_build_folders():
+    trees = _library._build_trees()
+    assert all(t.parent == SOURCE and t.name.startswith("build") for t in trees)

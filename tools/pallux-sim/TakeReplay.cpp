@@ -1,0 +1,67 @@
+#include "tools/pallux-sim/TakeReplay.h"
+
+namespace palluxsim {
+
+bool TakeReplay::Open(const std::string& path, bool salvage, std::string& error) {
+    path_ = path;
+    plxtake::TakeError failure;
+    if (!file_.Open(path, failure)) {
+        error = path + ": " + failure.message;
+        return false;
+    }
+    const bool complete = plxtake::SummarizeTake(file_, summary_, failure);
+    if (!complete && !(salvage && failure.cutShort)) {
+        error = path + ": " + failure.message;
+        if (failure.cutShort) {
+            error +=
+                " (--salvage plays its " + std::to_string(summary_.records) + " whole records)";
+        }
+        return false;
+    }
+    if (summary_.identities == 0) {
+        error = path +
+                ": the take holds no server identity (the server did not answer the ping while "
+                "it was recorded)";
+        return false;
+    }
+    if (summary_.datagrams == 0) {
+        error = path + ": the take holds no stream datagrams";
+        return false;
+    }
+    reader_.reset(new plxtake::TakeReader(file_));
+    return reader_->Begin(failure);
+}
+
+uint64_t TakeReplay::PassMicros() const {
+    const uint64_t span = summary_.lastDatagramMicros - summary_.firstDatagramMicros;
+    const uint64_t gap = summary_.datagrams > 1 ? span / (summary_.datagrams - 1) : 10000;
+    return span + (gap > 0 ? gap : 1);
+}
+
+TakeReplay::Item TakeReplay::Next(plxtake::TakeRecord& record, std::string& error) {
+    // The end of the whole records: the end record, or the cut of a salvaged take.
+    if (reader_->Offset() >= summary_.wholeBytes)
+        return Item::End;
+    plxtake::TakeError failure;
+    switch (reader_->Next(record, failure)) {
+        case plxtake::TakeReader::Step::Record:
+            return Item::Record;
+        case plxtake::TakeReader::Step::End:
+            return Item::End;
+        case plxtake::TakeReader::Step::Error:
+            error = path_ + ": " + failure.message + " (the file changed while it played)";
+            return Item::End;
+    }
+    return Item::End;
+}
+
+bool TakeReplay::Rewind() {
+    return reader_->Rewind();
+}
+
+bool CheckTake(const std::string& path, bool salvage, std::string& error) {
+    TakeReplay replay;
+    return replay.Open(path, salvage, error);
+}
+
+}  // namespace palluxsim

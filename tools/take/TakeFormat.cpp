@@ -1,0 +1,19 @@
+#include "tools/take/TakeFormat.h"
+
+namespace plxtake {
+
+const char* KindName(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::Identity:
+            return "identity";
+        case RecordKind::Models:
+            return "models";
+        case RecordKind::Datagram:
+            return "datagram";
+        case RecordKind::End:
+            return "end";
+    }
+    return "unknown";
+}
+
+}  // namespace plxtake
