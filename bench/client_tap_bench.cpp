@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "bench/SmallFrame.h"
-#include "client/ClientCore.h"
+#include "bench/BenchCore.h"
+#include "bench/BenchFrames.h"
 #include "helpers/PalluxHelper.h"
 
 namespace {
@@ -21,11 +21,9 @@ using namespace benchframes;
 using Clock = std::chrono::steady_clock;
 
 // An engine connected to a 2.3 server on 127.0.0.1, handed datagrams without sockets.
-class TapCore : public ClientCore {
+class TapCore : public BenchCore {
 public:
     TapCore() {
-        serverDescription.protocolVer[0] = 2;
-        serverDescription.protocolVer[1] = 3;
         serverDescription.connected = 1;
         from.sin_family = AF_INET;
         from.sin_addr = IPv4(127, 0, 0, 1);
@@ -69,7 +67,7 @@ void StreamDatagramWithAndWithoutTap(benchmark::State& state) {
     plain->SetDataCallback(OnFrame, &frames);
     tapped->SetDataCallback(OnFrame, &frames);
     tapped->SetRawCallback(OnDatagram, &taps);
-    const std::vector<char> frame = SmallFrame();
+    const std::vector<char> frame = Datagram(7, SmallFrame());
     plain->Load(frame);
     tapped->Load(frame);
     std::vector<double> without, with;

@@ -136,6 +136,20 @@ public:
     // Releases every array the frame holds, then sets all its bytes to zero.
     static void ClearFrame(sFrameOfMocapData& frame);
 
+    // ---- Keep-alive and re-learning ----
+    //
+    // While initialised the engine pings the server again every kKeepAlivePingMs: each reply
+    // sets the protocol version anew, and in unicast mode the ping keeps the server's record
+    // of this client, so a restarted server streams to it again. A run of
+    // kFailedFramesBeforeRelearning stream frames that fail to decode, or frame numbers that
+    // go back by more than kFrameNumberRestartStep, mean the server may have restarted under
+    // another version: the engine pings at once and holds stream frames back (drops them)
+    // until the reply, as before the first one.
+    static constexpr int kKeepAlivePingMs = 2000;
+    static constexpr int kPromptPingSpacingMs = 200;  // prompt pings at most this often
+    static constexpr int kFailedFramesBeforeRelearning = 3;
+    static constexpr int kFrameNumberRestartStep = 100;
+
 protected:
     // The body of the command listener thread; the unicast engine has its own.
     virtual void CommandListenerLoop();
@@ -156,6 +170,17 @@ protected:
     int StartCommandListenerOn(SOCKET socket);
     // Builds the ping in sendPacket and sends it: the send's result.
     int SendPing();
+    // Sends `datagram` from the command socket to the server endpoint: the send's result.
+    int SendDatagram(const sDatagram& datagram);
+    // Starts the keep-alive pings (the end of a successful Initialize).
+    void StartKeepAlive();
+    void KeepAliveLoop();
+    // Asks the keep-alive thread for a ping now (at most one per kPromptPingSpacingMs).
+    void RequestPromptPing();
+    // The server's version may have changed: hold frames back and ping at once.
+    void RelearnVersion();
+    // Decides whether a decoded stream frame may go on; false when it starts re-learning.
+    bool CheckStreamFrame(int decoded);
     // Ends every thread and closes every socket (Uninitialize and destruction).
     void StopListening();
     // Releases the socket library as often as this engine has started it.
@@ -225,6 +250,11 @@ protected:
     std::unique_ptr<ostra::Event> commandConfirmed;  // a reply has arrived for the request
     ostra::Thread commandThread;
     ostra::Thread dataThread;
+    ostra::Thread keepAliveThread;
+    std::unique_ptr<ostra::Event> keepAliveWake;  // a prompt ping is wanted, or stopping
+    std::atomic<bool> promptPing{false};
+    std::atomic<unsigned> pingReplies{0};  // accepted ping replies, for the keep-alive thread
+    sDatagram pingPacket;                  // the keep-alive thread's own datagram
     void* dataCallbackUser = nullptr;
     RawCallbackFunc rawCallback = nullptr;  // with rawCallbackUser, under stateLock
     void* rawCallbackUser = nullptr;
@@ -249,6 +279,12 @@ protected:
     // Frames and replies are decoded only under a version the server has told in a ping reply
     // since this connection began: before that they would be read as protocol 0.0.
     std::atomic<bool> versionKnown{false};
+    // The version is being learnt again after signs of a restart (stateLock).
+    bool relearning = false;
+    // The stream's recent past, on the thread that handles stream frames (streamFrameLock).
+    int failedFrameRun = 0;
+    bool streamNumbered = false;
+    int lastFrameNumber = 0;
     // The address whose name was looked up on this connection (stateLock).
     bool nameLookedUp = false;
     in_addr nameLookedUpFor = {};
@@ -259,6 +295,7 @@ protected:
     struct RequestReply {
         bool waiting;                     // a request is waiting; the listener may fill in
         int wanted;                       // the Command it waits for; -1 any reply
+        unsigned request;                 // counts the requests made
         bool arrived;                     // filled in since the request began to wait
         unsigned short command;           // Command of the reply
         sDataDescriptions* descriptions;  // PLX_MODEL_DEFINITION: the record it produced
@@ -284,6 +321,8 @@ protected:
     // Releases the arrays of both frame records (which are cleared) and every descriptions
     // record made: what the engine's destruction does. Nothing handed out before stays valid.
     void ReleaseRecords();
+    // Releases the newest descriptions record, which nobody took.
+    void DiscardNewestDescriptions(sDataDescriptions* record);
 
 private:
     PalluxProtocol DecodingProtocol() const;

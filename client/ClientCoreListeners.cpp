@@ -104,6 +104,9 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
     if (!ReadPeerIdentity(commandPacket, payloadBytes, peer))
         return;  // too short to be one
     bool fromAnotherHost = false;
+    bool relearnt = false;
+    bool changed = false;
+    unsigned char was[2] = {};
     {
         std::lock_guard<std::mutex> lock(stateLock);
         uint32_t host;
@@ -111,20 +114,52 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
         if (host != 0 && host != from.sin_addr.s_addr) {
             fromAnotherHost = true;
         } else {
+            // Each reply sets the version: a restarted server may speak another one.
+            was[0] = serverDescription.protocolVer[0];
+            was[1] = serverDescription.protocolVer[1];
+            const bool answeredBefore = versionKnown || relearning;
+            changed = answeredBefore &&
+                      (was[0] != peer.protocolVersion[0] || was[1] != peer.protocolVersion[1]);
             serverEndpoint.sin_addr = from.sin_addr;
             serverEndpoint.sin_port = from.sin_port;
             std::memcpy(serverDescription.hostApp, peer.appName, sizeof serverDescription.hostApp);
             std::memcpy(serverDescription.hostVer, peer.appVersion, 4);
-            std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
             std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
-            versionKnown = true;
+            if (changed) {
+                versionKnown = false;  // until the records are empty, below
+            } else {
+                std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
+                versionKnown = true;
+            }
+            relearnt = relearning;
+            relearning = false;
         }
+    }
+    if (changed) {
+        // Sections the new version lacks are not decoded, so they would keep what the old
+        // server sent (skeletons, labeled markers, marker values): the records start empty,
+        // and no frame is decoded under the new version before they are.
+        std::lock_guard<std::mutex> requestedLock(requestedFrameLock);
+        std::lock_guard<std::mutex> streamLock(streamFrameLock);
+        ClearFrame(requestedFrame);
+        ClearFrame(streamFrame);
+        std::lock_guard<std::mutex> lock(stateLock);
+        std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
+        versionKnown = true;
     }
     if (fromAnotherHost) {
         TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
         return;
     }
     Tap(commandPacket, received);
+    ++pingReplies;
+    if (relearnt) {
+        TraceEngine(2, "[Client] The server answered (protocol %d.%d): frames are delivered again.",
+                    peer.protocolVersion[0], peer.protocolVersion[1]);
+    } else if (changed) {
+        TraceEngine(2, "[Client] The server's protocol version changed from %d.%d to %d.%d.",
+                    was[0], was[1], peer.protocolVersion[0], peer.protocolVersion[1]);
+    }
     StartHostNameLookup(from.sin_addr);
     ReportConnected();
 }
@@ -189,10 +224,13 @@ bool ClientCore::FillReplyLocked(unsigned short command, const char* bytes, int 
 
 // A definition is decoded only for a request that waits for one, and the record goes to that
 // request: what the engine keeps is bounded by what its caller asked for, never by what the
-// network sends. Decoding under the reply lock means the request cannot give up half-way.
+// network sends. Only the command listener decodes definitions, so the record it made is the
+// newest, and can go again if the request gave up meanwhile.
 void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
     const char* dropped = nullptr;
     bool wake = false;
+    bool decode = false;
+    unsigned request = 0;
     {
         std::lock_guard<std::mutex> lock(replyLock);
         if (!reply.waiting) {
@@ -203,12 +241,20 @@ void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
         } else if (!versionKnown) {
             dropped = kTraceDefinitionHeld;
         } else {
-            sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
-            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, made);
+            decode = true;
+            request = reply.request;
         }
     }
     if (dropped != nullptr)
         TraceClient(4, dropped);
+    if (decode) {
+        sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
+        std::lock_guard<std::mutex> lock(replyLock);
+        if (reply.waiting && reply.request == request)
+            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, made);
+        else
+            DiscardNewestDescriptions(made);
+    }
     if (wake)
         commandConfirmed->Set();
 }
@@ -307,13 +353,15 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
     // labeled markers and with marker values for a timecode: it waits for the ping reply.
     if (!versionKnown) {
         TraceClient(4, kTraceFrameHeld);
+        RequestPromptPing();
         return;
     }
     std::lock_guard<std::mutex> frameLock(streamFrameLock);
-    if (DecodeFrame(payload, payloadBytes, &streamFrame) == 1) {
+    const int decoded = DecodeFrame(payload, payloadBytes, &streamFrame);
+    if (decoded == 1)
         TraceClient(4, "[Client] Error unpacking frame of data\n");
+    if (!CheckStreamFrame(decoded))
         return;
-    }
     DataCallbackFunc callback;
     void* user;
     {
@@ -349,6 +397,9 @@ void ClientCore::StartHostNameLookup(in_addr address) {
         nameLookedUp = true;
         nameLookedUpFor = address;
     }
+    const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
+    TraceEngine(2, "[Client] Looking up the host name of %d.%d.%d.%d.", octet[0], octet[1],
+                octet[2], octet[3]);
     if (!hostLookup->Start(address))
         TraceClient(3, "[Client] Unable to get host information.");
 }

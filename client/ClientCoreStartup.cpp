@@ -47,6 +47,7 @@ int ClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort
     SendPing();
     Pause(100);
     initialized = 1;
+    StartKeepAlive();
     return 0;
 }
 
@@ -137,6 +138,7 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         std::memset(&serverDescription, 0, sizeof serverDescription);
         std::memcpy(serverDescription.hostIP, &this->serverAddress, 4);
         versionKnown = false;
+        relearning = false;
         nameLookedUp = false;
     }
     hostLookup->NewConnection();
@@ -145,9 +147,14 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         std::lock_guard<std::mutex> streamLock(streamFrameLock);
         ClearFrame(requestedFrame);
         ClearFrame(streamFrame);
+        failedFrameRun = 0;
+        streamNumbered = false;
     }
     if (!commandConfirmed)
         commandConfirmed.reset(new ostra::Event(false));
+    if (!keepAliveWake)
+        keepAliveWake.reset(new ostra::Event(false));
+    promptPing = false;
     return true;
 }
 
@@ -204,13 +211,17 @@ int ClientCore::SendPing() {
 }
 
 int ClientCore::SendPacket() {
+    return SendDatagram(sendPacket);
+}
+
+int ClientCore::SendDatagram(const sDatagram& datagram) {
     sockaddr_in to;
     {
         std::lock_guard<std::mutex> lock(stateLock);
         to = serverEndpoint;
     }
-    return ostra::net::sendto(commandSocket, reinterpret_cast<const char*>(&sendPacket),
-                              kDatagramHeaderBytes + sendPacket.nDataBytes, 0,
+    return ostra::net::sendto(commandSocket, reinterpret_cast<const char*>(&datagram),
+                              kDatagramHeaderBytes + datagram.nDataBytes, 0,
                               reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
@@ -229,6 +240,10 @@ void ClientCore::StopListening() {
     {
         std::lock_guard<std::mutex> lock(socketLock);
         stopping = true;
+    }
+    if (keepAliveThread.joinable()) {
+        keepAliveWake->Set();
+        keepAliveThread.join();
     }
     // Shutting a socket down wakes the listener blocked on it. The sockets are closed only
     // once their listeners have ended, so that no listener can receive on a socket number that

@@ -19,6 +19,10 @@ bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, ReplySeen* seen) 
     if (!commandConfirmed)
         return false;  // never initialised: nothing can answer
     const unsigned int wait = waitMs > 0 ? static_cast<unsigned int>(waitMs) : 0;
+    {
+        std::lock_guard<std::mutex> lock(replyLock);
+        ++reply.request;  // a reply decoded for an earlier request is not this one's
+    }
     for (int attempt = 0; attempt < tries; ++attempt) {
         commandConfirmed->Reset();
         {

@@ -1,5 +1,6 @@
 // Decoding of PLX_FRAME_OF_DATA payloads into sFrameOfMocapData.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "client/ClientCore.h"
@@ -50,17 +51,72 @@ enum class Held { Any, Block };
 #define OSTRA_NEVER_INLINE
 #endif
 
-// The rare path of a body that has no block of its own yet: markers need one, a body without
-// any shares the empty block. On no memory the body is left with no markers, so its count
-// never outgrows its arrays.
-OSTRA_NEVER_INLINE MarkerData* GiveBlock(sRigidBodySample& body, size_t count) {
-    MarkerData* block = count > 0 ? marker_block::Make() : marker_block::Empty();
+// True when `values` lies in `block`'s own arrays.
+bool HoldsValues(MarkerData* block, const uint32_t* values) {
+    if (block == nullptr || block == marker_block::Empty() || values == nullptr) {
+        return false;
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(values);
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    return at >= begin && at < begin + marker_block::BlockBytes(marker_block::Capacity(block));
+}
+
+// A block for `count` markers in place of the body's, or none when memory runs out (the body
+// then keeps its block and has no markers, so its count never outgrows its arrays). A body
+// without markers shares the empty block.
+MarkerData* ReplaceBlock(sRigidBodySample& body, size_t count) {
+    MarkerData* block = count > 0 ? marker_block::Make(count) : marker_block::Empty();
     if (block == nullptr) {
         body.markerCount = 0;
+    }
+    return block;
+}
+
+// The rare path of a body with extras whose block is not one exactly full for its count: it
+// has none yet, too little room, more room than its count (a count that changed), or values
+// left elsewhere by a decode below major 2. Afterwards the body's value pointers lie in its
+// block at the places its capacity gives. Result: the capacity, or -1 when memory runs out.
+OSTRA_NEVER_INLINE long PlaceArrays(sRigidBodySample& body, size_t count) {
+    MarkerData* block = body.markerPositions;
+    if (block == nullptr || marker_block::Capacity(block) < count) {
+        MarkerData* made = ReplaceBlock(body, count);
+        if (made == nullptr) {
+            return -1;
+        }
+        marker_block::Release(block);
+        body.markerPositions = block = made;
+    } else if (block != marker_block::Empty()) {
+        marker_block::ReleaseAdopted(block);  // the values move here
+    }
+    const size_t capacity = marker_block::Capacity(block);
+    body.markerValuesA = marker_block::ValuesA(block, capacity);
+    body.markerValuesB = marker_block::ValuesB(block, capacity);
+    return static_cast<long>(capacity);
+}
+
+// The rare path of positions decoded alone (below major 2) that do not fit the body's block.
+// The values stay where they are: a block that holds them is adopted by the new one, a block
+// that adopted them hands them on.
+OSTRA_NEVER_INLINE MarkerData* PlacePositions(sRigidBodySample& body, size_t count) {
+    MarkerData* block = body.markerPositions;
+    MarkerData* made = ReplaceBlock(body, count);
+    if (made == nullptr) {
         return nullptr;
     }
-    body.markerPositions = block;
-    return block;
+    if (block != nullptr && block != marker_block::Empty()) {
+        marker_block::Header* header = marker_block::HeaderOf(block);
+        if (HoldsValues(block, body.markerValuesA)) {
+            marker_block::Adopt(made, block);
+        } else {
+            if (header->adopted != nullptr && made != marker_block::Empty()) {
+                marker_block::Adopt(made, header->adopted);
+                header->adopted = nullptr;
+            }
+            marker_block::Release(block);
+        }
+    }
+    body.markerPositions = made;
+    return made;
 }
 
 // The rare path of a body whose bytes end before its smallest size: the fixed part is read
@@ -78,13 +134,6 @@ OSTRA_NEVER_INLINE Step DecodeShortBody(size_t left, const char* pos, sRigidBody
     return Step::PastEnd;
 }
 
-// Copies kBytes, or with kWide as many whole 16-byte steps as cover them: fewer, wider moves
-// where the bytes past kBytes may be read and overwritten.
-template <size_t kBytes, bool kWide>
-OSTRA_ALWAYS_INLINE void CopyMarkerBytes(void* to, const char* from) {
-    std::memcpy(to, from, kWide ? (kBytes + 15) / 16 * 16 : kBytes);
-}
-
 // The part of a body after its fixed part, once its count N is known: every size is fixed
 // here, so each copy is a few moves, and the next body's place follows from the branch
 // taken on the count rather than from arithmetic on it. The caller has checked the bytes of
@@ -97,43 +146,48 @@ OSTRA_ALWAYS_INLINE Step DecodeMarkers(const char*& pos, size_t left, sRigidBody
     if (!kRoomy && N > 0 && left < kBytes) {
         return Step::PastEnd;
     }
-    MarkerData* block = body.markerPositions;
-    if (!kPlaced && (N > 0 ? !marker_block::HasRoom(block) : block == nullptr)) {
-        if ((block = GiveBlock(body, N)) == nullptr) {
-            return Step::NoMemory;
-        }
-    }
     const char* from = pos + kBodyFixedBytes;
-    body.markerCount = static_cast<int>(N);
-    // With the values to follow, and bytes to spare after the body, the arrays are copied in
-    // whole 16-byte steps: what lands past an array's count is covered by the next copy or
-    // lies in the block's spare room. Positions alone are copied exactly, as they must not
-    // reach the values.
-    constexpr bool kWide = kExtras && kRoomy;
-    if (N > 0) {
-        CopyMarkerBytes<sizeof(MarkerData) * N, kWide>(block, from);
-    }
+    MarkerData* block = body.markerPositions;
     if (kExtras) {
-        uint32_t* valuesA = marker_block::ValuesA(block);
-        if (N > 0) {
-            CopyMarkerBytes<4 * N, kWide>(valuesA, from + sizeof(MarkerData) * N);
-            CopyMarkerBytes<4 * N, kWide>(marker_block::ValuesB(block),
-                                          from + (sizeof(MarkerData) + 4) * N);
-        }
-        // The two value pointers are only ever set together, into one block.
-        if (!kPlaced && body.markerValuesA != valuesA) {
-            body.markerValuesA = valuesA;
-            body.markerValuesB = marker_block::ValuesB(block);
+        // A block exactly full for N, its values in place: the arrays lie as on the wire.
+        const bool full =
+            kPlaced || (N > 0 ? block != nullptr && marker_block::Capacity(block) == N &&
+                                    body.markerValuesA == marker_block::ValuesA(block, N)
+                              : block != nullptr && body.markerValuesA != nullptr);
+        if (OSTRA_LIKELY(full)) {
+            if (N > 0) {
+                std::memcpy(block, from, marker_block::ArraysBytes(N));
+            }
+        } else {
+            const long capacity = PlaceArrays(body, N);
+            if (capacity < 0) {
+                return Step::NoMemory;
+            }
+            block = body.markerPositions;
+            if (N > 0) {
+                std::memcpy(block, from, sizeof(MarkerData) * N);
+                std::memcpy(body.markerValuesA, from + sizeof(MarkerData) * N, 4 * N);
+                std::memcpy(body.markerValuesB, from + (sizeof(MarkerData) + 4) * N, 4 * N);
+            }
         }
         std::memcpy(&body.extraValue, from + 20 * N, 4);
+    } else {
+        if (N > 0 ? block == nullptr || marker_block::Capacity(block) < N : block == nullptr) {
+            if ((block = PlacePositions(body, N)) == nullptr) {
+                return Step::NoMemory;
+            }
+        }
+        if (N > 0) {
+            std::memcpy(block, from, sizeof(MarkerData) * N);
+        }
     }
+    body.markerCount = static_cast<int>(N);
     pos += kBytes;
     return Step::Ok;
 }
 
-// Bytes left before a body that spare it every check: the largest body, and what its wide
-// copies read past their arrays.
-constexpr size_t kRoomyBytes = BodyBytes<true>(kMaxMarkersPerRigidBody) + 16;
+// Bytes left before a body that spare it every check: the largest body.
+constexpr size_t kRoomyBytes = BodyBytes<true>(kMaxMarkersPerRigidBody);
 
 // Decodes one body, in the order of the wire: the fixed part is stored, then the count is
 // checked and the whole body is checked once against the bytes left; kRoomy when the caller
@@ -215,8 +269,8 @@ sRigidBodySample* MakeSegments(size_t count) {
         MarkerData* empty = marker_block::Empty();
         for (size_t i = 0; i < count; ++i) {
             segments[i].markerPositions = empty;
-            segments[i].markerValuesA = marker_block::ValuesA(empty);
-            segments[i].markerValuesB = marker_block::ValuesB(empty);
+            segments[i].markerValuesA = marker_block::ValuesA(empty, 0);
+            segments[i].markerValuesB = marker_block::ValuesB(empty, 0);
         }
     }
     return segments;

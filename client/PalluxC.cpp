@@ -45,6 +45,20 @@ void ForwardMessage(int level, char* message) {
         callback(level, message);
 }
 
+// Stores the caller's callback `which` of the handle, then lets `alsoHeld` act on the handle
+// with the same lock held: 0, or 3 for a null handle.
+template <typename Function, typename Also>
+int SetCallback(PalluxClientHandle* client, CallerCallback<Function> PalluxClientHandle::*which,
+                Function callback, void* user, Also alsoHeld) {
+    if (client == nullptr)
+        return kFailure;
+    HandleCall call(client);
+    std::lock_guard<std::mutex> hold(client->callbackLock);
+    client->*which = {callback, user};
+    alsoHeld(*client);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -70,10 +84,8 @@ void PalluxClient_Destroy(PalluxClientHandle* client) {
     }
     // Its own listener thread cannot wait for itself to end: the handle goes once the
     // callback has returned.
-    if (InsideOwnCallback(client)) {
-        client->destroyAfterCallback = true;
+    if (DestroyAfterOwnCallback(client))
         return;
-    }
     delete client;
 }
 
@@ -117,7 +129,7 @@ int PalluxClient_Uninitialize(PalluxClientHandle* client) {
         return kFailure;
     HandleCall call(client);
     if (InsideOwnCallback(client)) {
-        TraceClient(3, "[Client] Uninitialize refused inside the client's own data callback.");
+        TraceClient(3, "[Client] Uninitialize refused inside the client's own callback.");
         return kFailure;
     }
     const int result = client->client.Uninitialize();
@@ -135,17 +147,19 @@ void PalluxClient_SetMulticastAddress(PalluxClientHandle* client, const char* ad
 
 int PalluxClient_SetDataCallback(PalluxClientHandle* client, PalluxDataCallback callback,
                                  void* user) {
-    if (client == nullptr)
-        return kFailure;
-    HandleCall call(client);
-    std::lock_guard<std::mutex> hold(client->callbackLock);
-    client->callback = callback;
-    client->user = user;
-    return 0;
+    return SetCallback(client, &PalluxClientHandle::data, callback, user,
+                       [](PalluxClientHandle&) {});
 }
 
-// PalluxClient_SetRawCallback goes here: like the data callback, through a function of
-// PalluxCHandle that marks the callback's thread, so that the guards above cover it too.
+int PalluxClient_SetRawCallback(PalluxClientHandle* client, PalluxRawCallback callback,
+                                void* user) {
+    // The engine's tap is set only while there is a callback, so that without one the
+    // datagrams pass as they would without the C interface.
+    return SetCallback(
+        client, &PalluxClientHandle::raw, callback, user, [callback](PalluxClientHandle& handle) {
+            handle.client.SetRawCallback(callback != nullptr ? DeliverDatagram : nullptr, &handle);
+        });
+}
 
 int PalluxClient_GetServerDescription(PalluxClientHandle* client, sServerDescription* description) {
     if (client == nullptr)

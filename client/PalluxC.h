@@ -34,15 +34,18 @@ typedef struct PalluxClientHandle PalluxClientHandle;
 /* Receives each decoded stream frame on a listener thread of the client; the frame is valid
  * for the duration of the call. */
 typedef void(OSTRA_CDECL* PalluxDataCallback)(sFrameOfMocapData* frame, void* user);
+/* Receives each datagram taken from the server, whole as it arrived and before it is decoded,
+ * on the listener thread that received it; the bytes are valid for the duration of the call. */
+typedef void(OSTRA_CDECL* PalluxRawCallback)(const char* datagram, int bytes, void* user);
 /* Receives the trace messages of every client in the process, on whichever thread traces;
  * the text is valid for the duration of the call. */
 typedef void(OSTRA_CDECL* PalluxMessageCallback)(int level, const char* message);
 
 /* 0 a multicast client, any other value a unicast one. NULL when out of memory. */
 OSTRA_API PalluxClientHandle* OSTRA_CDECL PalluxClient_Create(int connectionType);
-/* Stops the client and releases it; NULL does nothing. From inside the client's own data
- * callback it is made safe: no callback of the client follows, and the client is stopped and
- * released on a thread of the module's own as soon as the callback has returned. */
+/* Stops the client and releases it; NULL does nothing. From inside one of the client's own
+ * callbacks (data or raw) it is made safe: no callback of the client follows, and the client is
+ * stopped and released on a thread of the module's own as soon as the callback has returned. */
 OSTRA_API void OSTRA_CDECL PalluxClient_Destroy(PalluxClientHandle* client);
 
 /* Starts the client. myAddress: the local interface as dotted text, NULL or empty for the
@@ -57,8 +60,9 @@ OSTRA_API int OSTRA_CDECL PalluxClient_Initialize(PalluxClientHandle* client, co
  * empty text if it has room for one). */
 OSTRA_API int OSTRA_CDECL PalluxClient_LocalAddress(PalluxClientHandle* client, char* buffer,
                                                     int bufferSize);
-/* Stops the client: 0, or -1 when it is not initialised. From inside the client's own data
- * callback it is refused with 3 (the callback's thread is one that stopping waits for). */
+/* Stops the client: 0, or -1 when it is not initialised. From inside one of the client's own
+ * callbacks (data or raw) it is refused with 3 (the callback's thread is one that stopping
+ * waits for). */
 OSTRA_API int OSTRA_CDECL PalluxClient_Uninitialize(PalluxClientHandle* client);
 /* The multicast group as dotted text; takes effect at the next Initialize. */
 OSTRA_API void OSTRA_CDECL PalluxClient_SetMulticastAddress(PalluxClientHandle* client,
@@ -67,8 +71,13 @@ OSTRA_API void OSTRA_CDECL PalluxClient_SetMulticastAddress(PalluxClientHandle* 
  * frames): 0. */
 OSTRA_API int OSTRA_CDECL PalluxClient_SetDataCallback(PalluxClientHandle* client,
                                                        PalluxDataCallback callback, void* user);
-/* PalluxClient_SetRawCallback takes its place here, beside the data callback, with a cdecl
- * callback type of its own and the same guard against stopping from inside it. */
+/* The function that sees every datagram taken from the server (its address checked): ping
+ * replies, replies to requests, frames and messages, each whole with its 4-byte header, before
+ * it is decoded. It holds up the listener that received it, so it only copies. Set it before
+ * Initialize to see the first datagrams; NULL removes it, and while there is none the stream
+ * costs nothing more: 0. */
+OSTRA_API int OSTRA_CDECL PalluxClient_SetRawCallback(PalluxClientHandle* client,
+                                                      PalluxRawCallback callback, void* user);
 
 /* Copies what is known of the server: 0, or 3 while no server address is known.
  * description->connected tells whether the server has answered. */

@@ -9,11 +9,28 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Thread.h"
+
 namespace {
 
-// The handle whose data callback the current thread is in (callbacks of other clients may
-// nest inside it: each restores the one it found).
-thread_local const PalluxClientHandle* callbackOf = nullptr;
+// The callback of a handle that a thread is in; callbacks of other clients may nest inside
+// it, each linked to the one it found.
+struct CallbackScope {
+    const PalluxClientHandle* handle;
+    CallbackScope* outer;
+    // Destroy was called from inside this callback: the handle goes once it has returned.
+    // Only this thread reads it, since the handle's listeners may be in callbacks at once.
+    bool destroyAfter;
+};
+thread_local CallbackScope* innermost = nullptr;
+
+CallbackScope* ScopeOf(const PalluxClientHandle* handle) {
+    for (CallbackScope* scope = innermost; scope != nullptr; scope = scope->outer) {
+        if (scope->handle == handle)
+            return scope;
+    }
+    return nullptr;
+}
 
 // Handles destroyed from inside their own callbacks go to threads started here, one per
 // handle. Threads that have finished are joined when the next one starts; those still
@@ -39,7 +56,7 @@ public:
         try {
             pending.reserve(pending.size() + 1);  // so that adding the thread cannot fail
             std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-            std::thread thread([handle, done] {
+            ostra::Thread thread([handle, done] {
                 while (handle->callsRunning > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 delete handle;
@@ -54,38 +71,55 @@ public:
 
 private:
     struct Pending {
-        std::thread thread;
+        ostra::Thread thread;  // on Windows, joined at unload without waiting for its exit
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::mutex lock;
     std::vector<Pending> pending;
 };
 
-}  // namespace
-
-void DeliverFrame(sFrameOfMocapData* frame, void* user) {
-    PalluxClientHandle* handle = static_cast<PalluxClientHandle*>(user);
-    PalluxDataCallback callback;
-    void* callbackUser;
+// Calls the caller's callback `which` of the handle with `args` and its user pointer, unless
+// the handle is closing; a Destroy from inside it takes effect once it has returned.
+template <typename Function, typename... Args>
+void CallOut(PalluxClientHandle* handle, CallerCallback<Function> PalluxClientHandle::*which,
+             Args... args) {
+    CallerCallback<Function> callback;
     {
         std::lock_guard<std::mutex> hold(handle->callbackLock);
         if (handle->closing)
             return;
-        callback = handle->callback;
-        callbackUser = handle->user;
+        callback = handle->*which;
     }
-    if (callback == nullptr)
+    if (callback.function == nullptr)
         return;
-    const PalluxClientHandle* outer = callbackOf;
-    callbackOf = handle;
-    callback(frame, callbackUser);
-    callbackOf = outer;
-    if (handle->destroyAfterCallback)
+    CallbackScope scope{handle, innermost, false};
+    innermost = &scope;
+    callback.function(args..., callback.user);
+    innermost = scope.outer;
+    if (scope.destroyAfter)
         DestroyLater(handle);
 }
 
+}  // namespace
+
+void DeliverFrame(sFrameOfMocapData* frame, void* handle) {
+    CallOut(static_cast<PalluxClientHandle*>(handle), &PalluxClientHandle::data, frame);
+}
+
+void DeliverDatagram(const char* datagram, int bytes, void* handle) {
+    CallOut(static_cast<PalluxClientHandle*>(handle), &PalluxClientHandle::raw, datagram, bytes);
+}
+
 bool InsideOwnCallback(const PalluxClientHandle* handle) {
-    return callbackOf == handle;
+    return ScopeOf(handle) != nullptr;
+}
+
+bool DestroyAfterOwnCallback(const PalluxClientHandle* handle) {
+    CallbackScope* scope = ScopeOf(handle);
+    if (scope == nullptr)
+        return false;
+    scope->destroyAfter = true;
+    return true;
 }
 
 void DestroyLater(PalluxClientHandle* handle) {

@@ -1,6 +1,6 @@
 // What stands behind a PalluxClientHandle of the C interface: the C++ client, the C caller's
-// data callback, and what the C calls add to the C++ ones (the local address in use, the
-// guard against stopping a client from inside its own callback).
+// callbacks, and what the C calls add to the C++ ones (the local address in use, the guard
+// against stopping a client from inside its own callbacks).
 #pragma once
 
 #include <atomic>
@@ -9,20 +9,22 @@
 #include "client/PalluxC.h"
 #include "client/PalluxClient.h"
 
+// A function of the C caller and its user pointer, under the handle's callbackLock.
+template <typename Function>
+struct CallerCallback {
+    Function function = nullptr;
+    void* user = nullptr;
+};
+
 struct PalluxClientHandle {
     explicit PalluxClientHandle(int connectionType) : client(connectionType) {}
 
-    PalluxClient client;
-
-    // The caller's data callback and user pointer, read by DeliverFrame for each frame.
+    // The caller's callbacks, read by DeliverFrame and DeliverDatagram for each call.
     std::mutex callbackLock;
-    PalluxDataCallback callback = nullptr;
-    void* user = nullptr;
+    CallerCallback<PalluxDataCallback> data;
+    CallerCallback<PalluxRawCallback> raw;
     // Set once the handle is being destroyed: no callback is made after it.
     std::atomic<bool> closing{false};
-    // Destroy was called from inside this client's own callback, on the callback's thread
-    // (which alone reads it): DeliverFrame hands the handle on once the callback has returned.
-    bool destroyAfterCallback = false;
 
     // The dotted local address while the client is initialised; empty otherwise. Touched by
     // the calls that start and stop the client, which come from one thread at a time.
@@ -30,8 +32,12 @@ struct PalluxClientHandle {
 
     // Calls of the C interface on this handle now running: a handle destroyed from inside
     // its callback goes only once the calls begun before have returned (Initialize, still
-    // waiting for the server, may see the first frames).
+    // waiting for the server, may see the first frames and datagrams).
     std::atomic<int> callsRunning{0};
+
+    // Declared last so that it goes first: its listeners, which read the members above, have
+    // stopped before those go.
+    PalluxClient client;
 };
 
 // Counts a C call on the handle for as long as it runs.
@@ -47,11 +53,17 @@ private:
 };
 
 // Installed as the engine's data callback with the handle as its user pointer: passes the
-// frame on to the caller's callback unless the handle is closing.
+// frame on to the caller's data callback unless the handle is closing.
 void DeliverFrame(sFrameOfMocapData* frame, void* handle);
+// Installed as the engine's raw callback while the caller has one, with the handle as its
+// user pointer: passes the datagram on to it unless the handle is closing.
+void DeliverDatagram(const char* datagram, int bytes, void* handle);
 
-// True on a thread that is inside the data callback of this handle.
+// True on a thread that is inside one of this handle's callbacks.
 bool InsideOwnCallback(const PalluxClientHandle* handle);
+// On a thread inside one of this handle's callbacks: marks the handle to be destroyed once
+// that callback has returned, and gives true. Elsewhere it gives false.
+bool DestroyAfterOwnCallback(const PalluxClientHandle* handle);
 
 // Destroys the handle on a thread of the module's own, once no call runs on it; the
 // destruction waits for the handle's listener threads. Such threads still running when the

@@ -42,6 +42,7 @@ public:
     int Initialize(char* szMyAddress, char* szServerAddress, int iServerCommandPort,
                    int iServerDataPort);
     // Stops the client: 0, or -1 when it is not initialised. Not from inside the data callback.
+    // Returns at once, even while the server's host name is still being looked up.
     int Uninitialize();
 
     // Writes the library version: 2, 4, 0, 0.
@@ -49,6 +50,9 @@ public:
 
     // The function that receives each decoded stream frame, on a listener thread of the
     // client; the frame is valid for the duration of the call. Set it before Initialize. 0.
+    // Frames come only from the server's address, and only once the server has answered the
+    // client's ping with its protocol version (the client pings again every 2 s, and at once
+    // when the stream looks like a restarted server's); frames before that are dropped.
     int SetDataCallback(void (*CallbackFunction)(sFrameOfMocapData* pFrameOfData, void* pUserData),
                         void* pUserData = nullptr);
     // The function that sees every datagram taken from the server (its address checked), whole
@@ -68,8 +72,8 @@ public:
     // pServerDescription->connected tells whether the server has answered.
     int GetServerDescription(sServerDescription* pServerDescription);
     // Asks for the model definitions: their number, with *pDataDescriptions pointing to the
-    // client's record (valid until the client is destroyed); 0 with the pointer unchanged when
-    // the server does not answer.
+    // client's record (valid until the client is destroyed; one record per answered request);
+    // 0 with the pointer unchanged when the server does not answer.
     int GetDataDescriptions(sDataDescriptions** pDataDescriptions);
 
     // Sends a text request and waits for the reply (10 tries of 20 ms). 0: *ppServerResponse

@@ -80,3 +80,11 @@ void ClientCore::ReleaseRecords() {
     }
     descriptions = nullptr;
 }
+
+void ClientCore::DiscardNewestDescriptions(sDataDescriptions* record) {
+    if (record == nullptr || madeDescriptions == nullptr || &madeDescriptions->record != record)
+        return;
+    DescriptionsBlock* older = madeDescriptions->older;
+    ReleaseDescriptionsBlock(madeDescriptions);
+    madeDescriptions = older;
+}

@@ -38,6 +38,7 @@ int UnicastClientCore::Initialize(char* myAddress, char* serverAddress, int comm
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     initialized = 1;
+    StartKeepAlive();
     return 0;
 }
 

@@ -7,7 +7,8 @@
  * server's units and axes: its markers keep their distances from each other and from the
  * body's position in every frame, its orientation is a unit quaternion, it moves, and each of
  * its markers is also one of the frame's labeled markers. Its identifier is that of the
- * model's rigid-body definition. */
+ * model's rigid-body definition. The raw callback sees the server's datagrams whole: the byte
+ * count of each one's header is what arrived after it. */
 #if !defined(_WIN32)
 #define _POSIX_C_SOURCE 200809L
 #endif
@@ -43,6 +44,8 @@ typedef struct {
     float firstPosition[3];
     int moved;
     char failure[200];
+    /* Written by the raw callback alone, read once the client has stopped. */
+    int datagrams, frameDatagrams, notWhole;
 } Check;
 
 static void Fail(Check* c, const char* what, int frame) {
@@ -130,6 +133,18 @@ static void OSTRA_CDECL OnFrame(sFrameOfMocapData* frame, void* user) {
     ++c->checked;
 }
 
+static void OSTRA_CDECL OnDatagram(const char* datagram, int bytes, void* user) {
+    Check* c = (Check*)user;
+    const unsigned char* b = (const unsigned char*)datagram;
+    ++c->datagrams;
+    if (bytes < 4 || (b[2] | b[3] << 8) != bytes - 4) {
+        ++c->notWhole;
+        return;
+    }
+    if ((b[0] | b[1] << 8) == 7) /* a frame */
+        ++c->frameDatagrams;
+}
+
 /* Every call on a null handle gives its result and touches nothing. */
 static int NullHandleCalls(void) {
     sServerDescription server;
@@ -144,6 +159,7 @@ static int NullHandleCalls(void) {
     bad |= PalluxClient_LocalAddress(NULL, buffer, (int)sizeof buffer) != 3;
     bad |= PalluxClient_Uninitialize(NULL) != 3;
     bad |= PalluxClient_SetDataCallback(NULL, OnFrame, NULL) != 3;
+    bad |= PalluxClient_SetRawCallback(NULL, OnDatagram, NULL) != 3;
     bad |= PalluxClient_GetServerDescription(NULL, &server) != 3;
     bad |= PalluxClient_GetDataDescriptions(NULL, &models) != 0;
     bad |= models != (sDataDescriptions*)&server;
@@ -180,6 +196,10 @@ int main(int argc, char** argv) {
     check.client = PalluxClient_Create(atoi(argv[1]));
     if (check.client == NULL) {
         printf("FAILED: Create\n");
+        return 1;
+    }
+    if (PalluxClient_SetRawCallback(check.client, OnDatagram, &check) != 0) {
+        printf("FAILED: SetRawCallback\n");
         return 1;
     }
     if (PalluxClient_Initialize(check.client, "127.0.0.1", "127.0.0.1", atoi(argv[2]),
@@ -222,7 +242,14 @@ int main(int argc, char** argv) {
                check.failure[0] ? check.failure : "no failure", check.checked, check.moved);
         return 1;
     }
-    printf("C client, mode %s: %d frames of %s from frame %d, rigid body %d held its shape\n",
-           argv[1], check.checked, server.hostApp, check.firstNumber, check.bodyId);
+    if (check.notWhole != 0 || check.frameDatagrams < check.checked) {
+        printf("FAILED: %d of %d datagrams not whole, %d frames for %d decoded\n", check.notWhole,
+               check.datagrams, check.frameDatagrams, check.checked);
+        return 1;
+    }
+    printf(
+        "C client, mode %s: %d frames of %s from frame %d, rigid body %d held its shape; "
+        "%d datagrams whole\n",
+        argv[1], check.checked, server.hostApp, check.firstNumber, check.bodyId, check.datagrams);
     return 0;
 }

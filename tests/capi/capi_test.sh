@@ -15,7 +15,7 @@ read -r -a run <<< "${OSTRA_EMULATOR:-}"
 "$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
 
 functions=(Create Destroy Initialize LocalAddress Uninitialize SetMulticastAddress
-           SetDataCallback GetServerDescription GetDataDescriptions GetLastFrameOfData
+           SetDataCallback SetRawCallback GetServerDescription GetDataDescriptions GetLastFrameOfData
            SendMessageAndWait SetMessageCallback SetVerbosityLevel Version TimecodeStringify)
 if [ ${#run[@]} -eq 0 ]; then
     client=$work/capi_client

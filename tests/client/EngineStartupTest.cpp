@@ -208,8 +208,9 @@ TEST(EngineMulticast, LongGroupTextIsCutAndABadGroupEndsOnlyTheDataListener) {
     char address[16] = "127.0.0.1";
     ASSERT_EQ(client.Initialize(local, address, server.command.Port(), nettest::FreeUdpPort()), 0);
     EXPECT_TRUE(traces.WaitFor("[Client] Unable to initialize multicast socket reader.", 2000));
-    // The data listener has ended instead of spinning: only the command listener is left.
-    EXPECT_TRUE(WaitUntil([&] { return nettest::RunningThreads() == threads + 1; }));
+    // The data listener has ended instead of spinning: only the command listener and the
+    // keep-alive pings are left.
+    EXPECT_TRUE(WaitUntil([&] { return nettest::RunningThreads() == threads + 2; }));
     // Requests still work without a data listener.
     EXPECT_EQ(client.GetLastFrameOfData(), nullptr);
     EXPECT_EQ(client.Uninitialize(), 0);

@@ -80,7 +80,8 @@ TEST(MarkerArrays, BodiesThatGainLoseAndRegainMarkersEachKeepTheirOwn) {
     const Version version{2, 3};
     auto core = MakeCore(version.major, version.minor);
     const std::vector<std::vector<int>> shapes = {
-        {0, 0, 0, 0}, {3, 3, 3, 3}, {0, 10, 0, 1}, {10, 0, 7, 10}, {0, 0, 0, 0}, {2, 4, 6, 8},
+        {0, 0, 0, 0}, {3, 3, 3, 3}, {0, 10, 0, 1}, {10, 0, 7, 10},
+        {0, 0, 0, 0}, {2, 4, 6, 8}, {2, 4, 6, 8},  {3, 4, 5, 9},
     };
     int frameNumber = 1;
     for (const std::vector<int>& shape : shapes) {
@@ -131,6 +132,59 @@ TEST(MarkerArrays, BelowMajorTwoTenPositionsLeaveTheEarlierValuesAlone) {
             EXPECT_EQ(after.markerValuesB[i], frame.bodies[0].valuesB[i]) << "value " << i;
         }
         ExpectNoSharedBytes(core->Stream(), false);
+    }
+}
+
+TEST(MarkerArrays, ValuesLeftBelowMajorTwoOutliveGrowingPositionsAndMoveBackFromTwoOn) {
+    // Counts per frame and the version each is decoded under: the values of the last 2.x
+    // frame stay, readable for every marker the body now has, while positions below major 2
+    // outgrow the arrays; from 2.x on they are the frame's own again.
+    struct Step {
+        int markers;
+        int major;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{3, 2}, {5, 1}, {8, 1}, {8, 2}},
+        {{3, 2}, {10, 1}, {4, 2}, {4, 2}},
+        {{1, 2}, {2, 1}, {2, 1}, {0, 2}, {6, 1}},
+        {{0, 2}, {7, 1}, {10, 1}, {10, 2}},
+        {{4, 1}, {6, 1}, {2, 2}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        auto core = MakeCore(2, 0);
+        TestRigidBody valued;  // the body as the last 2.x frame sent it
+        bool hasValues = false;
+        int frameNumber = 1;
+        for (const Step& step : cases[c]) {
+            const Version version{step.major, 0};
+            core->SetProtocol(step.major, 0);
+            TestFrame frame;
+            frame.frameNumber = frameNumber;
+            frame.bodies = {MakeBody(4, step.markers, static_cast<float>(frameNumber++))};
+            const std::vector<char> payload = EncodeFrame(frame, version);
+            ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
+            const sRigidBodySample& body = core->Stream().rigidBodies[0];
+            ExpectBody(body, frame.bodies[0], step.major >= 2);
+            if (step.major >= 2) {
+                valued = frame.bodies[0];
+                hasValues = true;
+                continue;
+            }
+            if (!hasValues) {
+                EXPECT_EQ(body.markerValuesA, nullptr);
+                continue;
+            }
+            volatile uint32_t sink = 0;
+            for (int i = 0; i < body.markerCount; ++i) {
+                sink = sink + body.markerValuesA[i] + body.markerValuesB[i];  // in bounds
+            }
+            for (size_t i = 0; i < valued.valuesA.size(); ++i) {
+                EXPECT_EQ(body.markerValuesA[i], valued.valuesA[i]) << "value " << i;
+                EXPECT_EQ(body.markerValuesB[i], valued.valuesB[i]) << "value " << i;
+            }
+        }
+        ExpectNoSharedBytes(core->Stream(), cases[c].back().major >= 2);
     }
 }
 

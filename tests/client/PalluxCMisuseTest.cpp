@@ -1,5 +1,5 @@
 // The C interface's own rules: null handles, calls out of order, ports beyond 65535, and
-// stopping a client from inside its own callback.
+// stopping a client from inside its own data or raw callback.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "EngineFixtures.h"
 #include "SimFixture.h"
@@ -18,6 +19,7 @@ namespace enginetest {
 namespace {
 
 void IgnoreFrame(sFrameOfMocapData*, void*) {}
+void IgnoreDatagram(const char*, int, void*) {}
 
 TEST(PalluxCNullHandle, EveryCallGivesItsResultAndTouchesNothing) {
     sServerDescription description;
@@ -40,6 +42,8 @@ TEST(PalluxCNullHandle, EveryCallGivesItsResultAndTouchesNothing) {
         {"Uninitialize", [] { return PalluxClient_Uninitialize(nullptr); }, 3},
         {"SetDataCallback",
          [] { return PalluxClient_SetDataCallback(nullptr, IgnoreFrame, nullptr); }, 3},
+        {"SetRawCallback",
+         [] { return PalluxClient_SetRawCallback(nullptr, IgnoreDatagram, nullptr); }, 3},
         {"GetServerDescription",
          [&] { return PalluxClient_GetServerDescription(nullptr, &description); }, 3},
         {"GetDataDescriptions", [&] { return PalluxClient_GetDataDescriptions(nullptr, &models); },
@@ -75,13 +79,14 @@ TEST(PalluxCNullHandle, EveryCallGivesItsResultAndTouchesNothing) {
     EXPECT_STREQ(buffer, "unchanged");
 }
 
-// A client of each mode against the simulator, released at the end of the test.
-class PalluxCClient : public ::testing::TestWithParam<int> {
+// A client of the given mode against the simulator, released at the end of the test.
+template <typename Param>
+class ClientAgainstSim : public ::testing::TestWithParam<Param> {
 protected:
-    void SetUp() override {
-        sim = StartSim(GetParam() != 0, 2, 3);
+    void Open(int mode) {
+        sim = StartSim(mode != 0, 2, 3);
         ASSERT_TRUE(sim);
-        client = PalluxClient_Create(GetParam());
+        client = PalluxClient_Create(mode);
         ASSERT_NE(client, nullptr);
     }
     void TearDown() override { PalluxClient_Destroy(client); }
@@ -93,6 +98,11 @@ protected:
 
     std::unique_ptr<palluxsim::SimServer> sim;
     PalluxClientHandle* client = nullptr;
+};
+
+class PalluxCClient : public ClientAgainstSim<int> {
+protected:
+    void SetUp() override { Open(GetParam()); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, PalluxCClient, ::testing::Values(0, 1),
@@ -125,7 +135,44 @@ TEST_P(PalluxCClient, APortAbove65535IsRefusedAndStartsNothing) {
     EXPECT_EQ(Start(), 0);  // 65535 and below are ports as in C++
 }
 
-TEST_P(PalluxCClient, DestroyFromInsideItsOwnCallbackIsMadeSafe) {
+// The client's data callback or its raw one, each running a test's function on every call.
+enum class Kind { Data, Raw };
+
+struct Hook {
+    void (*run)(void* user);
+    void* user;
+
+    static void OSTRA_CDECL Frame(sFrameOfMocapData*, void* hook) { Run(hook); }
+    static void OSTRA_CDECL Datagram(const char*, int, void* hook) { Run(hook); }
+    static void Run(void* hook) {
+        const Hook& h = *static_cast<Hook*>(hook);
+        h.run(h.user);
+    }
+};
+
+// Sets the hook as the callback of that kind; a null hook removes the callback.
+int SetHook(PalluxClientHandle* client, Kind kind, Hook* hook) {
+    if (kind == Kind::Raw)
+        return PalluxClient_SetRawCallback(client, hook != nullptr ? Hook::Datagram : nullptr,
+                                           hook);
+    return PalluxClient_SetDataCallback(client, hook != nullptr ? Hook::Frame : nullptr, hook);
+}
+
+class PalluxCCallback : public ClientAgainstSim<std::tuple<int, Kind>> {
+protected:
+    void SetUp() override { Open(std::get<0>(GetParam())); }
+    Kind Which() const { return std::get<1>(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(ModesAndKinds, PalluxCCallback,
+                         ::testing::Combine(::testing::Values(0, 1),
+                                            ::testing::Values(Kind::Data, Kind::Raw)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Unicast" : "Multicast") +
+                                    (std::get<1>(info.param) == Kind::Raw ? "Raw" : "Data");
+                         });
+
+TEST_P(PalluxCCallback, DestroyFromInsideItIsMadeSafe) {
     const int threads = nettest::RunningThreads();
     struct State {
         PalluxClientHandle* client;
@@ -133,27 +180,30 @@ TEST_P(PalluxCClient, DestroyFromInsideItsOwnCallbackIsMadeSafe) {
         std::atomic<bool> destroyReturned{false};
     } state;
     state.client = client;
-    PalluxClient_SetDataCallback(
-        client,
-        [](sFrameOfMocapData*, void* user) {
-            State& s = *static_cast<State*>(user);
-            if (s.calls++ == 0) {
-                PalluxClient_Destroy(s.client);
-                s.destroyReturned = true;
-            }
-        },
-        &state);
+    Hook hook{[](void* user) {
+                  State& s = *static_cast<State*>(user);
+                  if (s.calls++ == 0) {
+                      PalluxClient_Destroy(s.client);
+                      s.destroyReturned = true;
+                  }
+              },
+              &state};
+    SetHook(client, Which(), &hook);
+    // The raw callback sees the ping reply while Initialize still waits for it: the client
+    // then goes once Initialize has returned.
     ASSERT_EQ(Start(), 0);
     client = nullptr;  // the callback destroys it
     ASSERT_TRUE(WaitUntil([&] { return state.destroyReturned.load(); }));
     // The client's threads and sockets go once the callback has returned, and no callback
-    // follows the one that destroyed it.
+    // begins after it. (Both listeners hand datagrams to the raw callback: the other one may
+    // have begun a call just before.)
     EXPECT_TRUE(WaitUntil([&] { return nettest::RunningThreads() <= threads; }, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(state.calls, 1);
+    EXPECT_GE(state.calls, 1);
+    EXPECT_LE(state.calls, Which() == Kind::Raw ? 2 : 1);
 }
 
-TEST_P(PalluxCClient, UninitializeFromInsideItsOwnCallbackIsRefused) {
+TEST_P(PalluxCCallback, UninitializeFromInsideItIsRefused) {
     nettest::TraceLog traces(3);
     struct State {
         PalluxClientHandle* client;
@@ -161,36 +211,33 @@ TEST_P(PalluxCClient, UninitializeFromInsideItsOwnCallbackIsRefused) {
         std::atomic<int> result{99};
     } state;
     state.client = client;
-    PalluxClient_SetDataCallback(
-        client,
-        [](sFrameOfMocapData*, void* user) {
-            State& s = *static_cast<State*>(user);
-            if (s.calls++ == 0)
-                s.result = PalluxClient_Uninitialize(s.client);
-        },
-        &state);
+    Hook hook{[](void* user) {
+                  State& s = *static_cast<State*>(user);
+                  if (s.calls++ == 0)
+                      s.result = PalluxClient_Uninitialize(s.client);
+              },
+              &state};
+    SetHook(client, Which(), &hook);
     ASSERT_EQ(Start(), 0);
     ASSERT_TRUE(WaitUntil([&] { return state.calls > 10; }));  // the client runs on
     EXPECT_EQ(state.result, 3);
     EXPECT_TRUE(
-        traces.Contains("[Client] Uninitialize refused inside the client's own data callback.", 3));
+        traces.Contains("[Client] Uninitialize refused inside the client's own callback.", 3));
     EXPECT_EQ(PalluxClient_Uninitialize(client), 0);  // from outside it stops the client
 }
 
-TEST_P(PalluxCClient, ANullDataCallbackStopsTheFramesAndAnotherResumesThem) {
-    std::atomic<int> frames{0};
-    const PalluxDataCallback count = [](sFrameOfMocapData*, void* user) {
-        ++*static_cast<std::atomic<int>*>(user);
-    };
-    PalluxClient_SetDataCallback(client, count, &frames);
+TEST_P(PalluxCCallback, ANullCallbackStopsTheCallsAndAnotherResumesThem) {
+    std::atomic<int> calls{0};
+    Hook count{[](void* user) { ++*static_cast<std::atomic<int>*>(user); }, &calls};
+    EXPECT_EQ(SetHook(client, Which(), &count), 0);
     ASSERT_EQ(Start(), 0);
-    ASSERT_TRUE(WaitUntil([&] { return frames > 5; }));
-    EXPECT_EQ(PalluxClient_SetDataCallback(client, nullptr, nullptr), 0);
-    const int seen = frames;
+    ASSERT_TRUE(WaitUntil([&] { return calls > 5; }));
+    EXPECT_EQ(SetHook(client, Which(), nullptr), 0);
+    const int seen = calls;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // 20 frames' time
-    EXPECT_LE(frames, seen + 1);  // one call may have begun before the change
-    PalluxClient_SetDataCallback(client, count, &frames);
-    EXPECT_TRUE(WaitUntil([&] { return frames > seen + 5; }));
+    EXPECT_LE(calls, seen + 1);  // one call may have begun before the change
+    SetHook(client, Which(), &count);
+    EXPECT_TRUE(WaitUntil([&] { return calls > seen + 5; }));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -67,6 +69,7 @@ struct Seen {
         s.skeletons = frame->skeletonCount;
         s.segments = frame->skeletonCount > 0 ? frame->skeletons[0].rigidBodyCount : -1;
         s.labeledMarkers = frame->labeledMarkerCount;
+        s.lastNumber = frame->frameNumber;
     }
     int Frames() {
         std::lock_guard<std::mutex> hold(lock);
@@ -74,7 +77,33 @@ struct Seen {
     }
     std::mutex lock;
     int frames = 0, rigidBodies = -1, firstBodyId = -1, skeletons = -1, segments = -1,
-        labeledMarkers = -1;
+        labeledMarkers = -1, lastNumber = -1;
+};
+
+// What the raw callback saw: the datagrams by message id, those whose header's byte count
+// is not what arrived, and the frame numbers of the stream's datagrams.
+struct RawSeen {
+    static void OSTRA_CDECL Callback(const char* datagram, int bytes, void* user) {
+        RawSeen& s = *static_cast<RawSeen*>(user);
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (bytes < 4) {
+            ++s.notWhole;
+            return;
+        }
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(datagram);
+        const int id = b[0] | b[1] << 8;
+        const int payloadBytes = b[2] | b[3] << 8;
+        ++s.byId[id];
+        if (payloadBytes != bytes - 4)
+            ++s.notWhole;
+        if (id == testwire::kFrameOfData && bytes >= 8)
+            s.frameNumbers.insert(static_cast<int>(b[4] | b[5] << 8 | b[6] << 16 |
+                                                   static_cast<unsigned>(b[7]) << 24));
+    }
+    std::mutex lock;
+    std::map<int, int> byId;
+    int notWhole = 0;
+    std::set<int> frameNumbers;
 };
 
 bool WaitConnectedC(PalluxClientHandle* client) {
@@ -101,6 +130,8 @@ TEST_P(PalluxCStream, DescriptionsAndFramesReachTheCCaller) {
     ASSERT_NE(client, nullptr);
     Seen seen;
     PalluxClient_SetDataCallback(client, Seen::Callback, &seen);
+    RawSeen raw;
+    ASSERT_EQ(PalluxClient_SetRawCallback(client, RawSeen::Callback, &raw), 0);
     ASSERT_EQ(PalluxClient_Initialize(client, "127.0.0.1", "127.0.0.1", sim->CommandPort(),
                                       sim->DataPort()),
               0);
@@ -145,6 +176,14 @@ TEST_P(PalluxCStream, DescriptionsAndFramesReachTheCCaller) {
     EXPECT_EQ(last->skeletonCount, 1);
     EXPECT_EQ(PalluxClient_GetLastFrameOfData(client), last);  // the client's own record
     PalluxClient_Destroy(client);
+
+    // The raw callback saw the server's datagrams whole: its ping reply, the model
+    // definitions, the stream and the frame reply; among them the frame last decoded.
+    EXPECT_EQ(raw.notWhole, 0);
+    EXPECT_GE(raw.byId[testwire::kPingReply], 1);
+    EXPECT_GE(raw.byId[testwire::kModelDefinition], 1);
+    EXPECT_GT(raw.byId[testwire::kFrameOfData], 10 + 1);
+    EXPECT_EQ(raw.frameNumbers.count(seen.lastNumber), 1u) << seen.lastNumber;
 }
 
 class PalluxCCalls : public ::testing::TestWithParam<int> {
@@ -250,6 +289,10 @@ TEST(PalluxCTrace, TheMessageCallbackAndVerbosityActForTheWholeProcess) {
     PalluxClientHandle* client = PalluxClient_Create(0);
     ASSERT_EQ(PalluxClient_Initialize(client, kLoopback, kLoopback, silent.Port(), 0), 0);
     const std::string already = "[Client] Already Initialized.";  // level 2
+    {
+        std::lock_guard<std::mutex> hold(messagesLock);
+        messages.clear();  // of an earlier run in this process
+    }
     PalluxClient_SetMessageCallback(KeepMessage);
     PalluxClient_SetVerbosityLevel(1);
     EXPECT_EQ(PalluxClient_Initialize(client, kLoopback, kLoopback, 0, 0), 1);

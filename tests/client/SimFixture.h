@@ -9,12 +9,15 @@ namespace enginetest {
 
 // Starts a server of this protocol version, multicast or unicast, streaming at `rate` frames a
 // second for at most `seconds` (so that nothing outlives a failed test for long).
+// Ports 0 take free ones; a server restarted on the ports of an earlier one gives them.
 inline std::unique_ptr<palluxsim::SimServer> StartSim(bool unicast, int major, int minor,
                                                       double rate = 200.0, double seconds = 60.0,
-                                                      double malformed = 0.0) {
+                                                      double malformed = 0.0,
+                                                      uint16_t commandPort = 0,
+                                                      uint16_t dataPort = 0) {
     palluxsim::SimOptions o;
-    o.commandPort = 0;
-    o.dataPort = 0;
+    o.commandPort = commandPort;
+    o.dataPort = dataPort;
     o.unicast = unicast;
     o.protocolMajor = major;
     o.protocolMinor = minor;

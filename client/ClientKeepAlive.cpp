@@ -1,0 +1,111 @@
+// ClientCore: the keep-alive pings, and learning the server's protocol version again when the
+// stream shows that the server may have restarted.
+#include <chrono>
+#include <cstdint>
+#include <system_error>
+
+#include "client/ClientCore.h"
+#include "client/ClientTrace.h"
+#include "client/EngineTrace.h"
+#include "helpers/PalluxHelper.h"
+
+using KeepAliveClock = std::chrono::steady_clock;
+
+void ClientCore::StartKeepAlive() {
+    unsigned char version[4];
+    PalluxHelper::PalluxVersion(version);
+    BuildPing(pingPacket, version);
+    try {
+        keepAliveThread = ostra::Thread([this] { KeepAliveLoop(); });
+    } catch (const std::system_error&) {
+        // The stream still runs; it only does not survive a restart of the server.
+        TraceClient(3, "[Client] Unable to start the keep-alive pings.");
+        return;
+    }
+    TraceEngine(2,
+                "[Client] Pinging the server every %d s to keep the stream and its protocol "
+                "version current.",
+                kKeepAlivePingMs / 1000);
+}
+
+// Initialize has just pinged. A prompt ping goes out as soon as it is asked for, however
+// recent the last ping; while no reply has come since, the next one waits until
+// kPromptPingSpacingMs after it: frames arriving while the version is unknown ask for one each.
+void ClientCore::KeepAliveLoop() {
+    const KeepAliveClock::time_point started = KeepAliveClock::now();
+    const auto spacing = std::chrono::milliseconds(kPromptPingSpacingMs);
+    KeepAliveClock::time_point lastPing = started;
+    KeepAliveClock::time_point lastPrompt = started - spacing;
+    unsigned repliesSeen = pingReplies;
+    while (!stopping) {
+        if (pingReplies != repliesSeen) {
+            repliesSeen = pingReplies;
+            lastPrompt = KeepAliveClock::now() - spacing;  // answered: the next one may go at once
+        }
+        const bool prompt = promptPing;
+        const KeepAliveClock::time_point due =
+            prompt ? lastPrompt + spacing : lastPing + std::chrono::milliseconds(kKeepAlivePingMs);
+        const KeepAliveClock::time_point now = KeepAliveClock::now();
+        if (now < due) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
+            keepAliveWake->Wait(static_cast<unsigned int>(wait.count()) + 1);
+            continue;
+        }
+        promptPing = false;
+        TraceClient(4, prompt ? "[Client] Pinging the server for its protocol version."
+                              : "[Client] Keep-alive ping.");
+        if (SendDatagram(pingPacket) == SOCKET_ERROR)
+            PalluxHelper::ProcessSocketError();
+        lastPing = KeepAliveClock::now();
+        if (prompt)
+            lastPrompt = lastPing;
+    }
+}
+
+void ClientCore::RequestPromptPing() {
+    if (!promptPing.exchange(true) && keepAliveWake)
+        keepAliveWake->Set();
+}
+
+void ClientCore::RelearnVersion() {
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        if (!versionKnown)
+            return;  // already waiting for a reply
+        versionKnown = false;
+        relearning = true;
+    }
+    RequestPromptPing();
+}
+
+// On the stream's thread, with streamFrameLock held: `decoded` is DecodeFrame's result.
+bool ClientCore::CheckStreamFrame(int decoded) {
+    if (decoded == 1) {
+        if (++failedFrameRun == kFailedFramesBeforeRelearning) {
+            TraceEngine(2,
+                        "[Client] %d frames in a row failed to decode: asking the server for "
+                        "its protocol version again.",
+                        failedFrameRun);
+            RelearnVersion();
+        }
+        return false;
+    }
+    failedFrameRun = 0;
+    const int number = streamFrame.frameNumber;
+    const bool wentBack =
+        streamNumbered && static_cast<int64_t>(number) <
+                              static_cast<int64_t>(lastFrameNumber) - kFrameNumberRestartStep;
+    const int previous = lastFrameNumber;
+    streamNumbered = true;
+    lastFrameNumber = number;
+    if (wentBack) {
+        // Decoded under the version of the server before the restart: not passed on.
+        TraceEngine(2,
+                    "[Client] Frame numbers went back from %d to %d: asking the server for its "
+                    "protocol version again.",
+                    previous, number);
+        RelearnVersion();
+        return false;
+    }
+    return true;
+}
