@@ -12,6 +12,7 @@
 #include "client/PalluxWire.h"
 #include "platform/Event.h"
 #include "platform/Sockets.h"
+#include "platform/Thread.h"
 
 struct DescriptionsBlock;
 
@@ -247,9 +248,9 @@ protected:
     std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
     char multicastText[128] = "239.255.42.99";
     std::unique_ptr<ostra::Event> commandConfirmed;  // a reply has arrived for the request
-    std::thread commandThread;
-    std::thread dataThread;
-    std::thread keepAliveThread;
+    ostra::Thread commandThread;
+    ostra::Thread dataThread;
+    ostra::Thread keepAliveThread;
     std::unique_ptr<ostra::Event> keepAliveWake;  // a prompt ping is wanted, or stopping
     std::atomic<bool> promptPing{false};
     std::atomic<unsigned> pingReplies{0};  // accepted ping replies, for the keep-alive thread

@@ -183,7 +183,7 @@ int ClientCore::StartCommandListenerOn(SOCKET socket) {
     }
     commandSocket = socket;
     try {
-        commandThread = std::thread([this] { CommandListenerLoop(); });
+        commandThread = ostra::Thread([this] { CommandListenerLoop(); });
     } catch (const std::system_error&) {
         commandSocket = INVALID_SOCKET;
         closesocket(socket);
@@ -195,7 +195,7 @@ int ClientCore::StartCommandListenerOn(SOCKET socket) {
 
 int ClientCore::StartDataListener() {
     try {
-        dataThread = std::thread([this] { DataListenerLoop(); });
+        dataThread = ostra::Thread([this] { DataListenerLoop(); });
     } catch (const std::system_error&) {
         // Like a data socket that cannot be made: the engine runs, but no stream arrives.
         TraceClient(3, "[Client] Unable to initialize multicast socket reader.");

@@ -16,7 +16,7 @@ void ClientCore::StartKeepAlive() {
     PalluxHelper::PalluxVersion(version);
     BuildPing(pingPacket, version);
     try {
-        keepAliveThread = std::thread([this] { KeepAliveLoop(); });
+        keepAliveThread = ostra::Thread([this] { KeepAliveLoop(); });
     } catch (const std::system_error&) {
         // The stream still runs; it only does not survive a restart of the server.
         TraceClient(3, "[Client] Unable to start the keep-alive pings.");

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Thread.h"
+
 namespace {
 
 // The callback of a handle that a thread is in; callbacks of other clients may nest inside
@@ -54,7 +56,7 @@ public:
         try {
             pending.reserve(pending.size() + 1);  // so that adding the thread cannot fail
             std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-            std::thread thread([handle, done] {
+            ostra::Thread thread([handle, done] {
                 while (handle->callsRunning > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 delete handle;
@@ -69,7 +71,7 @@ public:
 
 private:
     struct Pending {
-        std::thread thread;
+        ostra::Thread thread;  // on Windows, joined at unload without waiting for its exit
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::mutex lock;

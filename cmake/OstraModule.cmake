@@ -21,6 +21,10 @@ set_target_properties(OstraMoCap PROPERTIES OUTPUT_NAME OstraMoCap)
 if(WIN32)
     # The host looks for utility plug-ins by this suffix.
     set_target_properties(OstraMoCap PROPERTIES PREFIX "" SUFFIX ".dlu")
+    if(OSTRA_PLUGIN)
+        # The host finds the entry points by their plain names.
+        target_sources(OstraMoCap PRIVATE ${PROJECT_SOURCE_DIR}/plugin/OstraMoCap.def)
+    endif()
 endif()
 
 if(OSTRA_HAS_NO_GNU_UNIQUE)

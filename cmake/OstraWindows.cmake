@@ -6,3 +6,6 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
 # Programs and DLLs side by side, where Windows looks for a program's DLLs (the module, the
 # stand-in host), so that everything runs from the build folder as it would once installed.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+
+# The plug-in's dialog template is compiled by the resource compiler.
+enable_language(RC)

@@ -1,15 +1,13 @@
-// Export declarations of the host layer. On Linux the stand-in host is a shared library of
-// its own that the module and ostra-host both link; on Windows the real host provides these.
+// Export declarations of the host layer. The stand-in host is a shared library of its own that
+// the module and ostra-host both link (OstraStandin.dll on Windows); the real host provides
+// these itself.
 //
-// Where the stand-in is built for Windows it is a static library (OSTRA_HOST_STATIC): each
-// program and the module then hold the host code they use, and a host fault thrown by it stays
-// inside the one binary, where the compiler's statically linked unwinder can carry it to its
-// handler.
+// On Windows every binary carries the compiler's unwinder statically, and an unwinder knows
+// only its own binary's frames: a host fault thrown in OstraStandin.dll cannot reach a handler
+// in another binary. The tests that raise host faults on purpose skip there and say so.
 #pragma once
 
-#if defined(OSTRA_HOST_STATIC)
-#define OSTRA_HOST_API
-#elif defined(_WIN32)
+#if defined(_WIN32)
 #if defined(OSTRA_HOST_BUILDING)
 #define OSTRA_HOST_API __declspec(dllexport)
 #else

@@ -22,7 +22,8 @@ OSTRA_PLUGIN_EXPORT unsigned long LibVersion();
 OSTRA_PLUGIN_EXPORT int CanAutoDefer();
 
 // The loader's notifications: keeps the module's handle, and initialises the common controls
-// on the first one. Always answers success.
+// on the first one; on the module's unloading, tells the platform layer (see platform/Thread.h).
+// It waits for nothing. Always answers success.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 // The module's instance handle, kept for loading the panel's dialog template.

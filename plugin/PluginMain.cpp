@@ -1,5 +1,6 @@
 // The module's registration: its entry points, the loader entry, and the two global objects
 // that carry the utility class.
+#include "platform/Thread.h"
 #include "plugin/CMAXPlugin.h"
 #include "plugin/CMAXPluginClassDesc.h"
 #include "plugin/PanelTexts.h"
@@ -49,11 +50,24 @@ int CanAutoDefer() {
     return 1;
 }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD /*reason*/, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+    if (reason == DLL_PROCESS_DETACH) {
+        // The static objects go next, under the loader lock: the engines' threads are ended
+        // without waiting for their exit from now on.
+        ostra::NoteModuleUnloading();
+        return TRUE;
+    }
     ModuleInstance = instance;
     if (CommonControlsPending) {
         CommonControlsPending = false;
+#if defined(_WIN32)
+        // Registers the common control classes; it loads nothing and waits for nothing, as
+        // the loader's notification requires.
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+#else
         InitCommonControls();
+#endif
     }
     return TRUE;
 }

@@ -10,6 +10,7 @@ ostra_packages=(
 # sources) and Wine to run it (scripts/test-windows.sh). wine32 is an i386 package.
 ostra_windows_packages=(
     g++-mingw-w64-i686 googletest wine wine32:i386 python3 pkg-config util-linux
+    xvfb xauth
 )
 
 # install_missing_packages PACKAGE...: installs those that are not installed yet.

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# The Windows check: installs the cross compiler and Wine when missing, cross-builds the module,
-# the programs and the test suites for 32-bit Windows, runs the suites under Wine (headless, in
-# a private prefix under the build folder), then the stream between the two platforms. The
+# The Windows check: installs the cross compiler, Wine and Xvfb when missing, cross-builds the
+# module, the programs and the test suites for 32-bit Windows, runs the suites under Wine (in a
+# private prefix under the build folder, on a virtual X display of its own, so that windows are
+# really made and drawn), then the stream between the two platforms and the panel on both. The
 # suites include the outside programs: the C++ client and the C program on the C interface
 # (tests/capi), each built against the installed DLL and run against the Windows simulator.
 #
 #   scripts/test-windows.sh [LINUX_BUILD]
 #
-# LINUX_BUILD is a native build with pallux-sim and pallux-listen for the cross-platform check
-# (scripts/test-all.sh passes its sanitizer build); without one, a small one is made.
+# LINUX_BUILD is a native build with pallux-sim, pallux-listen, ostra-host and the module for
+# the cross-platform checks (scripts/test-all.sh passes its sanitizer build); without one, a
+# small one is made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -36,13 +38,22 @@ if [ -z "$linux" ]; then
     echo "== native simulator and listener for the cross-platform check"
     linux=build-native-tools
     cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DOSTRA_PLUGIN=OFF > "$work/native.log" || { cat "$work/native.log"; exit 1; }
-    cmake --build "$linux" -j "$jobs" --target pallux-sim pallux-listen
+        > "$work/native.log" || { cat "$work/native.log"; exit 1; }
+    cmake --build "$linux" -j "$jobs" --target pallux-sim pallux-listen ostra-host OstraMoCap
 fi
 
-echo "== Wine"
+echo "== Wine on a virtual display"
 start=$SECONDS
-trap 'scripts/wine-run.sh "$prefix" --stop; rm -rf "$work"' EXIT
+# Xvfb picks a free display itself and tells its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+trap 'scripts/wine-run.sh "$prefix" --stop; kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export OSTRA_WINE_DISPLAY=:$(head -n1 "$work/display")
 scripts/wine-run.sh "$prefix" --start
 echo "-- prefix ready: $((SECONDS - start)) s"
 
@@ -63,5 +74,10 @@ echo "== the stream across the platforms"
 start=$SECONDS
 scripts/windows-cross-check.sh "$linux" "$build"
 echo "-- cross check: $((SECONDS - start)) s"
+
+echo "== the panel on both platforms"
+start=$SECONDS
+scripts/windows-panel-check.sh "$linux" "$build"
+echo "-- panel check: $((SECONDS - start)) s"
 
 echo "== Windows checks passed"

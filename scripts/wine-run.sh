@@ -5,6 +5,8 @@
 #   scripts/wine-run.sh PREFIX --start                      keep a warm Wine server running
 #   scripts/wine-run.sh PREFIX --stop                       end the server and all its programs
 #
+#   OSTRA_WINE_DISPLAY=:N scripts/wine-run.sh ...          the same on the X display :N
+#
 # The prefix is made on first use (without the Mono and Gecko installers), once even when
 # several programs start at the same moment. Many programs starting together against a server
 # that has just started can leave one hanging at exit; a parallel run (ctest -j) therefore
@@ -15,7 +17,12 @@ shift
 export WINEPREFIX=$prefix
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Headless: no display at all, or the virtual one of the Windows stage (OSTRA_WINE_DISPLAY,
+# an Xvfb display) on which windows are really drawn.
 unset DISPLAY WAYLAND_DISPLAY
+if [ -n "${OSTRA_WINE_DISPLAY:-}" ]; then
+    export DISPLAY=$OSTRA_WINE_DISPLAY
+fi
 
 if [ ! -f "$WINEPREFIX/.ostra-ready" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
@@ -23,6 +30,11 @@ if [ ! -f "$WINEPREFIX/.ostra-ready" ]; then
         flock 9
         if [ ! -f "$WINEPREFIX/.ostra-ready" ]; then
             wineboot --init >/dev/null 2>&1
+            # Windows draw their own frames and captions, as on Windows: on a virtual display
+            # there is no window manager to draw them.
+            for value in Managed Decorated; do
+                wine reg add 'HKCU\Software\Wine\X11 Driver' /v $value /d N /f >/dev/null 2>&1
+            done
             wineserver -w
             touch "$WINEPREFIX/.ostra-ready"
         fi

@@ -1,10 +1,11 @@
-// What the window-system stand-in offers beyond the Win32 calls: acting as the user on
-// controls, reading them, driving the clock and the message loop, and reading the message
-// boxes shown. Tests and the stand-in host's script runner use these; the module does not.
-// All of it runs on the user-interface thread (WinUser.h).
+// What the stand-in host offers beyond the Win32 calls: acting as the user on controls,
+// reading them, running the message loop, and reading the message boxes shown. Tests and the
+// stand-in host's script runner use these; the module does not. All of it runs on the
+// user-interface thread (WinUser.h).
+//
+// On Windows the same face acts on the system's own windows with the messages a user's actions
+// produce (platform/ui/win32/); what only the stand-in window system can do is marked so.
 #pragma once
-
-#if !defined(_WIN32)
 
 #include <cstddef>
 #include <cstdint>
@@ -16,12 +17,14 @@
 
 namespace ostra::ui {
 
+#if !defined(_WIN32)
 // Messages can wait in the posted queue up to this number; PostMessageA fails beyond it.
 constexpr std::size_t kPostedQueueCapacity = 10000;
 
 // The screen that top-level windows are placed and centred on.
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
+#endif
 
 // ---- Acting as the user ----
 // Each returns false, and sends nothing, when the control is missing, hidden or disabled
@@ -60,7 +63,8 @@ OSTRA_UI_API void SetTooltip(HWND control, bool on, const char* text);
 
 // ---- The message loop and the clock ----
 // The stand-in's clock in milliseconds. It starts driven: time moves only through RunFor, so
-// tests are exact. On the real clock it follows the steady system clock.
+// tests are exact. On the real clock it follows the steady system clock. Windows has only
+// the real clock: there UseRealClock does nothing and UsingRealClock is always true.
 OSTRA_UI_API void UseRealClock(bool real);
 OSTRA_UI_API bool UsingRealClock();
 OSTRA_UI_API std::int64_t Now();
@@ -73,9 +77,11 @@ OSTRA_UI_API int PumpMessages();
 // a quit has been requested.
 OSTRA_UI_API void RunFor(std::int64_t ms);
 OSTRA_UI_API bool QuitRequested();
+#if !defined(_WIN32)
 OSTRA_UI_API std::size_t PostedCount();
 // The interval of a window's timer, 0 when it has none with that id.
 OSTRA_UI_API UINT TimerInterval(HWND window, UINT_PTR id);
+#endif
 
 // ---- Message boxes ----
 struct MessageBoxRecord {
@@ -85,11 +91,32 @@ struct MessageBoxRecord {
     UINT style;
 };
 OSTRA_UI_API std::vector<MessageBoxRecord> MessageBoxes();
+// The first button of a box of that style: the answer the host gives for the user.
+constexpr int FirstButtonOf(UINT style) {
+    switch (style & MB_TYPEMASK) {
+        case MB_ABORTRETRYIGNORE:
+            return IDABORT;
+        case MB_YESNOCANCEL:
+        case MB_YESNO:
+            return IDYES;
+        case MB_RETRYCANCEL:
+            return IDRETRY;
+        default:
+            return IDOK;
+    }
+}
 OSTRA_UI_API void ClearMessageBoxes();
+#if defined(_WIN32)
+// Records, from now on, every MessageBoxA call that the module makes (through its import of
+// it), and answers each shown box with its first button, as the stand-in window system does.
+// False when the module does not import MessageBoxA.
+OSTRA_UI_API bool RecordMessageBoxesOf(HMODULE module);
+#endif
 
 // ---- Windows ----
 // A plain top-level window, for instance the host's main window; it is activated.
 OSTRA_UI_API HWND CreateTopWindow(const char* caption, RECT rect);
+#if !defined(_WIN32)
 // Builds a dialog from resource-script text, as CreateDialogParamA does from a module.
 OSTRA_UI_API HWND CreateDialogFromScript(const char* script, LPCSTR templateName, HWND parent,
                                          DLGPROC dialogProc, LPARAM initParam);
@@ -97,8 +124,10 @@ OSTRA_UI_API HWND CreateDialogFromScript(const char* script, LPCSTR templateName
 OSTRA_UI_API int CommonControlsInitCount();
 // Why the last dialog creation or template lookup failed.
 OSTRA_UI_API std::string LastError();
+#endif
 // Destroys every window and forgets timers, posted messages, message boxes and the clock;
-// registered window classes and embedded resource scripts stay.
+// registered window classes and embedded resource scripts stay. On Windows: every top-level
+// window of this thread, the message boxes and a quit seen.
 OSTRA_UI_API void Reset();
 
 // ---- Input messages to registered control classes ----
@@ -108,5 +137,3 @@ constexpr UINT UIM_SPIN = 0x7E02;     // wParam: steps, as a signed int
 constexpr UINT UIM_SPIN_TO = 0x7E03;  // lParam: const double* value
 
 }  // namespace ostra::ui
-
-#endif

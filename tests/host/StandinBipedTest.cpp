@@ -5,6 +5,7 @@
 #include "StandinFixture.h"
 #include "host/BipedExport.h"
 #include "host/HostException.h"
+#include "tests/HostFaults.h"
 
 namespace {
 
@@ -182,6 +183,7 @@ TEST_F(BipedTest, BoneTransformCarriesItsWorldRotationAndPosition) {
 }
 
 TEST_F(BipedTest, FaultsAreRaisedOnDemandThenStop) {
+    SKIP_IF_HOST_FAULTS_CANNOT_CROSS_LIBRARIES();
     standin::BipedRig* rig = scene.CreateBiped("Dancer");
     standin::Node* head = rig->BoneNode("Head");
     head->RaiseOnBipedSets(2);

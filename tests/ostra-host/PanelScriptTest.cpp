@@ -2,6 +2,9 @@
 // script starts in the host's own process (the "sim" command, on free ports).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "host/standin/BipedRig.h"
@@ -480,9 +483,62 @@ TEST_F(HostTest, AModuleThatCannotBeLoadedStopsTheProgramBeforeAnyCommand) {
     // A bare name means a file in the current folder, not a search of the system's libraries
     // (which would find this one).
     std::ostringstream o3, e3;
+#if defined(_WIN32)
+    EXPECT_EQ(ostrahost::HostMain({"--module", "ws2_32.dll", "-"}, in, o3, e3), 2);
+    EXPECT_NE(e3.str().find("cannot load the module ws2_32.dll: "), std::string::npos) << e3.str();
+    EXPECT_EQ(e3.str().find("is not a plug-in"), std::string::npos) << e3.str();
+#else
     EXPECT_EQ(ostrahost::HostMain({"--module", "libc.so.6", "-"}, in, o3, e3), 2);
     EXPECT_NE(e3.str().find("cannot load the module libc.so.6: ./libc.so.6: "), std::string::npos)
         << e3.str();
+#endif
+}
+
+// The width and height a PNG file's header gives, or 0 and 0.
+std::pair<int, int> PngSize(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[24] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    if (!in || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 ||
+        std::memcmp(head + 12, "IHDR", 4)) {
+        return {0, 0};
+    }
+    auto big = [&](int at) {
+        return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
+    };
+    return {big(16), big(20)};
+}
+
+TEST_F(PanelScripts, SnapshotTakesThePanelAsTheTemplateLaysItOut) {
+    EXPECT_FALSE(Run("snapshot x.png\n"));
+    EXPECT_EQ(err.str(), "ostra-host: test.osh:1: the panel is not open\n");
+
+    // A script word takes a backslash as an escape: the path goes with forward slashes.
+    std::string file = ::testing::TempDir() + "ostra_host_panel.png";
+    std::replace(file.begin(), file.end(), '\\', '/');
+    ASSERT_TRUE(Run("open\nsnapshot " + file + "\n")) << err.str();
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["snapshot"].text, file);
+    // Template 101 is 170 by 488 dialog units.
+    const std::pair<int, int> size = PngSize(file);
+#if defined(_WIN32)
+    // The panel's window: its client area as the template's units map on this system, with
+    // the frame and caption that its style gives.
+    HWND panel = session->Panel();
+    RECT r{0, 0, 170, 488};
+    ASSERT_TRUE(MapDialogRect(panel, &r));
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(panel, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(panel, GWL_EXSTYLE)));
+    EXPECT_EQ(size.first, r.right - r.left);
+    EXPECT_EQ(size.second, r.bottom - r.top);
+#else
+    // The stand-in's font has base units of 6 by 13 pixels for 4 by 8 units; the caption is
+    // drawn above the client area, 20 pixels high.
+    EXPECT_EQ(size.first, 255);
+    EXPECT_EQ(size.second, 793 + 20);
+#endif
+    std::remove(file.c_str());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The scene commands and what a script reads back, without the module.
+#if !defined(_WIN32)
 #include <cairo.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +134,15 @@ struct FailingLine {
     const char* error;
 };
 
+#if defined(_WIN32)
+const FailingLine kRenderFails{
+    "render x.png", "this build of ostra-host draws no pictures of the scene (render needs cairo)"};
+#else
+const FailingLine kRenderFails{
+    "render /nonexistent-folder/x.png",
+    "cannot write /nonexistent-folder/x.png: error while writing to output stream"};
+#endif
+
 class ScriptErrors : public HostTest, public ::testing::WithParamInterface<FailingLine> {};
 
 // The failing line is named with its number, and nothing after it runs.
@@ -165,12 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailingLine{"select \"Dancer", "unterminated double quote"},
         FailingLine{"type 1055 $SIM_COMMAND_PORT", "unknown variable $SIM_COMMAND_PORT"},
         FailingLine{"click 1016", "the panel is not open"},
-        FailingLine{"open", "the module is not loaded"},
-        FailingLine{
-            "render /nonexistent-folder/x.png",
-            "cannot write /nonexistent-folder/x.png: error while writing to output stream"}));
+        FailingLine{"open", "the module is not loaded"}, kRenderFails));
 
 // ---- Pictures ----
+#if !defined(_WIN32)
 
 struct Counts {
     int left = 0, right = 0, marks = 0;
@@ -228,6 +237,7 @@ TEST_F(HostTest, RenderDrawsTheFiguresAndNodesInTwoViews) {
     std::remove(empty.c_str());
     std::remove(full.c_str());
 }
+#endif
 
 }  // namespace
 }  // namespace hosttest

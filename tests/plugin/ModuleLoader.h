@@ -14,6 +14,7 @@ public:
     LoadedModule& operator=(const LoadedModule&) = delete;
 
     bool Ok() const { return handle_ != nullptr; }
+    void* Handle() const { return handle_; }
     const std::string& Error() const { return error_; }
 
     // The address of an exported symbol, or null.

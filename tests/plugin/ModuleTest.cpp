@@ -20,6 +20,15 @@ namespace ui = ostra::ui;
 
 const char* const kModule = OSTRA_MODULE_PATH;
 
+// Why the window system made no panel, where it can tell.
+std::string Why() {
+#if defined(_WIN32)
+    return "error " + std::to_string(GetLastError());
+#else
+    return ui::LastError();
+#endif
+}
+
 struct EntryPoints {
     explicit EntryPoints(const LoadedModule& m)
         : description(m.Function<const char* (*)()>("LibDescription")),
@@ -76,7 +85,9 @@ TEST_F(ModuleTest, EntryPointsAreFoundByName) {
     EXPECT_EQ(entry.classDesc(1), nullptr);
     EXPECT_EQ(entry.classDesc(-1), nullptr);
     EXPECT_EQ(desc->Create(TRUE), desc->Create(FALSE));
+#if !defined(_WIN32)
     EXPECT_GE(ui::CommonControlsInitCount(), 1);
+#endif
 }
 
 TEST_F(ModuleTest, TheFirstOpeningShowsEveryDefault) {
@@ -85,7 +96,7 @@ TEST_F(ModuleTest, TheFirstOpeningShowsEveryDefault) {
     const EntryPoints entry(module);
     ASSERT_TRUE(entry.All());
     HWND panel = OpenUtility(entry);
-    ASSERT_NE(panel, nullptr) << ui::LastError();
+    ASSERT_NE(panel, nullptr) << Why();
     EXPECT_EQ(standin::TheScene().CloseUtilityCount(), 1);
 
     const struct {
@@ -155,6 +166,30 @@ TEST_F(ModuleTest, TheFirstOpeningShowsEveryDefault) {
     EXPECT_FALSE(IsWindow(panel));
 }
 
+#if defined(_WIN32)
+// On the system's window system the spinner is a real window: a click on its upper arrow turns
+// it up one step, on its lower arrow down, and the linked edit and the panel follow.
+TEST_F(ModuleTest, TheSpinnersArrowsTurnItOneStepAtAClick) {
+    LoadedModule module(kModule);
+    ASSERT_TRUE(module.Ok()) << module.Error();
+    HWND panel = OpenUtility(EntryPoints(module));
+    ASSERT_NE(panel, nullptr) << Why();
+    HWND spinner = GetDlgItem(panel, IDC_FRAMES_SPIN);
+    ASSERT_NE(spinner, nullptr);
+    RECT r{};
+    ASSERT_TRUE(GetClientRect(spinner, &r));
+    SendMessageA(spinner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    SendMessageA(spinner, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+    EXPECT_EQ(ui::Text(panel, IDC_FRAMES_EDIT), "3001");
+    for (int i = 0; i < 2; ++i) {
+        SendMessageA(spinner, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, r.bottom - 1));
+        SendMessageA(spinner, WM_LBUTTONUP, 0, MAKELPARAM(1, r.bottom - 1));
+    }
+    EXPECT_EQ(ui::Text(panel, IDC_FRAMES_EDIT), "2999");
+    ASSERT_TRUE(ui::Close(panel));
+}
+#endif
+
 // Waits, a bounded while, for the threads that were joined to leave the process's list.
 bool SettlesAt(int threads, int sockets) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -179,10 +214,13 @@ TEST_F(ModuleTest, UnloadingWhileConnectedAndRecordingClosesThePanelAndEndsTheCl
 
     auto module = std::make_unique<LoadedModule>(kModule);
     ASSERT_TRUE(module->Ok()) << module->Error();
+#if defined(_WIN32)
+    ASSERT_TRUE(ui::RecordMessageBoxesOf(static_cast<HMODULE>(module->Handle())));
+#endif
     const EntryPoints entry(*module);
     ASSERT_TRUE(entry.All());
     HWND panel = OpenUtility(entry);
-    ASSERT_NE(panel, nullptr) << ui::LastError();
+    ASSERT_NE(panel, nullptr) << Why();
     ui::Type(panel, IDC_COMMAND_PORT, std::to_string(server.CommandPort()).c_str());
     ui::Type(panel, IDC_DATA_PORT, std::to_string(server.DataPort()).c_str());
     ASSERT_TRUE(ui::Click(panel, IDC_CONNECT));
@@ -202,7 +240,11 @@ TEST_F(ModuleTest, UnloadingWhileConnectedAndRecordingClosesThePanelAndEndsTheCl
     ASSERT_TRUE(module->Unload());
     EXPECT_FALSE(LoadedModule::IsLoaded(kModule));
     EXPECT_FALSE(IsWindow(panel));
+#if defined(_WIN32)
+    EXPECT_EQ(FindWindowA(nullptr, "Corvida Motion Capture"), nullptr);
+#else
     EXPECT_EQ(ui::TimerInterval(panel, kPreviewTimerId), 0u);
+#endif
     EXPECT_TRUE(SettlesAt(threads, sockets))
         << RunningThreads() << " threads, " << OpenSockets() << " sockets";
     ui::RunFor(100);  // nothing of the module is left to run

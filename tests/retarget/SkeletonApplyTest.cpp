@@ -6,6 +6,7 @@
 
 #include "RetargetFixture.h"
 #include "retarget/PoseMath.h"
+#include "tests/HostFaults.h"
 
 namespace {
 
@@ -281,6 +282,7 @@ TEST_F(SkeletonApply, HandOnItsForeArmKeepsItsPlaceButTurns) {
 }
 
 TEST_F(SkeletonApply, HostFaultSkipsOnlyTheFaultingBone) {
+    SKIP_IF_HOST_FAULTS_CANNOT_CROSS_LIBRARIES();
     AttachedDancer d = AttachDancer(scene, "Dancer", SkeletonWithToes);
     std::vector<sRigidBodySample> block;
     for (int i = 0; i < 26; ++i) {

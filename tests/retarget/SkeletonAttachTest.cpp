@@ -3,6 +3,7 @@
 #include <string>
 
 #include "RetargetFixture.h"
+#include "tests/HostFaults.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ TEST_F(SkeletonAttach, FailsCleanlyWithoutAWholeBiped) {
 }
 
 TEST_F(SkeletonAttach, HostFaultsInResetAreIgnoredAndInCalibrationFailTheAttach) {
+    SKIP_IF_HOST_FAULTS_CANNOT_CROSS_LIBRARIES();
     standin::BipedRig* rig = scene.CreateBiped("Dancer");
     rig->BoneNode("Head")->RaiseOnBipedSets(1);  // the reset of the Head
     CSkeleton sk;

@@ -31,6 +31,8 @@ TEST(SimOptions, FlagsLandInTheirFields) {
                                      "10",
                                      "--duration",
                                      "1.5",
+                                     "--delay",
+                                     "0.5",
                                      "--drop",
                                      "0.25",
                                      "--duplicate",
@@ -59,6 +61,7 @@ TEST(SimOptions, FlagsLandInTheirFields) {
     EXPECT_EQ(o.rigidBodies, 0);
     EXPECT_EQ(o.frames, 10);
     EXPECT_EQ(o.duration, 1.5);
+    EXPECT_EQ(o.delay, 0.5);
     EXPECT_EQ(o.drop, 0.25);
     EXPECT_EQ(o.duplicate, 0.5);
     EXPECT_EQ(o.reorder, 1.0);
@@ -106,6 +109,7 @@ TEST(SimOptions, BadValuesAreRefusedNamingTheFlag) {
         {"--rigid-bodies", "1001"},
         {"--seed", "4294967296"},
         {"--duration", "inf"},
+        {"--delay", "-1"},
         {"--restart-every", "x"},
         {"--ttl", "256"},
         {"--frames"},

@@ -223,6 +223,19 @@ TEST(SimServer, DurationEndsTheStreamAndStopWakesAWaiter) {
     server.Stop();  // again: harmless
 }
 
+TEST(SimServer, DelayHoldsBackTheWholeStream) {
+    SimOptions o = FreePorts();
+    o.rate = 100;
+    o.frames = 5;
+    o.delay = 0.5;
+    SimServer server(o);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    EXPECT_FALSE(server.Wait(0.2));
+    EXPECT_EQ(server.Counters().framesGenerated, 0u);
+    ASSERT_TRUE(server.Wait(10));
+    EXPECT_EQ(server.Counters().framesGenerated, 5u);
+}
+
 TEST(SimServer, StartFailsWithAReasonAndLeavesNothingRunning) {
     SimServer first(FreePorts());
     ASSERT_TRUE(first.Start()) << first.Error();

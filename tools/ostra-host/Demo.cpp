@@ -7,6 +7,7 @@
 #include "host/standin/Scene.h"
 #include "platform/ui/StandinUI.h"
 #include "tools/ostra-host/PanelIds.h"
+#include "tools/ostra-host/Render.h"
 #include "tools/ostra-host/Session.h"
 
 namespace ostrahost {
@@ -97,13 +98,21 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     run({"spin", Id(kRootIndexSpinner), "21"});
     run({"select", "none"});
     run({"messages"});
+    run({"snapshot", out + "panel.png"});
     if (run.Failed()) {
         return false;
     }
 
     session.Note("demo: previewing for " + std::to_string(options.previewMs) + " ms");
     run({"wait", std::to_string(options.previewMs)});
-    run({"render", out + "preview.png"});
+    const bool pictures = CanRender();
+    if (!pictures) {
+        session.Note("demo: this build draws no pictures of the scene; the panel's is in " + out +
+                     "panel.png");
+    }
+    if (pictures) {
+        run({"render", out + "preview.png"});
+    }
 
     session.Note("demo: recording " + std::to_string(options.recordFrames) + " frames");
     run({"spin", Id(kFramesSpinner), std::to_string(options.recordFrames)});
@@ -139,9 +148,9 @@ bool RunDemo(Session& session, const DemoOptions& options) {
         run.Fail("the recording set no keys on Dancer");
         return false;
     }
-    const int pictures = std::min<int>(options.pictures, static_cast<int>(keys.size()));
-    for (int i = 0; i < pictures; ++i) {
-        const size_t k = pictures == 1 ? 0 : i * (keys.size() - 1) / (pictures - 1);
+    const int count = pictures ? std::min<int>(options.pictures, static_cast<int>(keys.size())) : 0;
+    for (int i = 0; i < count; ++i) {
+        const size_t k = count == 1 ? 0 : i * (keys.size() - 1) / (count - 1);
         const std::string t = std::to_string(keys[k].time);
         run({"render", out + "key-" + t + ".png", t});
     }

@@ -26,6 +26,7 @@ public:
     void Unload();
     bool Loaded() const { return library_ != nullptr; }
     const std::string& Path() const { return path_; }
+    ostra::LibraryHandle Handle() const { return library_; }
 
     const char* Description() const;
     int NumberOfClasses() const;

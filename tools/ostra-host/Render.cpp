@@ -1,13 +1,14 @@
 #include "tools/ostra-host/Render.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+
+#include "tools/ostra-host/CairoDrawing.h"
 
 namespace ostrahost {
 
@@ -16,11 +17,7 @@ namespace {
 constexpr double kHeaderHeight = 36;
 constexpr double kFooterHeight = 28;
 constexpr double kMinimumSpan = 220.0;  // cm shown at least, so a lone node is not a blur
-constexpr const char* kFont = "DejaVu Sans";
 
-struct Colour {
-    double r, g, b;
-};
 constexpr Colour kBackground = {0.97, 0.97, 0.95};
 constexpr Colour kGrid = {0.86, 0.86, 0.84};
 constexpr Colour kGround = {0.55, 0.52, 0.45};
@@ -29,23 +26,6 @@ constexpr Colour kLeft = {0.13, 0.36, 0.80};
 constexpr Colour kRight = {0.80, 0.20, 0.14};
 constexpr Colour kCentre = {0.22, 0.22, 0.22};
 constexpr Colour kMark = {0.10, 0.55, 0.25};
-
-// Cairo and its font library keep caches for the life of the process; handing them back at
-// exit keeps leak checkers quiet about what was only ever cached.
-struct CacheRelease {
-    ~CacheRelease() {
-        cairo_debug_reset_static_data();
-        FcFini();
-    }
-};
-
-void ReleaseCachesAtExit() {
-    static CacheRelease release;
-}
-
-void Use(cairo_t* cr, const Colour& c) {
-    cairo_set_source_rgb(cr, c.r, c.g, c.b);
-}
 
 const Colour& ColourOf(Side side) {
     return side == Side::Left ? kLeft : side == Side::Right ? kRight : kCentre;
@@ -212,7 +192,7 @@ void DrawView(cairo_t* cr, const Sketch& sketch, const View& v, bool front) {
 }  // namespace
 
 bool RenderSketch(const Sketch& sketch, const std::string& file, std::string* error) {
-    ReleaseCachesAtExit();
+    ReleaseCairoCachesAtExit();
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPictureWidth, kPictureHeight),
         cairo_surface_destroy);
@@ -268,6 +248,10 @@ bool RenderSketch(const Sketch& sketch, const std::string& file, std::string* er
 
 bool RenderScene(const std::string& file, TimeTicks t, std::string* error) {
     return RenderSketch(SketchScene(t), file, error);
+}
+
+bool CanRender() {
+    return true;
 }
 
 }  // namespace ostrahost

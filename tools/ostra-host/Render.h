@@ -18,4 +18,7 @@ bool RenderSketch(const Sketch& sketch, const std::string& file, std::string* er
 // The stand-in scene at time t.
 bool RenderScene(const std::string& file, TimeTicks t, std::string* error);
 
+// Whether this build draws pictures of the scene at all.
+bool CanRender();
+
 }  // namespace ostrahost

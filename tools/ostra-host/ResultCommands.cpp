@@ -1,5 +1,5 @@
 // What a script reads back from the scene.
-//   keys NAME   key-counts   pose NAME [T]   render FILE.png [T]
+//   keys NAME   key-counts   pose NAME [T]   render FILE.png [T]   snapshot FILE.png
 #include <algorithm>
 #include <functional>
 
@@ -8,6 +8,7 @@
 #include "tools/ostra-host/Render.h"
 #include "tools/ostra-host/SceneAccess.h"
 #include "tools/ostra-host/Session.h"
+#include "tools/ostra-host/Snapshot.h"
 
 namespace ostrahost {
 
@@ -84,6 +85,20 @@ bool RenderCommand(Session& session, const Args& args, std::string* error) {
     return true;
 }
 
+// A picture of the panel as it stands.
+bool SnapshotCommand(Session& session, const Args& args, std::string* error) {
+    HWND panel = session.Panel();
+    if (panel == nullptr) {
+        *error = "the panel is not open";
+        return false;
+    }
+    if (!SnapshotWindow(panel, args[0], error)) {
+        return false;
+    }
+    session.Print(JsonObject().String("snapshot", args[0]));
+    return true;
+}
+
 }  // namespace
 
 void AddResultCommands(std::vector<Command>& table) {
@@ -91,6 +106,7 @@ void AddResultCommands(std::vector<Command>& table) {
     table.push_back({"key-counts", "", 0, 0, KeyCounts});
     table.push_back({"pose", "NAME [T]", 1, 2, Pose});
     table.push_back({"render", "FILE.png [T]", 1, 2, RenderCommand});
+    table.push_back({"snapshot", "FILE.png", 1, 1, SnapshotCommand});
 }
 
 }  // namespace ostrahost

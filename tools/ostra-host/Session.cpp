@@ -16,9 +16,16 @@ namespace {
 
 constexpr RECT kHostWindowRect = {0, 0, 1600, 900};
 
+// The top-level windows of this thread (the user-interface thread), the host's among them.
 std::vector<HWND> TopLevelWindows(HWND any) {
     std::vector<HWND> out;
     for (HWND w = GetWindow(any, GW_HWNDFIRST); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+#if defined(_WIN32)
+        // The desktop holds other programs' windows too.
+        if (GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId()) {
+            continue;
+        }
+#endif
         out.push_back(w);
     }
     return out;
@@ -55,7 +62,14 @@ Session::~Session() {
 bool Session::LoadModule(const std::string& path, std::string* error) {
     UnloadModule();
     modulePath_ = path;
-    return module_.Load(path, error);
+    if (!module_.Load(path, error)) {
+        return false;
+    }
+#if defined(_WIN32)
+    // The module's message boxes are the system's; the host notes each and answers it.
+    ostra::ui::RecordMessageBoxesOf(static_cast<HMODULE>(module_.Handle()));
+#endif
+    return true;
 }
 
 void Session::UnloadModule() {

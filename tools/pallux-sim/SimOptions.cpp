@@ -132,6 +132,7 @@ const std::map<std::string, Flag>& Flags() {
          {true, "a count of 0 (no limit) or more", Integer(&SimOptions::frames, 0, INT64_MAX)}},
         {"--duration",
          {true, "seconds, 0 (no limit) or more", Real(&SimOptions::duration, 0, 1e9)}},
+        {"--delay", {true, "seconds, 0 or more", Real(&SimOptions::delay, 0, 1e6)}},
         {"--drop", {true, "a share from 0 to 1", Real(&SimOptions::drop, 0, 1)}},
         {"--duplicate", {true, "a share from 0 to 1", Real(&SimOptions::duplicate, 0, 1)}},
         {"--reorder", {true, "a share from 0 to 1", Real(&SimOptions::reorder, 0, 1)}},
@@ -233,7 +234,7 @@ bool ValidateSimOptions(const SimOptions& o, std::string& error) {
     }
     if (!(o.rate > 0 && o.rate <= 2000) || o.skeletons < 0 || o.skeletons > kMaxSkeletons ||
         o.rigidBodies < 0 || o.rigidBodies > kMaxRigidBodies || o.frames < 0 ||
-        !(o.duration >= 0) || o.restartEvery < 0) {
+        !(o.duration >= 0) || !(o.delay >= 0) || o.restartEvery < 0) {
         error = "rate, counts or limits out of range (see --help)";
         return false;
     }
@@ -324,6 +325,8 @@ How long and how fast:
   --rate HZ                 frames per second (default 100)
   --frames N                stop after N frames (default 0: no limit)
   --duration S              stop after S seconds (default 0: no limit)
+  --delay S                 send the first frame S seconds after starting (default 0), so
+                            that clients can connect and get ready for the whole stream
 
 Faults, for reliability tests (shares of the stream's frames, 0 to 1):
   --drop P                  frames not sent

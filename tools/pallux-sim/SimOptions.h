@@ -30,6 +30,7 @@ struct SimOptions {
 
     int64_t frames = 0;     // --frames: stop after this many stream frames; 0 = no limit
     double duration = 0.0;  // --duration: stop after this many seconds; 0 = no limit
+    double delay = 0.0;     // --delay: the first frame goes this many seconds after the start
 
     // Faults, as shares of stream frames from 0 to 1.
     double drop = 0.0;         // --drop: frame not sent

@@ -429,7 +429,8 @@ int32_t SimServer::Impl::FrameNumberOf(int64_t index) const {
 
 void SimServer::Impl::StreamLoop() {
     const auto period = std::chrono::duration<double>(1.0 / options.rate);
-    Clock::time_point start = Clock::now();
+    Clock::time_point start = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(options.delay));
     std::vector<Outgoing> batch;
     std::vector<CountField> counts;
     for (int64_t n = 0;; ++n) {

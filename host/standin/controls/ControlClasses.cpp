@@ -17,18 +17,28 @@ bool IsClass(HWND window, const char* name) {
 // The classes are there before any dialog of the module can be made.
 const bool kRegistered = (RegisterCustomControlClasses(), true);
 
+// A class of the host, which any module's dialog template may name.
+void Register(const char* name, WNDPROC proc) {
+    WNDCLASSA c{};
+    c.lpfnWndProc = proc;
+    c.lpszClassName = name;
+#if defined(_WIN32)
+    c.style = CS_GLOBALCLASS;
+    GetModuleHandleExA(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCSTR>(&Register), &c.hInstance);
+    c.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+#endif
+    RegisterClassA(&c);
+}
+
 }  // namespace
 
 void RegisterCustomControlClasses() {
     static const bool once = [] {
-        WNDCLASSA edit{};
-        edit.lpfnWndProc = CustEditProc;
-        edit.lpszClassName = CUSTEDIT_CLASS;
-        RegisterClassA(&edit);
-        WNDCLASSA spinner{};
-        spinner.lpfnWndProc = SpinnerProc;
-        spinner.lpszClassName = SPINNER_CLASS;
-        RegisterClassA(&spinner);
+        Register(CUSTEDIT_CLASS, CustEditProc);
+        Register(SPINNER_CLASS, SpinnerProc);
         return true;
     }();
     (void)once;

@@ -12,6 +12,7 @@ namespace ostra::standin {
 
 struct CustEditState {
     HWND spinner = nullptr;  // the spinner linked to this edit, if any
+    bool quiet = false;      // the program is setting the text: no one is told
 };
 
 struct SpinnerState {
@@ -36,6 +37,14 @@ bool ReadNumber(const char* text, double* value);
 void TakeTypedValue(HWND spinner, const char* text);
 // Forgets the link between a spinner and an edit, from either side.
 void Unlink(HWND spinner, HWND edit);
+// A custom edit window is going: its state goes with it, and its spinner forgets it.
+void ForgetCustEdit(HWND window);
+
+// What the spinner does beyond its values: drawing itself and taking the mouse on Windows;
+// nothing more on the stand-in window system.
+LRESULT SpinnerWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The user turned the spinner to v: kept within its limits, the dialog told of a real change.
+void UserSets(HWND window, double v);
 
 LRESULT CALLBACK CustEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -39,32 +39,12 @@ private:
 
 }  // namespace
 
-LRESULT CALLBACK CustEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_CREATE:
-            SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new CustEditState));
-            return 0;
-        case WM_DESTROY: {
-            CustEditState* state = CustEditOf(window);
-            if (state) {
-                Unlink(state->spinner, window);
-                SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-                delete state;
-            }
-            return 0;
-        }
-        case ui::UIM_TYPE: {
-            const char* text = reinterpret_cast<const char*>(lParam);
-            SetWindowTextA(window, text);
-            if (CustEditState* state = CustEditOf(window)) {
-                TakeTypedValue(state->spinner, text);
-            }
-            SendMessageA(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), EN_CHANGE),
-                         reinterpret_cast<LPARAM>(window));
-            return TRUE;
-        }
-        default:
-            return DefWindowProcA(window, message, wParam, lParam);
+void ForgetCustEdit(HWND window) {
+    CustEditState* state = CustEditOf(window);
+    if (state) {
+        Unlink(state->spinner, window);
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        delete state;
     }
 }
 

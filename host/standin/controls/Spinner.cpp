@@ -48,7 +48,8 @@ void Store(HWND window, double v, bool notify) {
     }
 }
 
-// What the user does: keep within the limits, and tell the dialog only of a real change.
+}  // namespace
+
 void UserSets(HWND window, double v) {
     SpinnerState* s = SpinnerOf(window);
     if (!s || !std::isfinite(v)) {
@@ -59,6 +60,8 @@ void UserSets(HWND window, double v) {
         Store(window, kept, true);
     }
 }
+
+namespace {
 
 void Limit(HWND window, double minimum, double maximum, bool clampValue) {
     SpinnerState* s = SpinnerOf(window);
@@ -186,7 +189,7 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             }
             return TRUE;
         default:
-            return DefWindowProcA(window, message, wParam, lParam);
+            return SpinnerWindowMessage(window, message, wParam, lParam);
     }
 }
 

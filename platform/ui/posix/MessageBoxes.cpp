@@ -13,18 +13,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         s.boxes.push_back(ostra::ui::MessageBoxRecord{owner, text ? text : "",
                                                       caption ? caption : "Error", type});
     }
-    // The answer is the box's first button.
-    switch (type & MB_TYPEMASK) {
-        case MB_ABORTRETRYIGNORE:
-            return IDABORT;
-        case MB_YESNOCANCEL:
-        case MB_YESNO:
-            return IDYES;
-        case MB_RETRYCANCEL:
-            return IDRETRY;
-        default:
-            return IDOK;
-    }
+    return ostra::ui::FirstButtonOf(type);
 }
 
 void WINAPI InitCommonControls(void) {

@@ -105,18 +105,6 @@ std::string Text(HWND dialog, int id) {
     return text;
 }
 
-bool Checked(HWND dialog, int id) {
-    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
-}
-
-bool Shown(HWND dialog, int id) {
-    return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
-}
-
-bool Enabled(HWND dialog, int id) {
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
-}
-
 std::vector<std::string> Entries(HWND dialog, int id) {
     const WindowPtr c = Control(dialog, id);
     return c && c->kind == Kind::ComboBox ? c->items : std::vector<std::string>();

@@ -1,0 +1,18 @@
+// Reading a control's state: the same calls on the stand-in window system and on Windows.
+#include "platform/ui/StandinUI.h"
+
+namespace ostra::ui {
+
+bool Checked(HWND dialog, int id) {
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+bool Shown(HWND dialog, int id) {
+    return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE;
+}
+
+bool Enabled(HWND dialog, int id) {
+    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+}
+
+}  // namespace ostra::ui

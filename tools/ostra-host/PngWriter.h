@@ -1,0 +1,23 @@
+// A small PNG writer for pictures the program takes itself: 8-bit RGB rows, stored in
+// uncompressed deflate blocks (a valid PNG that every reader takes, only larger).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrahost {
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // width * height * 3 bytes, rows top to bottom
+};
+
+// The whole file's bytes.
+std::vector<std::uint8_t> EncodePng(const RgbImage& image);
+
+// Writes the file. False with `error` set when the image is empty or cannot be written.
+bool WritePng(const RgbImage& image, const std::string& file, std::string* error);
+
+}  // namespace ostrahost
