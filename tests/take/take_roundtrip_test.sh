@@ -55,14 +55,16 @@ PY
 for mode in "" "--unicast"; do
     if [ -z "$mode" ]; then layout=(--app halden --skeletons 1); else
         layout=(--app ostra --toes --skeletons 2 --rigid-bodies 3); fi
-    start_sim "$work/live-sim.log" --frames 300 --rate 100 --seed 5 "${layout[@]}" $mode
+    # The stream begins a second late, so a listener slow to start (under an emulator, on a
+    # busy machine) still records it from its first frames.
+    start_sim "$work/live-sim.log" --frames 300 --rate 100 --seed 5 --delay 1 "${layout[@]}" $mode
     rm -f "$work/live.plxtake" "$work/replay.plxtake"
     "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --verbosity 0 \
-        --timeout 1 --record "$work/live.plxtake" $mode > "$work/live.jsonl"
+        --timeout 3 --record "$work/live.plxtake" $mode > "$work/live.jsonl"
     start_sim "$work/replay-sim.log" --replay "$work/live.plxtake" $mode
     grep -q "^pallux-sim: replaying $work/live.plxtake (" "$work/replay-sim.log"
     "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --verbosity 0 \
-        --timeout 1 --record "$work/replay.plxtake" $mode > "$work/replay.jsonl"
+        --timeout 3 --record "$work/replay.plxtake" $mode > "$work/replay.jsonl"
     python3 - "$work" "$mode" <<'PY'
 import json, sys
 sys.path.insert(0, sys.argv[1])
