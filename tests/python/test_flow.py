@@ -81,12 +81,16 @@ def test_close_stops_cleanly_even_while_a_reader_waits(sim, unicast):
 
 
 def test_a_server_that_does_not_answer_is_an_error():
+    # A data port just freed, not the default one, which another server may stream to.
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as freed:
+        freed.bind(("127.0.0.1", 0))
+        data_port = freed.getsockname()[1]
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as silent:  # holds its port
         silent.bind(("127.0.0.1", 0))
         port = silent.getsockname()[1]
         started = time.monotonic()
         with pytest.raises(pallux.PalluxError) as failure:
-            pallux.connect(command_port=port, wait=0.3)
+            pallux.connect(command_port=port, data_port=data_port, wait=0.3)
         assert time.monotonic() - started < 2.0
     assert failure.value.code is None
     assert f"127.0.0.1:{port} within 0.3 s" in str(failure.value)
