@@ -151,15 +151,20 @@ class Client:
                "no server address is known")
         return _copy.server(record)
 
-    def models(self):
+    def models(self, wait=1.0):
         """The server's model definitions: MarkerSetDef, RigidBodyDef and SkeletonDef objects
-        in the server's order."""
+        in the server's order. One request gives a busy server 0.3 s; it is asked again until
+        it answers or wait seconds have passed."""
         self._call_open()
         record = ctypes.POINTER(r.DataDescriptions)()
-        self._lib.PalluxClient_GetDataDescriptions(self._handle, ctypes.byref(record))
-        if not record:
-            raise PalluxError("the server did not answer the request for model definitions")
-        return _copy.descriptions(record.contents)
+        deadline = time.monotonic() + wait
+        while True:
+            self._lib.PalluxClient_GetDataDescriptions(self._handle, ctypes.byref(record))
+            if record:
+                return _copy.descriptions(record.contents)
+            if time.monotonic() >= deadline:
+                raise PalluxError("the server did not answer the request for model definitions "
+                                  f"within {wait:g} s")
 
     def request(self, text, tries=0, timeout_ms=0):
         """Sends a text request and returns the reply's bytes (tries and timeout_ms both 0:
