@@ -140,7 +140,9 @@ TEST_P(Requests, RepliesFromAnotherHostAreIgnored) {
     int bytes = 0;
     EXPECT_EQ(s->client.SendMessageAndWait("abc", 3, 50, &reply, &bytes), 3);
     EXPECT_EQ(reply, nullptr);
-    EXPECT_TRUE(s->traces.Contains("[Client] Ignoring packet from 127.0.0.2", 4));
+    // The listener may still be at the forged replies when the request has given up.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return s->traces.Contains("[Client] Ignoring packet from 127.0.0.2", 4); }));
     s.reset();  // the server's handler uses otherHost
 }
 
