@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "EngineFixtures.h"
 #include "SimFixture.h"
@@ -33,7 +34,16 @@ TEST_P(ServerRestart, AnotherVersionOnTheSamePortsDecodesRightAgainAndTheStreamR
     // A second of stream: the new server's numbers then lie well below the last ones.
     ASSERT_TRUE(frames.WaitForFrames(200, 5000));
     first.reset();
-    const size_t before = frames.Count();
+    // Frames the old server sent just before it stopped may still be on their way through the
+    // listener: the count is taken once it has stood still for a while.
+    size_t before = frames.Count();
+    for (int settle = 0; settle < 25; ++settle) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const size_t now = frames.Count();
+        if (now == before)
+            break;
+        before = now;
+    }
     for (const FrameSummary& f : frames.Frames())
         ASSERT_EQ(f.skeletonCount, 1);
 
