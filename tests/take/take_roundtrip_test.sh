@@ -61,7 +61,7 @@ for mode in "" "--unicast"; do
     rm -f "$work/live.plxtake" "$work/replay.plxtake"
     "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --verbosity 0 \
         --timeout 3 --record "$work/live.plxtake" $mode > "$work/live.jsonl"
-    start_sim "$work/replay-sim.log" --replay "$work/live.plxtake" $mode
+    start_sim "$work/replay-sim.log" --replay "$work/live.plxtake" --delay 1 $mode
     grep -q "^pallux-sim: replaying $work/live.plxtake (" "$work/replay-sim.log"
     "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --verbosity 0 \
         --timeout 3 --record "$work/replay.plxtake" $mode > "$work/replay.jsonl"

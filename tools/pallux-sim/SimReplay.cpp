@@ -1,6 +1,7 @@
 // The simulator serving a recorded take: the identity and model definitions it answers with
 // change as the take reaches them, and the stream datagrams go out at their recorded times
 // (divided by --speed), through the same faults as the simulator's own frames.
+#include <chrono>
 #include <cstdio>
 
 #include "client/PalluxWire.h"
@@ -115,7 +116,9 @@ void SimServer::Impl::ReplayLoop() {
     const uint64_t first = t.firstDatagramMicros;
     const uint64_t pass = take->PassMicros();
     ProtocolVersion version = VersionOf(t.firstIdentity.bytes);
-    Clock::time_point start = Clock::now();
+    // --delay holds a replay back as it holds a made stream back.
+    Clock::time_point start = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(options.delay));
     uint64_t passStart = 0;  // take time at which the current pass began
     plxtake::TakeRecord record;
     std::vector<Outgoing> batch;
