@@ -3,6 +3,7 @@
 # ports, in both modes: JSON lines that parse, the frames asked for, the summary, exit 0; and
 # exit 1 with a report when nothing answers.
 set -euo pipefail
+trap 'echo "listen_stream_test.sh: failed at line $LINENO" >&2' ERR
 sim=$1 listen=$2
 # A cross build runs its programs through an emulator (OSTRA_EMULATOR).
 read -r -a run <<< "${OSTRA_EMULATOR:-}"
@@ -17,12 +18,12 @@ start_sim() {
         > "$work/sim.log" 2>&1 &
     pids+=($!)
     local ports=""
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$work/sim.log")
         [ -n "$ports" ] && break
         sleep 0.05
     done
-    [ -n "$ports" ] || { cat "$work/sim.log"; exit 1; }
+    [ -n "$ports" ] || { echo "the simulator named no ports within 20 s:"; cat "$work/sim.log"; exit 1; }
     read -r cp dp <<< "$ports"
 }
 
@@ -55,8 +56,8 @@ set +e
 status=$?
 set -e
 [ "$status" -eq 1 ] || { echo "exit status $status, expected 1"; exit 1; }
-grep -q "ping reply: none" "$work/none.err"
-grep -q "joined on interface 127.0.0.1" "$work/none.err"
+grep -q "ping reply: none" "$work/none.err" && grep -q "joined on interface 127.0.0.1" "$work/none.err" ||
+    { echo "the report of a server that does not answer:"; cat "$work/none.err"; exit 1; }
 
 # Frames from the server's address, but nothing answers at the command port given: the frames
 # are held for the ping reply, and the report says so.

@@ -214,10 +214,13 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
 
-    // The server answers the ping within moments if it is there.
+    // The server answers the ping within moments if it is there. Its stream alone marks it
+    // connected too, but only the ping reply gives the name and protocol version that the
+    // frames and the model definitions wait for; a server heard only through its stream is
+    // taken as it is once the wait is over.
     sServerDescription description;
     const Clock::time_point askedAt = Clock::now();
-    while (!Connected(client, description) && !interrupted &&
+    while (!(Connected(client, description) && description.hostApp[0] != '\0') && !interrupted &&
            SecondsSince(askedAt, Clock::now()) < 1.0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
