@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <random>
 
 namespace nettest {
 
@@ -29,21 +31,42 @@ sockaddr_in Endpoint(const std::string& address, uint16_t port) {
     return endpoint;
 }
 
-uint16_t FreeUdpPort(const std::string& address) {
-    SocketLibraryUse library;
+namespace {
+
+bool Bindable(const std::string& address, uint16_t port) {
     const SOCKET s = ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s == INVALID_SOCKET)
-        return 0;
-    sockaddr_in at = Endpoint(address, 0);
-    uint16_t port = 0;
-    if (ostra::net::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) {
-        int length = sizeof at;
-        if (ostra::net::getsockname(s, reinterpret_cast<sockaddr*>(&at), &length) == 0) {
-            port = ntohs(at.sin_port);
-        }
-    }
+        return false;
+    sockaddr_in at = Endpoint(address, port);
+    const bool ok = ostra::net::bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
     closesocket(s);
-    return port;
+    return ok;
+}
+
+}  // namespace
+
+uint16_t FreeUdpPort(const std::string& address) {
+    SocketLibraryUse library;
+    // A port the system handed out for port 0 goes back to its ephemeral pool once released,
+    // and any socket bound meanwhile (a client's own command socket, a parallel test) may get
+    // it before the caller binds it. Ports below every system's ephemeral range (Linux from
+    // 32768, Windows from 49152) are only ever taken on purpose, so they are picked from there.
+    constexpr uint16_t kFirst = 20000;
+    constexpr uint16_t kCount = 12000;
+    static std::mt19937 pick(static_cast<unsigned>(
+        std::random_device{}() ^
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())));
+    static std::mutex pickLock;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        uint16_t port;
+        {
+            std::lock_guard<std::mutex> hold(pickLock);
+            port = static_cast<uint16_t>(kFirst + pick() % kCount);
+        }
+        if (Bindable(address, port))
+            return port;
+    }
+    return 0;
 }
 
 UdpPeer::UdpPeer(const std::string& address, uint16_t port, Responder responder)

@@ -29,7 +29,8 @@ struct Received {
 
 // A socket address from dotted text and a host-order port.
 sockaddr_in Endpoint(const std::string& address, uint16_t port);
-// A UDP port that is free on `address` right now (bound once and released).
+// A UDP port that is free on `address` right now, outside the ephemeral range, so that no
+// socket bound to port 0 meanwhile takes it.
 uint16_t FreeUdpPort(const std::string& address = "127.0.0.1");
 
 class UdpPeer {

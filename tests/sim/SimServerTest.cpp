@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "net/UdpPeer.h"
 #include "tests/sim/SimTestPeer.h"
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimFaults.h"
@@ -123,11 +124,7 @@ TEST(SimServer, DatagramsThatLieDoNotStopIt) {
 
 // The data port that a multicast member binds before the server starts.
 uint16_t FreePort() {
-    nettest::SocketLibraryUse library;
-    SimSocket probe;
-    std::string error;
-    EXPECT_TRUE(probe.Open({kLoopback, 0}, error)) << error;
-    return probe.LocalPort();
+    return nettest::FreeUdpPort();
 }
 
 TEST(SimServer, StreamsToTheGroupFromItsOwnAddressUntilFramesAreOut) {
