@@ -97,11 +97,15 @@ protected:
     char serverText[16];
 };
 
+constexpr long long kNoWaitMs = 1000;
+
 TEST_F(HostNameLookups, AResultThatOutlastsItsConnectionIsDropped) {
     Gate& gate = Gate::Get();
     ASSERT_EQ(Connect(), 0);
     ASSERT_TRUE(gate.WaitFor(gate.calls, 1));
-    EXPECT_LT(ElapsedMs([&] { EXPECT_EQ(engine->Uninitialize(), 0); }), 100);
+    // The gate holds the lookup until released: waiting for it at all would take far longer
+    // (for ever, or a join's time-out). The bound leaves room for a loaded machine.
+    EXPECT_LT(ElapsedMs([&] { EXPECT_EQ(engine->Uninitialize(), 0); }), kNoWaitMs);
 
     // The new connection's lookup waits for the one still running: one thread at a time.
     ASSERT_EQ(Connect(), 0);
@@ -117,7 +121,7 @@ TEST_F(HostNameLookups, DestroyingTheEngineDoesNotWaitAndTheLookupWritesNothingA
     Gate& gate = Gate::Get();
     ASSERT_EQ(Connect(), 0);
     ASSERT_TRUE(gate.WaitFor(gate.calls, 1));
-    EXPECT_LT(ElapsedMs([&] { engine.reset(); }), 100);
+    EXPECT_LT(ElapsedMs([&] { engine.reset(); }), kNoWaitMs);
     // The lookup ends after its engine: a write into the engine would be one into freed memory.
     gate.Release(1);
     ASSERT_TRUE(gate.WaitFor(gate.returned, 1));

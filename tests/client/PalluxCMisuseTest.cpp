@@ -150,6 +150,16 @@ struct Hook {
     }
 };
 
+// Stops the client when a test ends, before the hook and the state it points to go out of
+// scope: the fixture destroys the client only after that, and its stream runs on meanwhile.
+struct StopsFirst {
+    PalluxClientHandle*& client;
+    ~StopsFirst() {
+        if (client != nullptr)
+            PalluxClient_Uninitialize(client);
+    }
+};
+
 // Sets the hook as the callback of that kind; a null hook removes the callback.
 int SetHook(PalluxClientHandle* client, Kind kind, Hook* hook) {
     if (kind == Kind::Raw)
@@ -217,6 +227,7 @@ TEST_P(PalluxCCallback, UninitializeFromInsideItIsRefused) {
                       s.result = PalluxClient_Uninitialize(s.client);
               },
               &state};
+    const StopsFirst stop{client};
     SetHook(client, Which(), &hook);
     ASSERT_EQ(Start(), 0);
     ASSERT_TRUE(WaitUntil([&] { return state.calls > 10; }));  // the client runs on
@@ -229,6 +240,7 @@ TEST_P(PalluxCCallback, UninitializeFromInsideItIsRefused) {
 TEST_P(PalluxCCallback, ANullCallbackStopsTheCallsAndAnotherResumesThem) {
     std::atomic<int> calls{0};
     Hook count{[](void* user) { ++*static_cast<std::atomic<int>*>(user); }, &calls};
+    const StopsFirst stop{client};
     EXPECT_EQ(SetHook(client, Which(), &count), 0);
     ASSERT_EQ(Start(), 0);
     ASSERT_TRUE(WaitUntil([&] { return calls > 5; }));
