@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,37 @@ std::string Why() {
     return "error " + std::to_string(GetLastError());
 #else
     return ui::LastError();
+#endif
+}
+
+const char* const kPanelTitle = "Corvida Motion Capture";
+
+#if defined(_WIN32)
+struct TitleSearch {
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTitle(HWND window, LPARAM search) {
+    auto& s = *reinterpret_cast<TitleSearch*>(search);
+    char text[64] = "";
+    GetWindowTextA(window, text, sizeof text);
+    if (std::strcmp(text, s.title) != 0)
+        return TRUE;
+    s.found = window;
+    return FALSE;
+}
+#endif
+
+// The panel this test made. Windows keeps one list of top-level windows for the whole desktop,
+// and the suites run side by side: a search by title alone finds another process's panel.
+HWND OwnPanel() {
+#if defined(_WIN32)
+    TitleSearch search{kPanelTitle, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), MatchTitle, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+#else
+    return FindWindowA(nullptr, kPanelTitle);
 #endif
 }
 
@@ -64,7 +96,7 @@ protected:
         auto* utility = static_cast<UtilityObj*>(entry.classDesc(0)->Create(FALSE));
         standin::Scene& scene = standin::TheScene();
         utility->BeginEditParams(&scene.App(), &scene.UtilityPanel());
-        return FindWindowA(nullptr, "Corvida Motion Capture");
+        return OwnPanel();
     }
 
     HWND host = nullptr;
@@ -241,7 +273,7 @@ TEST_F(ModuleTest, UnloadingWhileConnectedAndRecordingClosesThePanelAndEndsTheCl
     EXPECT_FALSE(LoadedModule::IsLoaded(kModule));
     EXPECT_FALSE(IsWindow(panel));
 #if defined(_WIN32)
-    EXPECT_EQ(FindWindowA(nullptr, "Corvida Motion Capture"), nullptr);
+    EXPECT_EQ(OwnPanel(), nullptr);
 #else
     EXPECT_EQ(ui::TimerInterval(panel, kPreviewTimerId), 0u);
 #endif
