@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -208,9 +209,10 @@ protected:
     void CallRawTap(const sDatagram& packet, int received);
     // True when the datagram's source is the server's address; nothing is traced.
     bool IsServerAddress(const sockaddr_in& from) const;
-    // The same with replyLock held; true when the request is to be woken.
+    // The same with replyLock held; true when the request is to be woken. A reply owed to an
+    // earlier try is dropped: false, and *stray set.
     bool FillReplyLocked(unsigned short command, const char* bytes, int count,
-                         sDataDescriptions* replyDescriptions);
+                         sDataDescriptions* replyDescriptions, bool* stray = nullptr);
     // Starts the lookup of the server's host name for this connection.
     void StartHostNameLookup(in_addr address);
 
@@ -223,6 +225,22 @@ protected:
         octet[2] = c;
         octet[3] = d;
         return address;
+    }
+
+    // The kinds of reply a request can get, as bits of RequestReply::strayKinds.
+    static unsigned ReplyKind(unsigned short command) {
+        switch (command) {
+            case PLX_TEXT_REPLY:
+                return 1u;
+            case PLX_UNRECOGNIZED_REQUEST:
+                return 2u;
+            case PLX_MODEL_DEFINITION:
+                return 4u;
+            case PLX_FRAME_OF_DATA:
+                return 8u;
+            default:
+                return 0u;
+        }
     }
 
     // ---- Engine state ----
@@ -301,6 +319,13 @@ protected:
         sDataDescriptions* descriptions;  // PLX_MODEL_DEFINITION: the record it produced
         int textBytes;                    // PLX_TEXT_REPLY: the reply's bytes
         char text[kMaxPayloadBytes];
+        // A request sent more than once may be answered once for each try, and replies carry
+        // nothing that tells which request they answer: the answers still owed to the earlier
+        // tries of the last requests, replies of the kinds in strayKinds (ReplyKind bits) that
+        // arrive before straysUntil, are theirs, not the waiting request's.
+        int strays;
+        unsigned strayKinds;
+        std::chrono::steady_clock::time_point straysUntil;
     };
     std::mutex replyLock;
     RequestReply reply = {};
@@ -313,8 +338,9 @@ private:
     };
     // Sends the datagram in sendPacket and waits for a reply, up to `tries` times `waitMs`.
     // A try ends on a reply whose command is `wanted` (any reply when wanted is negative).
-    // True with what the request needs of that reply.
-    bool AwaitReply(int tries, int waitMs, int wanted, ReplySeen* seen);
+    // True with what the request needs of that reply. `answers` are the ReplyKind bits of
+    // the replies a server gives this request: those its unanswered tries may still bring.
+    bool AwaitReply(int tries, int waitMs, int wanted, unsigned answers, ReplySeen* seen);
 
     // ---- Record ownership ----
 protected:

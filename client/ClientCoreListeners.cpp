@@ -196,18 +196,30 @@ bool ClientCore::FromServer(const sockaddr_in& from) {
 void ClientCore::DeliverReply(unsigned short command, const char* bytes, int count,
                               sDataDescriptions* replyDescriptions) {
     bool wake;
+    bool stray = false;
     {
         std::lock_guard<std::mutex> lock(replyLock);
-        wake = FillReplyLocked(command, bytes, count, replyDescriptions);
+        wake = FillReplyLocked(command, bytes, count, replyDescriptions, &stray);
     }
+    if (stray)
+        TraceClient(4, kTraceLateReply);
     if (wake)
         commandConfirmed->Set();
 }
 
 bool ClientCore::FillReplyLocked(unsigned short command, const char* bytes, int count,
-                                 sDataDescriptions* replyDescriptions) {
+                                 sDataDescriptions* replyDescriptions, bool* stray) {
     if (!reply.waiting)
         return false;  // nobody asked: nothing to keep
+    if (reply.strays > 0 && (reply.strayKinds & ReplyKind(command)) != 0) {
+        if (std::chrono::steady_clock::now() < reply.straysUntil) {
+            --reply.strays;
+            if (stray != nullptr)
+                *stray = true;
+            return false;
+        }
+        reply.strays = 0;  // what was owed is overdue: no longer expected
+    }
     reply.waiting = false;
     reply.arrived = true;
     reply.command = command;
@@ -230,6 +242,7 @@ void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
     const char* dropped = nullptr;
     bool wake = false;
     bool decode = false;
+    bool stray = false;
     unsigned request = 0;
     {
         std::lock_guard<std::mutex> lock(replyLock);
@@ -237,7 +250,7 @@ void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
             dropped = kTraceDefinitionUnasked;
         } else if (reply.wanted != PLX_MODEL_DEFINITION) {
             // It wakes another kind of request, which only looks at its kind.
-            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, nullptr);
+            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, nullptr, &stray);
         } else if (!versionKnown) {
             dropped = kTraceDefinitionHeld;
         } else {
@@ -251,10 +264,12 @@ void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
         sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
         std::lock_guard<std::mutex> lock(replyLock);
         if (reply.waiting && reply.request == request)
-            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, made);
-        else
+            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, made, &stray);
+        if (!wake)
             DiscardNewestDescriptions(made);
     }
+    if (stray)
+        TraceClient(4, kTraceLateReply);
     if (wake)
         commandConfirmed->Set();
 }

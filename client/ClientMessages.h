@@ -16,6 +16,9 @@ constexpr const char* kTraceDefinitionHeld =
 // A model definition arrived while no request waits for one (level 4).
 constexpr const char* kTraceDefinitionUnasked =
     "[Client] Model definition dropped: no request is waiting for one.";
+// A reply arrived that an earlier try of an earlier request is still owed (level 4).
+constexpr const char* kTraceLateReply =
+    "[Client] Reply dropped: it answers an earlier try of an earlier request.";
 // How the trace begins when a stream frame's number went back past a restart (level 2, with
 // the two numbers after it): that frame is not passed on either.
 constexpr char kTraceFrameNumbersWentBack[] = "[Client] Frame numbers went back from ";

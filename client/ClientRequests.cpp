@@ -1,5 +1,6 @@
 // ClientCore: the requests. They run on the caller's thread and meet the command listener,
 // which receives the replies, through commandConfirmed and the reply slot.
+#include <chrono>
 #include <cstring>
 
 #include "client/ClientCore.h"
@@ -15,7 +16,7 @@ constexpr int kRequestTraceBytes = 256;
 
 }  // namespace
 
-bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, ReplySeen* seen) {
+bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, unsigned answers, ReplySeen* seen) {
     if (!commandConfirmed)
         return false;  // never initialised: nothing can answer
     const unsigned int wait = waitMs > 0 ? static_cast<unsigned int>(waitMs) : 0;
@@ -23,7 +24,10 @@ bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, ReplySeen* seen) 
         std::lock_guard<std::mutex> lock(replyLock);
         ++reply.request;  // a reply decoded for an earlier request is not this one's
     }
-    for (int attempt = 0; attempt < tries; ++attempt) {
+    bool answered = false;
+    int sent = 0;
+    const auto first = std::chrono::steady_clock::now();
+    while (sent < tries && !answered) {
         commandConfirmed->Reset();
         {
             std::lock_guard<std::mutex> lock(replyLock);
@@ -32,6 +36,7 @@ bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, ReplySeen* seen) 
             reply.arrived = false;
         }
         SendPacket();
+        ++sent;
         commandConfirmed->Wait(wait);
         std::lock_guard<std::mutex> lock(replyLock);
         reply.waiting = false;
@@ -41,16 +46,38 @@ bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, ReplySeen* seen) 
             seen->command = reply.command;
             seen->descriptions = reply.descriptions;
             seen->textBytes = reply.textBytes;
-            return true;
+            answered = true;
         }
     }
-    return false;
+    // Every try but the answered one may still be answered; those replies must not pass for
+    // the next request's. The answer came at most the whole request's time after its try, and
+    // the last try went just now: the others' answers are due within that time again (twice
+    // it, and a try's wait, for a server whose pace varies). A request that got no answer owes
+    // nothing: its server may have been away, and dropping what it sends once it is back would
+    // fail the next request too.
+    const int owed = answered ? sent - 1 : 0;
+    if (owed > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto until = now + 2 * (now - first) + std::chrono::milliseconds(wait);
+        std::lock_guard<std::mutex> lock(replyLock);
+        if (reply.strays > 0 && now < reply.straysUntil && reply.strayKinds == answers) {
+            reply.strays += owed;
+            if (until > reply.straysUntil)
+                reply.straysUntil = until;
+        } else {
+            reply.strays = owed;
+            reply.strayKinds = answers;
+            reply.straysUntil = until;
+        }
+    }
+    return answered;
 }
 
 int ClientCore::GetDataDescriptions(sDataDescriptions** target) {
     BuildModelDefinitionRequest(sendPacket);
     ReplySeen seen;
-    if (!AwaitReply(kDescriptionTries, kDescriptionWaitMs, PLX_MODEL_DEFINITION, &seen)) {
+    if (!AwaitReply(kDescriptionTries, kDescriptionWaitMs, PLX_MODEL_DEFINITION,
+                    ReplyKind(PLX_MODEL_DEFINITION), &seen)) {
         TraceClient(3, "[Client] Request model definiton received no response from server.");
         return 0;
     }
@@ -78,7 +105,8 @@ int ClientCore::SendMessageAndWait(const char* request, int tries, int waitMs, v
         return 3;
     }
     ReplySeen seen;
-    if (!AwaitReply(tries, waitMs, -1, &seen)) {
+    if (!AwaitReply(tries, waitMs, -1,
+                    ReplyKind(PLX_TEXT_REPLY) | ReplyKind(PLX_UNRECOGNIZED_REQUEST), &seen)) {
         if (replyOut != nullptr)
             *replyOut = nullptr;
         return 3;
@@ -105,7 +133,7 @@ int ClientCore::SendMessageAndWait(const char* request, int tries, int waitMs, v
 sFrameOfMocapData* ClientCore::GetLastFrameOfData() {
     BuildFrameRequest(sendPacket);
     ReplySeen seen;
-    if (!AwaitReply(1, kFrameWaitMs, -1, &seen))
+    if (!AwaitReply(1, kFrameWaitMs, -1, ReplyKind(PLX_FRAME_OF_DATA), &seen))
         return nullptr;
     return &requestedFrame;
 }

@@ -79,6 +79,9 @@ public:
     // Sends a text request and waits for the reply (10 tries of 20 ms). 0: *ppServerResponse
     // points to the reply's bytes, *pResponseSize their count, valid until the next request;
     // 3: no reply; 4: the server did not recognise the request; 1: another reply came.
+    // A request sent more than once may be answered once for each try: the answers to its
+    // earlier tries that come while the next request waits are dropped, not taken as that
+    // request's (a level-4 trace says so).
     int SendMessageAndWait(const char* szMessage, void** ppServerResponse, int* pResponseSize);
     int SendMessageAndWait(const char* szMessage, int tries, int timeout, void** ppServerResponse,
                            int* pResponseSize);

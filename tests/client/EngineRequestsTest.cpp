@@ -1,7 +1,11 @@
 // The requests: text requests and their replies, model definitions, single frames.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -97,6 +101,62 @@ TEST_P(Requests, ReplyBytesStayValidUntilTheNextRequest) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(bytes, 6);
     EXPECT_STREQ(static_cast<char*>(reply), "first");
+}
+
+// A server that answers each text request with "re:" and its text, every answer the same
+// time late: longer than one try's wait, so each request is sent twice and answered twice.
+class LateAnswers {
+public:
+    explicit LateAnswers(FakeServer& server, int lateMs) : lateMs_(lateMs) {
+        server.On(kTextRequest, [this](const Received& request, UdpPeer& peer) {
+            const std::string text(request.bytes.begin() + 4, request.bytes.end() - 1);
+            std::lock_guard<std::mutex> hold(lock_);
+            due_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(lateMs_),
+                            request.from, Datagram(kTextReply, TextPayload("re:" + text)), &peer});
+        });
+        // Bounded: sends what is due until the test is done, for 10 s at most.
+        sender_ = std::thread([this] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done_ && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::lock_guard<std::mutex> hold(lock_);
+                while (!due_.empty() && due_.front().at <= std::chrono::steady_clock::now()) {
+                    due_.front().peer->SendTo(due_.front().to, due_.front().reply);
+                    due_.pop_front();
+                }
+            }
+        });
+    }
+    ~LateAnswers() {
+        done_ = true;
+        sender_.join();
+    }
+
+private:
+    struct Due {
+        std::chrono::steady_clock::time_point at;
+        sockaddr_in to;
+        Bytes reply;
+        UdpPeer* peer;
+    };
+    const int lateMs_;
+    std::mutex lock_;
+    std::deque<Due> due_;
+    std::atomic<bool> done_{false};
+    std::thread sender_;
+};
+
+TEST_P(Requests, AReplyToAnEarlierTryIsNotTheNextRequestsAnswer) {
+    LateAnswers server(s->server, 30);
+    for (const char* text : {"one", "two", "three", "four"}) {
+        SCOPED_TRACE(text);
+        void* reply = nullptr;
+        int bytes = 0;
+        ASSERT_EQ(s->client.SendMessageAndWait(text, 10, 20, &reply, &bytes), 0);
+        EXPECT_EQ(std::string(static_cast<char*>(reply)), std::string("re:") + text);
+    }
+    EXPECT_TRUE(s->traces.Contains(
+        "[Client] Reply dropped: it answers an earlier try of an earlier request.", 4));
 }
 
 TEST_P(Requests, ZeroTriesAndUnsendableTextsReturnThreeAtOnce) {

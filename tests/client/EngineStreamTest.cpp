@@ -167,11 +167,13 @@ TEST(UnicastStream, RequestsSucceedWhileTheStreamSharesTheSocket) {
 
     std::atomic<bool> streaming{true};
     std::thread stream([&] {
-        // Bounded: stops after 20000 frames or when the test is done.
+        // Bounded: stops after 20000 frames or when the test is done. About 2000 frames a
+        // second, faster than any capture stream; a stream sent flat out fills the socket's
+        // buffer on a loaded machine, where a reply is dropped as any datagram would be.
         for (int i = 0; i < 20000 && streaming; ++i) {
             s.server.StreamToClient(TestFrame(i, 2, 3, 10));
-            if (i % 8 == 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (i % 2 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     ASSERT_TRUE(s.frames.WaitForFrames(50, 5000));
