@@ -12,6 +12,14 @@
 
 namespace {
 
+// Waits, a bounded while, for the last owner of what `captured` points to to let it go.
+bool Released(const std::weak_ptr<ostra::Event>& captured) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!captured.expired() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return captured.expired();
+}
+
 TEST(DetachedThread, RunsItsBodyOnAnotherThreadAndReleasesWhatItCaptured) {
     auto started = std::make_shared<ostra::Event>();
     auto finish = std::make_shared<ostra::Event>();
@@ -28,19 +36,21 @@ TEST(DetachedThread, RunsItsBodyOnAnotherThreadAndReleasesWhatItCaptured) {
     finish->Set();
     finish.reset();
     // The body's captures go when it has ended, on the thread itself.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!captured.expired() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(captured.expired());
+    EXPECT_TRUE(Released(captured));
 }
 
 TEST(DetachedThread, ABodyThatThrowsEndsOnlyItsThread) {
-    auto done = std::make_shared<ostra::Event>();
-    ASSERT_TRUE(ostra::StartDetachedThread([done] {
-        done->Set();
+    auto thrown = std::make_shared<ostra::Event>();
+    std::weak_ptr<ostra::Event> captured = thrown;
+    ASSERT_TRUE(ostra::StartDetachedThread([thrown] {
+        thrown->Set();
         throw 1;
     }));
-    EXPECT_TRUE(done->Wait(5000));
+    EXPECT_TRUE(thrown->Wait(5000));
+    thrown.reset();
+    // Caught on its thread, which then lets go of the body. (Ending the test sooner would end
+    // the process while the thread still threw.)
+    EXPECT_TRUE(Released(captured));
     // The process goes on: a second thread still starts and runs.
     auto again = std::make_shared<ostra::Event>();
     ASSERT_TRUE(ostra::StartDetachedThread([again] { again->Set(); }));
