@@ -59,11 +59,14 @@ echo "-- prefix ready: $((SECONDS - start)) s"
 
 echo "== suites under Wine"
 start=$SECONDS
-if ! ctest --test-dir "$build" -j "$jobs" --no-tests=error > "$build/ctest.log" 2>&1; then
+if ! ctest --test-dir "$build" -j "$jobs" --no-tests=error --output-on-failure \
+    > "$build/ctest.log" 2>&1; then
     # A Windows program can fail for reasons of Wine's own (one that crashes or hangs on its
-    # way out after its tests passed): failed tests get one more run, and are named.
+    # way out after its tests passed): failed tests get one more run. What they printed the
+    # first time is shown all the same, so that a fault of ours does not pass unseen.
     grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|SEGFAULT|Timeout|Exception|Child aborted)' \
         "$build/ctest.log" || true
+    grep -E -A 40 '\*\*\*(Failed|Exception|Timeout)' "$build/ctest.log" | head -n 400 || true
     echo "-- running the failed tests once more"
     ctest --test-dir "$build" --rerun-failed --output-on-failure --no-tests=error
 fi
