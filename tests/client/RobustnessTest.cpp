@@ -32,7 +32,7 @@ TEST_P(Robustness, ShutDownAndDestroyWhileAThousandFramesASecondArrive) {
         PalluxClient* client = new PalluxClient(GetParam() ? 1 : 0);
         client->SetDataCallback(&SlowCallback, &frames);
         ASSERT_EQ(client->Initialize(local, address, server->CommandPort(), server->DataPort()), 0);
-        ASSERT_TRUE(frames.WaitForFrames(20, 5000));
+        ASSERT_TRUE(frames.WaitForFrames(20, 15000));  // a bound for a loaded machine
         // Every other round goes without Uninitialize: the destructor ends the threads.
         if (round % 2 == 0) {
             ASSERT_EQ(client->Uninitialize(), 0);

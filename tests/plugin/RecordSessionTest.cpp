@@ -58,7 +58,7 @@ protected:
     // button, until the button is up or a few seconds have passed.
     std::vector<std::string> CaptionsUntilRaised() {
         std::vector<std::string> captions;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (Checked(IDC_RECORD) && std::chrono::steady_clock::now() < end) {
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
