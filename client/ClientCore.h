@@ -212,7 +212,7 @@ protected:
     // The same with replyLock held; true when the request is to be woken. A reply owed to an
     // earlier try is dropped: false, and *stray set.
     bool FillReplyLocked(unsigned short command, const char* bytes, int count,
-                         sDataDescriptions* replyDescriptions, bool* stray = nullptr);
+                         sDataDescriptions* replyDescriptions, bool* stray);
     // Starts the lookup of the server's host name for this connection.
     void StartHostNameLookup(in_addr address);
 

@@ -214,8 +214,7 @@ bool ClientCore::FillReplyLocked(unsigned short command, const char* bytes, int 
     if (reply.strays > 0 && (reply.strayKinds & ReplyKind(command)) != 0) {
         if (std::chrono::steady_clock::now() < reply.straysUntil) {
             --reply.strays;
-            if (stray != nullptr)
-                *stray = true;
+            *stray = true;
             return false;
         }
         reply.strays = 0;  // what was owed is overdue: no longer expected

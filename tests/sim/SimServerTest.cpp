@@ -122,14 +122,9 @@ TEST(SimServer, DatagramsThatLieDoNotStopIt) {
     EXPECT_EQ(Ask(peer, command, Ping()).Command(), PLX_PING_REPLY);
 }
 
-// The data port that a multicast member binds before the server starts.
-uint16_t FreePort() {
-    return nettest::FreeUdpPort();
-}
-
 TEST(SimServer, StreamsToTheGroupFromItsOwnAddressUntilFramesAreOut) {
     SimOptions o = FreePorts();
-    o.dataPort = FreePort();
+    o.dataPort = nettest::FreeUdpPort();  // bound by a multicast member before the server starts
     o.frames = 25;
     o.rate = 250;
     TestPeer member({kTestGroup, static_cast<uint16_t>(o.dataPort)}, kTestGroup);
@@ -270,7 +265,7 @@ std::vector<Outgoing> ExpectedStream(const SimOptions& o) {
 
 TEST(SimServer, SeededFaultsReachTheReceiverExactlyAsPlanned) {
     SimOptions o = FreePorts();
-    o.dataPort = FreePort();
+    o.dataPort = nettest::FreeUdpPort();  // bound by a multicast member before the server starts
     o.frames = 150;
     o.rate = 300;
     o.drop = 0.1;
