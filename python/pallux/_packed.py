@@ -3,7 +3,9 @@ layout of sPackedFrameHead in OstraMoCap/PalluxC.h). A frame keeps its bytes and
 part the first time it is read, each part in one pass of struct over a block of records."""
 
 import struct
-from itertools import accumulate
+from functools import partial
+from itertools import accumulate, repeat
+from operator import add
 
 from .records import LabeledMarker, RigidBody
 
@@ -14,38 +16,73 @@ _COUNT = struct.Struct("=i")
 _LABELED = struct.Struct("=i3f")
 _NO_MARKERS = ((),)
 _new = tuple.__new__
+# Records built from struct's tuples in C loops: no Python step per body or marker.
+_rigid_body = partial(_new, RigidBody)
+_labeled_marker = partial(_new, LabeledMarker)
 
 
-class _Layout:
-    """Where each block of one packed frame starts."""
-    __slots__ = ("bodies", "counts", "markers", "labeled")
+class _Bodies:
+    """The bodies block of one packed frame (free bodies, then every skeleton's segments)
+    with their markers. Frames and their skeletons share it; it refers to neither, so a
+    frame goes as soon as its last reference does."""
+    __slots__ = ("data", "start", "counts", "markers", "total", "marker_total", "starts")
 
-    def __init__(self, skeletons, bodies, markers):
-        self.bodies = HEAD.size + _SKELETON.size * skeletons
-        self.counts = self.bodies + _BODY.size * bodies
-        self.markers = self.counts + _COUNT.size * bodies
-        self.labeled = self.markers + 12 * markers
+    def __init__(self, data, skeletons, total, marker_total):
+        self.data = data
+        self.start = HEAD.size + _SKELETON.size * skeletons
+        self.counts = self.start + _BODY.size * total
+        self.markers = self.counts + _COUNT.size * total
+        self.total = total
+        self.marker_total = marker_total
+        self.starts = None
+
+    def end(self):
+        """Where the block ends: the labeled markers begin."""
+        return self.markers + 12 * self.marker_total
+
+    def range(self, first, count):
+        """Bodies first .. first + count - 1 as RigidBody."""
+        if count == 0:
+            return ()
+        start = self.start + _BODY.size * first
+        values = _BODY.iter_unpack(memoryview(self.data)[start:start + _BODY.size * count])
+        starts = self.starts
+        if starts is None:
+            if self.marker_total == 0:
+                starts = ()
+            else:
+                counts = struct.unpack_from(f"={self.total}i", self.data, self.counts)
+                starts = (0, *accumulate(counts))
+            self.starts = starts
+        if not starts or starts[first] == starts[first + count]:  # no markers in the range
+            return tuple(map(_rigid_body, map(add, values, repeat(_NO_MARKERS))))
+        return tuple([_new(RigidBody, v + (self._markers(starts[first + i], starts[first + i + 1]),))
+                      for i, v in enumerate(values)])
+
+    def _markers(self, first, end):
+        if first == end:
+            return ()
+        values = struct.unpack_from(f"={3 * (end - first)}f", self.data,
+                                    self.markers + 12 * first)
+        return tuple(values[i:i + 3] for i in range(0, len(values), 3))
 
 
 class Frame:
     """One frame of the stream: number, timecode ("HH:MM:SS:FF.S"), rigid_bodies,
     skeletons, labeled_markers. Unpacks as the five of them, in this order."""
 
-    __slots__ = ("number", "timecode_words", "_data", "_head", "_at", "_layouts",
-                 "_stringify", "_timecode", "_bodies", "_skeletons", "_labeled",
-                 "_marker_starts")
+    __slots__ = ("number", "timecode_words", "_head", "_block", "_layouts", "_stringify",
+                 "_timecode", "_bodies", "_skeletons", "_labeled")
 
     def __init__(self, data, layouts, stringify):
         head = HEAD.unpack_from(data)
-        self._data = data
         self._head = head
         self.number = head[0]
         self.timecode_words = (head[1], head[2])  # the packed timecode and its subframe
-        self._at = _Layout(head[4], head[3] + head[5], head[7])
+        self._block = _Bodies(data, head[4], head[3] + head[5], head[7])
         self._layouts = layouts
         self._stringify = stringify
         self._timecode = self._bodies = self._skeletons = self._labeled = None
-        self._marker_starts = None
 
     @property
     def timecode(self):
@@ -57,7 +94,7 @@ class Frame:
     def rigid_bodies(self):
         """The free rigid bodies, as RigidBody."""
         if self._bodies is None:
-            self._bodies = self._body_range(0, self._head[3])
+            self._bodies = self._block.range(0, self._head[3])
         return self._bodies
 
     @property
@@ -66,9 +103,10 @@ class Frame:
         if self._skeletons is None:
             skeletons = []
             first = self._head[3]
+            block = self._block
             for sid, count in _SKELETON.iter_unpack(
-                    memoryview(self._data)[HEAD.size:self._at.bodies]):
-                skeletons.append(Skeleton(self, sid, first, count, self._layouts.get(sid)))
+                    memoryview(block.data)[HEAD.size:block.start]):
+                skeletons.append(Skeleton(block, sid, first, count, self._layouts.get(sid)))
                 first += count
             self._skeletons = tuple(skeletons)
         return self._skeletons
@@ -76,9 +114,9 @@ class Frame:
     @property
     def labeled_markers(self):
         if self._labeled is None:
-            start = self._at.labeled
-            self._labeled = tuple(_new(LabeledMarker, m) for m in _LABELED.iter_unpack(
-                memoryview(self._data)[start:start + _LABELED.size * self._head[6]]))
+            start = self._block.end()
+            self._labeled = tuple(map(_labeled_marker, _LABELED.iter_unpack(
+                memoryview(self._block.data)[start:start + _LABELED.size * self._head[6]])))
         return self._labeled
 
     def skeleton(self, key):
@@ -88,28 +126,6 @@ class Frame:
             if s.id == key or (s.layout is not None and s.layout.name == key):
                 return s
         return None
-
-    def _body_range(self, first, count):
-        if count == 0:
-            return ()
-        start = self._at.bodies + _BODY.size * first
-        values = _BODY.iter_unpack(memoryview(self._data)[start:start + _BODY.size * count])
-        if self._head[7] == 0:
-            return tuple([_new(RigidBody, v + _NO_MARKERS) for v in values])
-        return tuple(_new(RigidBody, v + (self._markers(first + i),))
-                     for i, v in enumerate(values))
-
-    def _markers(self, body):
-        if self._marker_starts is None:
-            at = self._at.counts
-            counts = struct.unpack_from(f"={self._head[3] + self._head[5]}i", self._data, at)
-            self._marker_starts = (0, *accumulate(counts))
-        first, end = self._marker_starts[body], self._marker_starts[body + 1]
-        if first == end:
-            return ()
-        values = struct.unpack_from(f"={3 * (end - first)}f", self._data,
-                                    self._at.markers + 12 * first)
-        return tuple(values[i:i + 3] for i in range(0, len(values), 3))
 
     def __iter__(self):
         return iter((self.number, self.timecode, self.rigid_bodies, self.skeletons,
@@ -126,12 +142,12 @@ class Skeleton:
     the client has read the model definitions, its layout (a SkeletonLayout) and each
     segment by name. Unpacks as (id, segments)."""
 
-    __slots__ = ("id", "layout", "_frame", "_first", "_count", "_segments", "_by_id")
+    __slots__ = ("id", "layout", "_block", "_first", "_count", "_segments", "_by_id")
 
-    def __init__(self, frame, sid, first, count, layout):
+    def __init__(self, block, sid, first, count, layout):
         self.id = sid
         self.layout = layout
-        self._frame = frame
+        self._block = block
         self._first = first
         self._count = count
         self._segments = self._by_id = None
@@ -139,7 +155,7 @@ class Skeleton:
     @property
     def segments(self):
         if self._segments is None:
-            self._segments = self._frame._body_range(self._first, self._count)
+            self._segments = self._block.range(self._first, self._count)
         return self._segments
 
     @property

@@ -52,10 +52,15 @@ def _text(value):
     return value.encode("latin-1") if value is not None else None
 
 
+_timecode_buffers = threading.local()
+
+
 def timecode_text(timecode, subframe):
     """The timecode words of a frame as "HH:MM:SS:FF.S"."""
-    buffer = ctypes.create_string_buffer(32)
-    _library.load().PalluxClient_TimecodeStringify(timecode, subframe, buffer, len(buffer))
+    buffer = getattr(_timecode_buffers, "buffer", None)
+    if buffer is None:
+        buffer = _timecode_buffers.buffer = ctypes.create_string_buffer(32)
+    _library.load().PalluxClient_TimecodeStringify(timecode, subframe, buffer, 32)
     return buffer.value.decode("latin-1")
 
 
