@@ -96,7 +96,7 @@ protected:
                                        sim->DataPort());
     }
 
-    std::unique_ptr<palluxsim::SimServer> sim;
+    std::unique_ptr<ostra::sim::SimServer> sim;
     PalluxClientHandle* client = nullptr;
 };
 

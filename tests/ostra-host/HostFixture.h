@@ -20,13 +20,13 @@ namespace hosttest {
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        standin::TheScene().Reset();
+        ostra::standin::TheScene().Reset();
         ostra::ui::Reset();
-        session = std::make_unique<ostrahost::Session>(out, err);
+        session = std::make_unique<ostra::hostapp::Session>(out, err);
     }
     void TearDown() override {
         session.reset();
-        standin::TheScene().Reset();
+        ostra::standin::TheScene().Reset();
         ostra::ui::Reset();
     }
 
@@ -61,7 +61,7 @@ protected:
     }
 
     std::ostringstream out, err;
-    std::unique_ptr<ostrahost::Session> session;
+    std::unique_ptr<ostra::hostapp::Session> session;
 
 private:
     size_t consumed_ = 0;

@@ -67,7 +67,7 @@ void PanelTest::ExpectOneBox(const char* text, const char* title, UINT style, HW
     EXPECT_EQ(boxes[0].owner, owner);
 }
 
-void PanelTest::SelectOnly(standin::Node* node) {
+void PanelTest::SelectOnly(ostra::standin::Node* node) {
     Scene().ClearSelection();
     node->Select(true);
 }

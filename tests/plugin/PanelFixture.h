@@ -26,7 +26,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    standin::Scene& Scene() { return standin::TheScene(); }
+    ostra::standin::Scene& Scene() { return ostra::standin::TheScene(); }
     // Opens the utility as the host does.
     void Open();
     HWND Panel() const { return ThePlugin.PanelWindow; }
@@ -44,7 +44,7 @@ protected:
     void ExpectOneBox(const char* text, const char* title, UINT style, HWND owner);
 
     // Selects only this node in the scene.
-    void SelectOnly(standin::Node* node);
+    void SelectOnly(ostra::standin::Node* node);
 
     // Runs the message loop (without moving the driven clock) until pred holds or a few
     // seconds of real time have passed. For what arrives from other threads.

@@ -34,7 +34,7 @@ using PoseTableThreads = RetargetTest;
 
 TEST_F(PoseTableThreads, ReadersSeeWholeFramesWhileTheDataThreadFills) {
     AttachedDancer d = AttachDancer(scene, "Dancer", SkeletonWithToes);
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     CRigidBody body;
     ASSERT_EQ(body.AttachNode(kSegments, box), 1);
 

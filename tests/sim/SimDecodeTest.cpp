@@ -11,7 +11,7 @@
 #include "tools/pallux-sim/SimFaults.h"
 #include "tools/pallux-sim/SimScene.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 // An engine whose server has answered with the given protocol version.
@@ -138,4 +138,4 @@ TEST(SimDecode, MalformedFramesAreReadWithinTheirBytes) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

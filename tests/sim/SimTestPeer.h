@@ -14,7 +14,7 @@
 #include "net/SocketLibraryUse.h"
 #include "tools/pallux-sim/SimSocket.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 constexpr uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
 
@@ -114,4 +114,4 @@ private:
     bool closing_ = false;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

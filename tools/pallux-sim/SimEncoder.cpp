@@ -4,7 +4,7 @@
 
 #include "tools/pallux-sim/WireWriter.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 void WritePoint(WireWriter& w, const Point& p) {
@@ -155,4 +155,4 @@ std::vector<uint8_t> MakeDatagram(uint16_t command, const std::vector<uint8_t>& 
     return out;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

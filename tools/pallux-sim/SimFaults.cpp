@@ -2,7 +2,7 @@
 
 #include "client/PalluxWire.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 uint32_t Below(std::mt19937& rng, uint32_t n) {
@@ -103,4 +103,4 @@ std::vector<uint8_t> FaultPlan::Malform(const std::vector<uint8_t>& datagram,
     return d;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -6,7 +6,7 @@
 #include "client/PalluxRecords.h"  // what a client can hold: kMaxSkeletons, ...
 #include "client/PalluxWire.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 constexpr int kPeerIdentityBytes = 264;
 // One IPv4 UDP datagram carries at most 65507 bytes, header included; the receive buffers of
@@ -25,4 +25,4 @@ struct ProtocolVersion {
     bool HasLabeledMarkers() const { return major > 2 || (major == 2 && minor >= 3); }
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim
