@@ -20,6 +20,9 @@
 #include "plugin/SharedState.h"
 #include "retarget/PoseTable.h"
 
+using namespace ostra::plugin;
+using namespace ostra::retarget;
+
 namespace {
 
 std::atomic<bool> gCounting{false};

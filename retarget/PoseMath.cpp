@@ -16,7 +16,7 @@ Quat ComposeQuat(const Quat& s, const Quat& c) {
     return r;
 }
 
-ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden) {
+ostra::retarget::ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden) {
     float x = record.x, y = record.y, z = record.z;
     float qx = record.qx, qy = record.qy, qz = record.qz, qw = record.qw;
     if (isHalden) {
@@ -25,7 +25,7 @@ ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden) {
         qx = -qx;
         qz = -qz;
     }
-    ScenePose pose;
+    ostra::retarget::ScenePose pose;
     pose.P.x = -x * kUnit;
     pose.P.y = z * kUnit;
     pose.P.z = y * kUnit;

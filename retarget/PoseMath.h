@@ -10,16 +10,20 @@
 // c * s (c on the left). Nothing is normalised.
 Quat ComposeQuat(const Quat& s, const Quat& c);
 
+namespace ostra::retarget {
+
 struct ScenePose {
     Point3 P;  // scene position
     Quat S;    // scene rotation
 };
 
+}  // namespace ostra::retarget
+
 // Scene position and rotation of a pose record; any nonzero isHalden means Halden.
 // Halden: P = (0.1 x, -0.1 z, 0.1 y), S = (-qz, -qx, qw, qy).
 // Ostra:  P = (-0.1 x, 0.1 z, 0.1 y), S = (qz, qx, qw, qy).
 // S turns the host's way (left-hand rule) as the stream's rotation turns the server's way.
-ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden);
+ostra::retarget::ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden);
 
 // The final position of a skeleton's root bone or of a rigid body: times 1000 for Halden, then
 // x and y times scaleXY and z times scaleZ, then the offsets (scene units) added.

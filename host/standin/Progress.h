@@ -1,5 +1,5 @@
-// ostra::standin::Progress: the stand-in host's progress display, with a way for a script or test to
-// play the user who cancels it.
+// ostra::standin::Progress: the stand-in host's progress display, with a way for a script or test
+// to play the user who cancels it.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-// ostra::standin::Scene: the stand-in host. One scene per process (TheScene()), shared by the module
-// and the host program through this library: the scene tree, Biped figures, the time slider,
+// ostra::standin::Scene: the stand-in host. One scene per process (TheScene()), shared by the
+// module and the host program through this library: the scene tree, Biped figures, the time slider,
 // the animation range, the progress display, the redraw counter and the animate mode, with the
 // host's main interface and utility panel over them.
 #pragma once

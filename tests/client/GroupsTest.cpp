@@ -10,7 +10,7 @@
 #include "tools/pallux-sim/SimServer.h"
 #include "win32/Wine.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 std::string RandomGroup(int lowByte) {
@@ -19,7 +19,7 @@ std::string RandomGroup(int lowByte) {
 }
 
 std::unique_ptr<ostra::sim::SimServer> GroupServer(const std::string& group, int dataPort,
-                                                  int rigidBodies) {
+                                                   int rigidBodies) {
     ostra::sim::SimOptions o;
     o.commandPort = 0;
     o.dataPort = dataPort;
@@ -70,4 +70,4 @@ TEST(MulticastGroups, TwoServersOnOnePortEachClientGetsOnlyItsOwn) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

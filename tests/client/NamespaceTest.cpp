@@ -10,7 +10,7 @@
 #include "SimFixture.h"
 #include "net/NetNamespace.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using nettest::NetNamespace;
@@ -115,4 +115,4 @@ TEST_P(Namespaces, ServerOnAnotherHostStreamsAcrossTheLink) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

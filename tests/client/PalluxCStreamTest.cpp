@@ -19,7 +19,7 @@
 #include "net/NetNamespace.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using ostra::sim::App;
@@ -343,4 +343,4 @@ TEST(PalluxCNamespace, AnEmptyLocalAddressTakesTheFirstInterfaceAndTellsIt) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

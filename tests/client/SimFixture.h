@@ -5,16 +5,16 @@
 
 #include "tools/pallux-sim/SimServer.h"
 
-namespace enginetest {
+namespace ostra::client {
 
 // Starts a server of this protocol version, multicast or unicast, streaming at `rate` frames a
 // second for at most `seconds` (so that nothing outlives a failed test for long).
 // Ports 0 take free ones; a server restarted on the ports of an earlier one gives them.
 inline std::unique_ptr<ostra::sim::SimServer> StartSim(bool unicast, int major, int minor,
-                                                      double rate = 200.0, double seconds = 60.0,
-                                                      double malformed = 0.0,
-                                                      uint16_t commandPort = 0,
-                                                      uint16_t dataPort = 0) {
+                                                       double rate = 200.0, double seconds = 60.0,
+                                                       double malformed = 0.0,
+                                                       uint16_t commandPort = 0,
+                                                       uint16_t dataPort = 0) {
     ostra::sim::SimOptions o;
     o.commandPort = commandPort;
     o.dataPort = dataPort;
@@ -33,4 +33,4 @@ inline std::unique_ptr<ostra::sim::SimServer> StartSim(bool unicast, int major, 
     return server;
 }
 
-}  // namespace enginetest
+}  // namespace ostra::client

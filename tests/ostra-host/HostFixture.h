@@ -15,7 +15,7 @@
 #include "platform/ui/StandinUI.h"
 #include "tools/ostra-host/Session.h"
 
-namespace hosttest {
+namespace ostra::hostapp {
 
 class HostTest : public ::testing::Test {
 protected:
@@ -67,4 +67,4 @@ private:
     size_t consumed_ = 0;
 };
 
-}  // namespace hosttest
+}  // namespace ostra::hostapp

@@ -17,7 +17,7 @@
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace hosttest {
+namespace ostra::hostapp {
 namespace {
 
 using ostra::standin::TheScene;
@@ -295,7 +295,7 @@ StreamedFrame SimFrame(const ostra::sim::SimScene& sim, int n) {
 // offsets.
 Point3 RootFor(const ostra::sim::SimScene& sim, int n) {
     StreamedFrame f = SimFrame(sim, n);
-    const ScenePose pose = ConvertPoseRecord(f.segments.at(0).at(0), ServerHalden);
+    const ostra::retarget::ScenePose pose = ConvertPoseRecord(f.segments.at(0).at(0), ServerHalden);
     return PlaceRootPosition(pose.P, ServerHalden, 1.0f, 1.0f, 0, 0, 0);
 }
 
@@ -467,7 +467,8 @@ TEST_F(HostTest, AnUnknownCommandFailsTheProgramWithItsLineNumber) {
 TEST_F(HostTest, AModuleThatCannotBeLoadedStopsTheProgramBeforeAnyCommand) {
     std::istringstream in("biped Dancer\n");
     std::ostringstream o, e;
-    EXPECT_EQ(ostra::hostapp::HostMain({"--module", "/nonexistent/libOstraMoCap.so", "-"}, in, o, e), 2);
+    EXPECT_EQ(
+        ostra::hostapp::HostMain({"--module", "/nonexistent/libOstraMoCap.so", "-"}, in, o, e), 2);
     EXPECT_NE(e.str().find("ostra-host: cannot load the module /nonexistent/libOstraMoCap.so: "),
               std::string::npos)
         << e.str();
@@ -542,4 +543,4 @@ TEST_F(PanelScripts, SnapshotTakesThePanelAsTheTemplateLaysItOut) {
 }
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace ostra::hostapp

@@ -10,7 +10,7 @@
 #if !defined(_WIN32)
 #include <cairo.h>
 
-namespace hosttest {
+namespace ostra::hostapp {
 namespace {
 
 using ostra::hostapp::RgbImage;
@@ -69,6 +69,6 @@ TEST(PngWriter, RefusesAnImageWithoutPixelsOrAFolder) {
 }
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace ostra::hostapp
 
 #endif

@@ -10,7 +10,7 @@
 #include "host/standin/BipedRig.h"
 #include "ostra-host/HostFixture.h"
 
-namespace hosttest {
+namespace ostra::hostapp {
 namespace {
 
 using ostra::standin::TheScene;
@@ -240,4 +240,4 @@ TEST_F(HostTest, RenderDrawsTheFiguresAndNodesInTwoViews) {
 #endif
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace ostra::hostapp

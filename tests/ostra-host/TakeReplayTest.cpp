@@ -14,7 +14,7 @@
 #include "ostra-host/HostFixture.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace hosttest {
+namespace ostra::hostapp {
 namespace {
 
 using ostra::standin::TheScene;
@@ -165,4 +165,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace ostra::hostapp

@@ -14,7 +14,7 @@
 #include "tests/plugin/ModuleLoader.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 namespace {
 
 namespace ui = ostra::ui;
@@ -296,4 +296,4 @@ TEST_F(ModuleTest, ReloadingStartsFromTheDefaultsAgain) {
 }
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

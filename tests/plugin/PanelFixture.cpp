@@ -5,7 +5,7 @@
 #include "plugin/Recording.h"
 #include "plugin/SharedState.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 void RestorePluginDefaults() {
     CMAXPlugin& p = ThePlugin;
@@ -86,4 +86,4 @@ bool PanelTest::WaitFor(const std::function<bool()>& pred, std::chrono::millisec
     }
 }
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

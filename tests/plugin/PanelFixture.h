@@ -13,7 +13,7 @@
 #include "platform/ui/StandinUI.h"
 #include "plugin/CMAXPlugin.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 namespace ui = ostra::ui;
 
@@ -54,4 +54,4 @@ protected:
     HWND host = nullptr;  // the host's main window, owner of the panel
 };
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

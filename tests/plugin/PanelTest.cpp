@@ -9,7 +9,7 @@
 #include "plugin/SharedState.h"
 #include "tests/plugin/PanelFixture.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 namespace {
 
 constexpr UINT kWarning = MB_OK | MB_ICONWARNING;
@@ -316,4 +316,4 @@ TEST_F(Figures, DeletingAFiguresNodeEmptiesItsSlotBeforeAChangeIsApplied) {
 }
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

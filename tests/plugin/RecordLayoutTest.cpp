@@ -12,7 +12,7 @@
 #include "tests/plugin/SessionFixture.h"
 #include "tests/plugin/TestFrames.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 namespace {
 
 using ostra::sim::App;
@@ -163,4 +163,4 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RecordLayout, ::testing::ValuesIn(kLayouts),
                          });
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

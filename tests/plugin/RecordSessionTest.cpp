@@ -19,7 +19,9 @@
 #include "tests/plugin/SessionFixture.h"
 #include "tests/plugin/TestFrames.h"
 
-namespace plugintest {
+using namespace ostra::retarget;
+
+namespace ostra::plugin {
 namespace {
 
 using ostra::sim::App;
@@ -431,4 +433,4 @@ TEST_F(PlayedRecording, ClosingThePanelEndsTheRecording) {
 }
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

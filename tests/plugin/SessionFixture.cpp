@@ -4,7 +4,7 @@
 
 #include "plugin/PanelTexts.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 void SessionTest::TearDown() {
     PanelTest::TearDown();
@@ -71,4 +71,4 @@ ostra::standin::Node* SessionTest::AttachNode(const char* name, int slot) {
     return node;
 }
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -6,7 +6,7 @@
 #include "tests/plugin/PanelFixture.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 class SessionTest : public PanelTest {
 protected:
@@ -34,4 +34,4 @@ protected:
     ostra::sim::App app = ostra::sim::App::Halden;
 };
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -10,7 +10,7 @@
 #include "tests/plugin/SessionFixture.h"
 #include "tests/plugin/TestFrames.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 namespace {
 
 using ostra::sim::App;
@@ -204,4 +204,4 @@ TEST_F(SessionTest, WithoutFiguresTheSilenceIsNotCounted) {
 }
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

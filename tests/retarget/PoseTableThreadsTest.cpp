@@ -6,6 +6,8 @@
 #include "RetargetFixture.h"
 #include "retarget/CRigidBody.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 constexpr int kSegments = 26;

@@ -36,7 +36,7 @@ inline std::vector<sRigidBodySample> Numbered(int base, int n) {
 }
 
 inline std::vector<int> TableIds() {
-    std::vector<sRigidBodySample> all(kPoseTableCapacity);
+    std::vector<sRigidBodySample> all(ostra::retarget::kPoseTableCapacity);
     std::vector<int> ids;
     const int n = PoseTable.Count();
     if (n > 0 && PoseTable.CopyEntries(0, n, all.data())) {
@@ -60,7 +60,8 @@ protected:
 };
 
 // The key of a node's track at time t, if any.
-inline const ostra::standin::KeyEntry* KeyAt(const std::vector<ostra::standin::KeyEntry>& keys, TimeTicks t) {
+inline const ostra::standin::KeyEntry* KeyAt(const std::vector<ostra::standin::KeyEntry>& keys,
+                                             TimeTicks t) {
     for (const ostra::standin::KeyEntry& k : keys) {
         if (k.time == t) {
             return &k;
@@ -97,7 +98,8 @@ struct AttachedDancer {
     std::unique_ptr<BipedCalls> calls;
 };
 
-inline AttachedDancer AttachDancer(ostra::standin::Scene& scene, const char* name, int skeletonType) {
+inline AttachedDancer AttachDancer(ostra::standin::Scene& scene, const char* name,
+                                   int skeletonType) {
     AttachedDancer d;
     d.rig = scene.CreateBiped(name);
     d.skeleton.reset(new CSkeleton());

@@ -8,6 +8,8 @@
 #include "retarget/PoseMath.h"
 #include "tests/HostFaults.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 constexpr TimeTicks kT = 480;

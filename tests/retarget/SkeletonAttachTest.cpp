@@ -5,6 +5,8 @@
 #include "RetargetFixture.h"
 #include "tests/HostFaults.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 using SkeletonAttach = RetargetTest;

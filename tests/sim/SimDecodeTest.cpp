@@ -11,6 +11,8 @@
 #include "tools/pallux-sim/SimFaults.h"
 #include "tools/pallux-sim/SimScene.h"
 
+using namespace ostra::client;
+
 namespace ostra::sim {
 namespace {
 

@@ -13,7 +13,7 @@
 #include "tools/take/TakeRecorder.h"
 #include "tools/take/TakeWriter.h"
 
-namespace taketest {
+namespace ostra::take {
 namespace {
 
 using ostra::take::RecordKind;
@@ -42,7 +42,8 @@ TEST(TakeReader, ReadsACompleteTakeRecordByRecord) {
                                 RecordKind::Datagram, RecordKind::Datagram};
     ostra::take::TakeRecord record;
     for (size_t i = 0; i < 5; ++i) {
-        ASSERT_EQ(reader.Next(record, error), ostra::take::TakeReader::Step::Record) << error.message;
+        ASSERT_EQ(reader.Next(record, error), ostra::take::TakeReader::Step::Record)
+            << error.message;
         EXPECT_EQ(record.kind, kinds[i]);
         EXPECT_EQ(record.offset, take.starts[i]);
     }
@@ -227,7 +228,7 @@ TEST(TakeRecorder, KeepsIdentityChangesModelsAndTheStreamButNotReplies) {
     ASSERT_TRUE(recorder.Start(file.path, error)) << error;
     auto tap = [&recorder](const Bytes& d) {
         ostra::take::TakeRecorder::Tap(reinterpret_cast<const char*>(d.data()),
-                                   static_cast<int>(d.size()), &recorder);
+                                       static_cast<int>(d.size()), &recorder);
     };
     const Bytes reply = Datagram(1, Identity("Ostra", 2, 1));
     Bytes cut = EmptyFrame(3);
@@ -277,4 +278,4 @@ TEST(TakeRecorder, KeepsIdentityChangesModelsAndTheStreamButNotReplies) {
 }
 
 }  // namespace
-}  // namespace taketest
+}  // namespace ostra::take

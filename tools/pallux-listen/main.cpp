@@ -20,6 +20,8 @@
 #include "tools/pallux-listen/SocketHealth.h"
 #include "tools/take/TakeRecorder.h"
 
+using namespace ostra::client;
+
 namespace {
 
 using namespace ostra::listen;

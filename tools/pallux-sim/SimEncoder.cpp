@@ -4,6 +4,8 @@
 
 #include "tools/pallux-sim/WireWriter.h"
 
+using namespace ostra::client;
+
 namespace ostra::sim {
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "client/PalluxWire.h"
 
+using namespace ostra::client;
+
 namespace ostra::sim {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimServerImpl.h"
 
+using namespace ostra::client;
+
 namespace ostra::sim {
 
 using Clock = std::chrono::steady_clock;

@@ -23,6 +23,8 @@
 #include "tools/pallux-sim/SimTexts.h"
 #include "tools/pallux-sim/TakeReplay.h"
 
+using namespace ostra::client;
+
 namespace ostra::sim {
 
 using Clock = std::chrono::steady_clock;
