@@ -7,7 +7,7 @@
 #include <signal.h>
 #endif
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 namespace {
 
@@ -84,4 +84,4 @@ void IdleWait::WaitUntil(std::chrono::steady_clock::time_point deadline) {
     wake_ = false;
 }
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 class IdleWait {
 public:
@@ -39,4 +39,4 @@ private:
     std::thread signals_;  // POSIX: waits for the signals
 };
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen
