@@ -14,6 +14,9 @@ _SKELETON = struct.Struct("=ii")
 _BODY = struct.Struct("=i7f")
 _COUNT = struct.Struct("=i")
 _LABELED = struct.Struct("=i3f")
+# The packed records by their C names, for the layout check against a C compiler.
+PACKED = {"sPackedFrameHead": HEAD, "sPackedSkeleton": _SKELETON, "sPackedBody": _BODY,
+          "sPackedMarker": _LABELED}
 _NO_MARKERS = ((),)
 _new = tuple.__new__
 # Records built from struct's tuples in C loops: no Python step per body or marker.
