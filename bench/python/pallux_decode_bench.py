@@ -3,12 +3,14 @@
 unpacking of the same datagrams), both reading one multicast stream of pallux-sim at the
 same time in processes of their own, each pinned to a core of its own (the module's threads
 share the reader's core). The "package" reader decodes every part of every frame, as the
-plain decoder does, so its lazy decoding saves nothing; "package-numbers" takes every frame
-and reads only its number, as a reader that looks at little. CPU is the process's, all
+plain decoder does, so its lazy decoding saves nothing; "package-skeletons" reads every
+skeleton's segments, as a host driving figures; "package-numbers" takes every frame and reads
+only its number, as a reader that looks at little. CPU is the process's, all
 threads. Prints one line per stream and reader, the frames missing from the numbering and
 the losses counted, then the ratios.
 
-    python3 bench/python/pallux_decode_bench.py [--seconds 5] [--sim PATH] [--library PATH]
+    python3 bench/python/pallux_decode_bench.py [--seconds 3] [--rounds 3] [--sim PATH]
+                                                [--library PATH]
 
 The simulator and module default to those of build-rel/, then build-dev/ (PALLUX_SIM and
 OSTRAMOCAP_LIBRARY override them); a release build gives the numbers that count.
@@ -27,6 +29,8 @@ import time
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
+# The package's readers and the parts of each frame they read.
+READERS = {"package": "all", "package-skeletons": "skeletons", "package-numbers": "number"}
 STREAMS = {
     "small": ["--skeletons", "1", "--rigid-bodies", "2"],
     "full": ["--skeletons", "42", "--rigid-bodies", "2"],
@@ -127,7 +131,7 @@ def read_plain(settings, seconds):
     return dict(numbers=numbers, cpu=used, dropped=0, system_dropped=None)
 
 
-def read_package(settings, seconds, touch):
+def read_package(settings, seconds, parts):
     import pallux
     with pallux.connect(queue_size=1024, **settings) as client:
         client.models()
@@ -135,8 +139,9 @@ def read_package(settings, seconds, touch):
         start_cpu, start = cpu(), time.monotonic()
         while time.monotonic() - start < seconds:
             frame = client.get_frame(2.0)
-            if touch:  # every part decoded, as the plain decoder decodes it
+            if parts == "all":  # every part decoded, as the plain decoder decodes it
                 frame.timecode, frame.rigid_bodies, frame.labeled_markers
+            if parts in ("all", "skeletons"):
                 for skeleton in frame.skeletons:
                     skeleton.segments
             numbers.append(frame.number)
@@ -151,7 +156,7 @@ def reader_main(kind, settings, seconds, core):
     if kind == "plain":
         result = read_plain(settings, seconds)
     else:
-        result = read_package(settings, seconds, touch=(kind == "package"))
+        result = read_package(settings, seconds, READERS[kind])
     numbers = result.pop("numbers")
     result["frames"] = len(numbers)
     result["missing"] = (numbers[-1] - numbers[0] + 1 - len(numbers)) if numbers else 0
@@ -160,7 +165,8 @@ def reader_main(kind, settings, seconds, core):
 
 # --- the run ---
 
-def run_stream(name, flags, args, cores):
+def run_round(flags, args, cores):
+    """One stream, every reader on it at once: {reader: its result}."""
     sim = subprocess.Popen([args.sim, "--command-port", "0", "--data-port", "0", "--quiet",
                             "--rate", str(args.rate), "--duration", str(args.seconds + 10),
                             *flags], stdout=subprocess.PIPE)
@@ -171,7 +177,7 @@ def run_stream(name, flags, args, cores):
                PYTHONPATH=os.pathsep.join([str(SOURCE / "python"),
                                            os.environ.get("PYTHONPATH", "")]))
     readers = {}
-    for kind, core in zip(("plain", "package", "package-numbers"), cores):
+    for kind, core in zip(("plain", *READERS), cores):
         readers[kind] = subprocess.Popen(
             [sys.executable, __file__, "--reader", kind, "--settings", json.dumps(settings),
              "--seconds", str(args.seconds), "--core", str(core)],
@@ -184,21 +190,34 @@ def run_stream(name, flags, args, cores):
         results[kind] = json.loads(out)
     sim.terminate()
     sim.wait()
-    for kind, r in results.items():
-        per = 1e6 * r["cpu"] / max(r["frames"], 1)
-        print(f"{name:5} {kind:15} {r['frames']:6d} frames  {per:8.1f} us CPU a frame  "
-              f"missing {r['missing']}  queue dropped {r['dropped']}  "
-              f"system dropped {r['system_dropped']}")
-    plain = results["plain"]["cpu"] / max(results["plain"]["frames"], 1)
-    for kind in ("package", "package-numbers"):
-        mine = results[kind]["cpu"] / max(results[kind]["frames"], 1)
-        print(f"{name:5} ratio {kind} / plain: {mine / plain:.2f}")
     return results
+
+
+def run_stream(name, flags, args, cores):
+    """args.rounds rounds, the readers moving to the next core each round so that no reader
+    keeps a busier core; per reader the median of its CPU per frame."""
+    rounds = []
+    for n in range(args.rounds):
+        shift = n % len(cores)
+        rounds.append(run_round(flags, args, cores[shift:] + cores[:shift]))
+    per_frame = {}
+    for kind in rounds[0]:
+        values = sorted(1e6 * r[kind]["cpu"] / max(r[kind]["frames"], 1) for r in rounds)
+        per_frame[kind] = values[len(values) // 2]
+        frames = sum(r[kind]["frames"] for r in rounds)
+        lost = [sum(r[kind][k] or 0 for r in rounds)
+                for k in ("missing", "dropped", "system_dropped")]
+        print(f"{name:5} {kind:17} {frames:6d} frames  {per_frame[kind]:8.1f} us CPU a frame "
+              f"(median of {len(rounds)})  missing {lost[0]}  queue dropped {lost[1]}  "
+              f"system dropped {lost[2] if kind != 'plain' else '-'}")
+    for kind in READERS:
+        print(f"{name:5} ratio {kind} / plain: {per_frame[kind] / per_frame['plain']:.2f}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--seconds", type=float, default=5.0)
+    parser.add_argument("--seconds", type=float, default=3.0, help="of each round")
+    parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--rate", type=int, default=1000)
     parser.add_argument("--sim")
     parser.add_argument("--library")
@@ -212,9 +231,10 @@ def main():
     args.sim = args.sim or built("pallux-sim", "PALLUX_SIM")
     args.library = args.library or built("libOstraMoCap.so", "OSTRAMOCAP_LIBRARY")
     allowed = sorted(os.sched_getaffinity(0))
-    cores = [allowed[-1 - i % len(allowed)] for i in range(3)]
-    print(f"{args.rate} Hz for {args.seconds:g} s; readers on cores {cores}; "
-          f"load {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; module {args.library}")
+    cores = [allowed[-1 - i % len(allowed)] for i in range(1 + len(READERS))]
+    print(f"{args.rate} Hz, {args.rounds} rounds of {args.seconds:g} s; readers on cores "
+          f"{cores}; load {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; module "
+          f"{args.library}")
     for name, flags in STREAMS.items():
         run_stream(name, flags, args, cores)
 

@@ -14,6 +14,7 @@ _SKELETON = struct.Struct("=ii")
 _BODY = struct.Struct("=i7f")
 _COUNT = struct.Struct("=i")
 _LABELED = struct.Struct("=i3f")
+_POINT = struct.Struct("=3f")
 # The packed records by their C names, for the layout check against a C compiler.
 PACKED = {"sPackedFrameHead": HEAD, "sPackedSkeleton": _SKELETON, "sPackedBody": _BODY,
           "sPackedMarker": _LABELED}
@@ -28,7 +29,8 @@ class _Bodies:
     """The bodies block of one packed frame (free bodies, then every skeleton's segments)
     with their markers. Frames and their skeletons share it; it refers to neither, so a
     frame goes as soon as its last reference does."""
-    __slots__ = ("data", "start", "counts", "markers", "total", "marker_total", "starts")
+    __slots__ = ("data", "start", "counts", "markers", "total", "marker_total", "starts",
+                 "points")
 
     def __init__(self, data, skeletons, total, marker_total):
         self.data = data
@@ -37,11 +39,12 @@ class _Bodies:
         self.markers = self.counts + _COUNT.size * total
         self.total = total
         self.marker_total = marker_total
-        self.starts = None
+        self.starts = None  # where each body's markers start among points, and the end
+        self.points = None  # every marker of the frame, as (x, y, z)
 
     def end(self):
         """Where the block ends: the labeled markers begin."""
-        return self.markers + 12 * self.marker_total
+        return self.markers + _POINT.size * self.marker_total
 
     def range(self, first, count):
         """Bodies first .. first + count - 1 as RigidBody."""
@@ -49,25 +52,19 @@ class _Bodies:
             return ()
         start = self.start + _BODY.size * first
         values = _BODY.iter_unpack(memoryview(self.data)[start:start + _BODY.size * count])
+        if self.marker_total == 0:
+            return tuple(map(_rigid_body, map(add, values, repeat(_NO_MARKERS))))
         starts = self.starts
         if starts is None:
-            if self.marker_total == 0:
-                starts = ()
-            else:
-                counts = struct.unpack_from(f"={self.total}i", self.data, self.counts)
-                starts = (0, *accumulate(counts))
-            self.starts = starts
-        if not starts or starts[first] == starts[first + count]:  # no markers in the range
+            view = memoryview(self.data)
+            starts = self.starts = (0, *accumulate(
+                struct.unpack_from(f"={self.total}i", self.data, self.counts)))
+            self.points = tuple(_POINT.iter_unpack(view[self.markers:self.end()]))
+        if starts[first] == starts[first + count]:  # none in the range
             return tuple(map(_rigid_body, map(add, values, repeat(_NO_MARKERS))))
-        return tuple([_new(RigidBody, v + (self._markers(starts[first + i], starts[first + i + 1]),))
-                      for i, v in enumerate(values)])
-
-    def _markers(self, first, end):
-        if first == end:
-            return ()
-        values = struct.unpack_from(f"={3 * (end - first)}f", self.data,
-                                    self.markers + 12 * first)
-        return tuple(values[i:i + 3] for i in range(0, len(values), 3))
+        points = self.points
+        return tuple([_new(RigidBody, v + (points[starts[i]:starts[i + 1]],))
+                      for i, v in zip(range(first, first + count), values)])
 
 
 class Frame:
