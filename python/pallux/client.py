@@ -240,6 +240,22 @@ class Client:
             return None
         return Frame(data, self._layouts, timecode_text)
 
+    def drain(self):
+        """Every frame queued now, oldest first, at once ([] when none): no waiting and no
+        exceptions for an empty queue. Raises ClientClosed once closed and empty."""
+        frames = []
+        take = self._lib.PalluxClient_NextPackedFrame
+        while True:
+            try:
+                data = self._take(take, 0)
+            except ClientClosed:
+                if frames:
+                    return frames
+                raise
+            if data is None:
+                return frames
+            frames.append(Frame(data, self._layouts, timecode_text))
+
     def frames(self, timeout=10.0, count=None):
         """Yields frames until none has come for timeout seconds, count frames were yielded,
         or the client is closed."""

@@ -1,5 +1,6 @@
-"""latest(): the newest frame at once, or None, without waiting and without exceptions; what
-it passes over is counted apart from what the queue dropped."""
+"""latest() and drain(): the newest frame, or every waiting one, at once, without waiting and
+without exceptions; what latest() passes over is counted apart from what the queue
+dropped."""
 
 import time
 
@@ -49,3 +50,21 @@ def test_latest_after_close_gives_what_was_left_then_ends(sim):
     with pytest.raises(pallux.ClientClosed):
         client.get_frame(0.1)
     assert client.received >= 5  # the counts outlive the client
+
+
+@pytest.mark.parametrize("mode", MODES)
+def test_drain_takes_every_waiting_frame_in_order(sim, mode):
+    server = sim("--rate", "200", "--delay", "1", *MODES[mode])
+    with pallux.connect(**server.settings()) as client:
+        assert client.drain() == []  # nothing yet, and no waiting for it
+        assert wait_until(lambda: client.received >= 30)
+        taken = client.drain()
+        numbers = [f.number for f in taken]
+        assert len(taken) >= 30 and numbers == sorted(numbers)
+        assert numbers == list(range(numbers[0], numbers[0] + len(numbers)))
+        assert client.skipped == 0 and client.dropped == 0
+        later = client.get_frame(2.0)
+        assert later.number > numbers[-1]
+    with pytest.raises(pallux.ClientClosed):
+        while True:  # what was left at the close, then the end
+            client.drain()
