@@ -159,4 +159,5 @@ RECORDS = {
     "sDataDescriptions": DataDescriptions,
     "sServerDescription": ServerDescription,
     "sFrameQueueCounts": FrameQueueCounts,
+    "sRotationSenseReport": RotationSenseReport,
 }

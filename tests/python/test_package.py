@@ -21,7 +21,8 @@ def test_records_have_the_layout_of_the_c_header(tmp_path):
     compiler = os.environ.get("OSTRA_C_COMPILER")
     if not compiler:
         pytest.skip("OSTRA_C_COMPILER names no C compiler")
-    lines = ['#include "PalluxC.h"', "#include <stddef.h>", "#include <stdio.h>",
+    lines = ['#include "PalluxC.h"', '#include "RotationSense.h"', "#include <stddef.h>",
+             "#include <stdio.h>",
              "int main(void) {"]
     expected = []
     for name, record in _records.RECORDS.items():

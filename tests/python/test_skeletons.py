@@ -2,6 +2,7 @@
 parents, offsets), each frame's segments by name, the server type's units and the way its
 rest pose faces, and the rotation sense; for both server types and transports."""
 
+import ctypes
 import math
 
 import pytest
@@ -140,3 +141,27 @@ def test_without_the_modules_meter_the_rotation_sense_is_none(sim, monkeypatch):
         monkeypatch.setattr(client._lib, "PalluxClient_GetRotationSense", None)
         assert client.rotation_sense_report is None
         assert client.rotation_sense is None
+
+
+@pytest.mark.parametrize("code, sense", [(0, None), (1, "right-hand"), (2, "left-hand"),
+                                         (7, None)])
+def test_the_modules_report_is_read_as_it_is_laid_out(sim, monkeypatch, code, sense):
+    """The report through a stand-in of the C function with its signature, until every
+    module has one: the record's layout and the codes' meaning."""
+    from pallux import _records
+    prototype = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p,
+                                 ctypes.POINTER(_records.RotationSenseReport))
+
+    @prototype
+    def report(handle, out):
+        out.contents.sense = code
+        out.contents.framesUsed = 12
+        out.contents.residualRightMm = 0.25
+        out.contents.residualLeftMm = 80.5
+        return 0
+
+    server = sim()
+    with pallux.connect(**server.settings()) as client:
+        monkeypatch.setattr(client._lib, "PalluxClient_GetRotationSense", report)
+        assert client.rotation_sense_report == pallux.RotationSenseReport(sense, 12, 0.25, 80.5)
+        assert client.rotation_sense == sense
