@@ -8,28 +8,19 @@ sim=$1 listen=$2
 # A cross build runs its programs through an emulator (OSTRA_EMULATOR).
 read -r -a run <<< "${OSTRA_EMULATOR:-}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/listen-test.XXXXXX")
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+source "$(dirname "$0")/../net/sim_ports.sh"
+trap 'stop_all_sims; rm -rf "$work"' EXIT
+runs=0
 
-# Starts the simulator on free ports for 20 s (extra flags as given) and sets cp and dp to
-# the ports it bound.
-start_sim() {
-    "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 20 --rate 200 --quiet "$@" \
-        > "$work/sim.log" 2>&1 &
-    pids+=($!)
-    local ports=""
-    for _ in $(seq 400); do
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$work/sim.log")
-        [ -n "$ports" ] && break
-        sleep 0.05
-    done
-    [ -n "$ports" ] || { echo "the simulator named no ports within 20 s:"; cat "$work/sim.log"; exit 1; }
-    read -r cp dp <<< "$ports"
+# The simulator on free ports for 20 s (extra flags as given); sets cp, dp and sim_group.
+start_stream() {
+    start_sim "$work/sim-$((++runs)).log" "$sim" --duration 20 --rate 200 --quiet "$@"
 }
 
 for mode in "" --unicast; do
-    start_sim $mode
-    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --frames 50 --json --verbosity 0 $mode \
+    start_stream $mode
+    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --frames 50 --json --verbosity 0 \
+        --multicast-address "$sim_group" $mode \
         > "$work/out.jsonl"
     python3 - "$work/out.jsonl" <<'PY'
 import json, sys
@@ -44,7 +35,7 @@ for f in frames:
     assert len(f["timecode"].split(":")) == 4, f
 assert kinds[-1] == "summary" and lines[-1]["summary"]["framesReceived"] == 50
 PY
-    kill "${pids[-1]}" 2>/dev/null || true
+    stop_sim
 done
 
 # Nothing at the server's port: the report, and exit 1.
@@ -62,14 +53,15 @@ grep -q "ping reply: none" "$work/none.err" && grep -q "joined on interface 127.
 # Frames from the server's address, but nothing answers at the command port given: the frames
 # are held for the ping reply, and the report says so.
 deadPort=$cp
-start_sim
+start_stream
 set +e
 "${run[@]}" "$listen" --command-port "$deadPort" --data-port "$dp" --timeout 0.5 --verbosity 0 \
+    --multicast-address "$sim_group" \
     > "$work/held.out" 2> "$work/held.err"
 status=$?
 set -e
 [ "$status" -eq 1 ] || { echo "exit status $status, expected 1"; cat "$work/held.err"; exit 1; }
 grep -q "arrived, none delivered: the server has not answered the ping" "$work/held.err" ||
     { cat "$work/held.err"; exit 1; }
-kill "${pids[-1]}" 2>/dev/null || true
+stop_sim
 echo "pallux-listen: all well"
