@@ -64,4 +64,62 @@ set -e
 grep -q "arrived, none delivered: the server has not answered the ping" "$work/held.err" ||
     { cat "$work/held.err"; exit 1; }
 stop_sim
+
+# A listener in the other mode than the server's hears the ping reply and the models but no
+# frame: the report says which mode the server streams in and the flag, each way round.
+for mode in "" --unicast; do
+    start_stream $mode
+    other=--unicast streams=multicast want="leave out --unicast"
+    [ -n "$mode" ] && other="" streams=unicast want="add --unicast"
+    set +e
+    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --multicast-address "$sim_group" \
+        --timeout 0.5 --verbosity 0 $other > "$work/mode.out" 2> "$work/mode.err"
+    status=$?
+    set -e
+    [ "$status" -eq 1 ] && grep -q "ping reply: from Halden" "$work/mode.err" &&
+        grep -q "the server streams by $streams .*: $want\$" "$work/mode.err" ||
+        { echo "listener ${other:-multicast} against a ${mode:-multicast} server, status $status:"
+          cat "$work/mode.err"; exit 1; }
+    stop_sim
+done
+# A server that answers but streams nothing gets no hint: the data cannot tell its mode.
+start_stream --delay 30
+set +e
+"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --multicast-address "$sim_group" \
+    --timeout 0.5 --verbosity 0 > "$work/quiet.out" 2> "$work/quiet.err"
+status=$?
+set -e
+[ "$status" -eq 1 ] && grep -q "ping reply: from Halden" "$work/quiet.err" &&
+    ! grep -q "the server streams by" "$work/quiet.err" || { cat "$work/quiet.err"; exit 1; }
+
+# Interrupted before any frame: the report, exit 1, and no take left behind to block the name.
+"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --multicast-address "$sim_group" \
+    --verbosity 0 --record "$work/empty.plxtake" > "$work/int.out" 2> "$work/int.err" &
+listener=$!
+for _ in $(seq 100); do
+    [ -e "$work/empty.plxtake" ] && grep -q "^model definitions" "$work/int.out" && break
+    sleep 0.05
+done
+sleep 0.2
+kill -INT "$listener"
+set +e
+wait "$listener"
+status=$?
+set -e
+[ "$status" -eq 1 ] && grep -q "^pallux-listen: interrupted after .* s: no frame arrived.$" "$work/int.err" &&
+    grep -q "^take: no stream datagram arrived, so $work/empty.plxtake was removed$" "$work/int.out" &&
+    [ ! -e "$work/empty.plxtake" ] ||
+    { echo "interrupted: status $status"; cat "$work/int.out" "$work/int.err"; ls -l "$work"; exit 1; }
+stop_sim
+
+# A port in use is named, in words and with its number.
+start_stream
+set +e
+"${run[@]}" "$sim" --command-port "$cp" --duration 1 --quiet > "$work/busy.out" 2>&1
+status=$?
+set -e
+[ "$status" -ne 0 ] &&
+    grep -q "binding 127.0.0.1:$cp failed: address already in use .*(socket error 10048)" "$work/busy.out" ||
+    { echo "a port in use: status $status"; cat "$work/busy.out"; exit 1; }
+stop_sim
 echo "pallux-listen: all well"
