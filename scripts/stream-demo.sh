@@ -5,10 +5,10 @@
 #
 #   scripts/stream-demo.sh              multicast
 #   scripts/stream-demo.sh --unicast    unicast
-#   BUILD_DIR=build-x scripts/...       build (or reuse) in another folder
+#   BUILD_DIR=build-x scripts/...       build (or reuse) in another folder than build/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build-demo}
+build=${BUILD_DIR:-build}
 mode=()
 for arg in "$@"; do
     case "$arg" in
@@ -27,8 +27,8 @@ if [ ! -x "$sim" ] || [ ! -x "$listen" ]; then
     source scripts/packages.sh
     ensure_packages
     echo "== building pallux-sim and pallux-listen in $build"
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-        > "$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
+    source scripts/build-folder.sh
+    configure_build "$build"
     cmake --build "$build" --target pallux-sim pallux-listen -j "${JOBS:-$(nproc)}"
 fi
 
