@@ -177,7 +177,7 @@ def test_a_take_is_recorded_replayed_and_keyed(shell):
         served = shell.stop(server)
     assert heard.count('"frame"') == 20, heard[-2000:] + served[-2000:]
 
-    out = shell.run(recipe("sim --replay walk.plxtake"), timeout=180)
+    out = shell.run(recipe("build/ostra-host - <<'EOF'"), timeout=180)
     keys = re.search(r'"node":"Dancer","keys":(\d+)', out)
     assert keys and int(keys.group(1)) > 0, out[-3000:]
 
@@ -216,7 +216,7 @@ def run_example(shell, python, extra=""):
 
 
 def test_the_python_package_finds_the_module_installed_or_built(shell):
-    shell.run(recipe("~/pallux-env/bin/pip install --no-build-isolation ./python"), timeout=300)
+    shell.run(recipe("~/pallux-env/bin/pip install ./python"), timeout=300)
     from_tree = inline("export PYTHONPATH=$PWD/python")
     (shell.clone / "example.py").write_text(recipe("import pallux", "python"))
     # No OSTRAMOCAP_LIBRARY: the prefix installed above is found through PKG_CONFIG_PATH.
