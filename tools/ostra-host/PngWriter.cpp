@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -125,4 +125,4 @@ bool WritePng(const RgbImage& image, const std::string& file, std::string* error
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 struct RgbImage {
     int width = 0;
@@ -24,4 +24,4 @@ std::string WriteFailure(const std::string& file, const std::string& cause);
 // Writes the file. False with `error` set when the image is empty or cannot be written.
 bool WritePng(const RgbImage& image, const std::string& file, std::string* error);
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

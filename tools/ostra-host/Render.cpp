@@ -11,7 +11,7 @@
 #include "tools/ostra-host/CairoDrawing.h"
 #include "tools/ostra-host/PngWriter.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -255,4 +255,4 @@ bool CanRender() {
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

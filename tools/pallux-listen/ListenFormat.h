@@ -9,7 +9,7 @@
 #include "tools/pallux-listen/SocketHealth.h"
 #include "tools/take/TakeRecorder.h"
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 // What is said when no frame arrived in time.
 struct TimeoutReport {
@@ -54,7 +54,7 @@ public:
     std::string BufferAdvice(const SocketHealth& health) const;
     std::vector<std::string> Timeout(const TimeoutReport& report) const;
     // What --record wrote; a take without a stream datagram has been removed.
-    std::string Take(const std::string& file, const plxtake::RecorderCounts& counts) const;
+    std::string Take(const std::string& file, const ostra::take::RecorderCounts& counts) const;
 
 private:
     bool json_;
@@ -65,4 +65,4 @@ std::string JsonString(const std::string& text);
 // A JSON number, or null when the value is not finite.
 std::string JsonNumber(double value);
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen
