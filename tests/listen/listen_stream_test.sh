@@ -40,7 +40,7 @@ done
 
 # Nothing at the server's port: the report, and exit 1.
 "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 0.1 --quiet > "$work/gone.log" 2>&1
-cp=$(sed -n 's/.*command port \([0-9]*\),.*/\1/p' "$work/gone.log")
+read -r cp _ <<< "$(sim_log_ports "$work/gone.log")"
 set +e
 "${run[@]}" "$listen" --command-port "$cp" --data-port "$cp" --timeout 0.5 --verbosity 0 \
     > "$work/none.out" 2> "$work/none.err"

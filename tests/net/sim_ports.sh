@@ -18,6 +18,12 @@ sim_pid=""
 sim_pids=()
 sim_group=""
 
+# The "command port N, data port M" of the simulator's first line in LOG, if it is there yet
+# (the background process makes LOG).
+sim_log_ports() {
+    sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$1" 2>/dev/null || true
+}
+
 start_sim() {
     local log=$1 sim=$2
     shift 2
@@ -36,15 +42,12 @@ start_sim() {
     sim_pids+=("$sim_pid")
     local ports=""
     for _ in $(seq 400); do
-        # The log may not exist yet: the background process makes it.
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$log" \
-                2>/dev/null || true)
+        ports=$(sim_log_ports "$log")
         [ -n "$ports" ] && break
         kill -0 "$sim_pid" 2>/dev/null || break
         sleep 0.05
     done
-    [ -n "$ports" ] || ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' \
-                                   "$log" 2>/dev/null || true)
+    [ -n "$ports" ] || ports=$(sim_log_ports "$log")  # it may have ended having said them
     if [ -z "$ports" ]; then
         echo "the simulator named no ports ($sim $*):" >&2
         cat "$log" >&2 2>/dev/null || true
