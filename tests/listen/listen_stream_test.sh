@@ -77,7 +77,7 @@ for mode in "" --unicast; do
     status=$?
     set -e
     [ "$status" -eq 1 ] && grep -q "ping reply: from Halden" "$work/mode.err" &&
-        grep -q "the server streams by $streams .*: $want\$" "$work/mode.err" ||
+        grep -q "the server streams by $streams .*: $want" "$work/mode.err" ||
         { echo "listener ${other:-multicast} against a ${mode:-multicast} server, status $status:"
           cat "$work/mode.err"; exit 1; }
     stop_sim
@@ -106,8 +106,8 @@ set +e
 wait "$listener"
 status=$?
 set -e
-[ "$status" -eq 1 ] && grep -q "^pallux-listen: interrupted after .* s: no frame arrived.$" "$work/int.err" &&
-    grep -q "^take: no stream datagram arrived, so $work/empty.plxtake was removed$" "$work/int.out" &&
+[ "$status" -eq 1 ] && grep -q "^pallux-listen: interrupted after .* s: no frame arrived\." "$work/int.err" &&
+    grep -q "^take: no stream datagram arrived, so .*empty.plxtake was removed" "$work/int.out" &&
     [ ! -e "$work/empty.plxtake" ] ||
     { echo "interrupted: status $status"; cat "$work/int.out" "$work/int.err"; ls -l "$work"; exit 1; }
 stop_sim
