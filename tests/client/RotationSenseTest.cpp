@@ -288,7 +288,7 @@ TEST(RotationSenseMeter, DecidesFromAStillPoseNoiseAndAnyOrder) {
 }
 
 // Reset forgets the decision and the evidence; the descriptions stay. A server restarted as
-// the other kind is then measured anew.
+// the other kind is then measured anew. Other definitions forget too.
 TEST(RotationSenseMeter, ResetMeasuresAgain) {
     Model model(1.0);
     RotationSenseMeter meter;
@@ -307,9 +307,13 @@ TEST(RotationSenseMeter, ResetMeasuresAgain) {
         meter.AddFrame(stream.Make(i, PalluxRotationSenseLeftHand, 1.0));
     }
     EXPECT_EQ(meter.Report().sense, PalluxRotationSenseLeftHand);
-    // New descriptions forget too.
+    // The same definitions asked for again keep the decision; other ones forget it.
+    meter.SetDescriptions(model.defs);
+    EXPECT_EQ(meter.Report().sense, PalluxRotationSenseLeftHand);
+    model.skeleton.rigidBodies[3].x += 1.0f;
     meter.SetDescriptions(model.defs);
     EXPECT_EQ(meter.Report().sense, PalluxRotationSenseUnknown);
+    EXPECT_EQ(meter.Report().framesUsed, 0);
 }
 
 // Whatever a frame or a definition holds, the meter reads only what is counted and stays
