@@ -88,6 +88,7 @@ void CRecording::Start(HWND panel, int keyInterval) {
     RecordedCount = 0;
     SkipCounter = 0;
     Interval = keyInterval;
+    senseMeter_.Reset();
     Panel = panel;
     bFull.store(0);
     bRecording.store(1, std::memory_order_release);
@@ -104,12 +105,16 @@ bool CRecording::TakeFullSignal() {
     return bFull.exchange(0) != 0;
 }
 
-CFrameData* CRecording::TakeBuffer(int* recordedCount, int* keyInterval) {
+CFrameData* CRecording::TakeBuffer(int* recordedCount, int* keyInterval,
+                                   sRotationSenseReport* sense) {
     std::lock_guard<std::mutex> lock(RecordLock);
     CFrameData* buffer = RecordBuffer;
     *recordedCount = buffer ? RecordedCount : 0;
     if (keyInterval) {
         *keyInterval = Interval;
+    }
+    if (sense) {
+        *sense = senseMeter_.Report();
     }
     RecordBuffer = nullptr;
     RecordSlots = 0;
@@ -127,6 +132,11 @@ void CRecording::Free() {
         RecordedCount = 0;
     }
     delete[] buffer;
+}
+
+void CRecording::SetDescriptions(const sDataDescriptions& defs) {
+    std::lock_guard<std::mutex> lock(RecordLock);
+    senseMeter_.SetDescriptions(defs);
 }
 
 bool CRecording::HasBuffer() const {
@@ -167,6 +177,8 @@ void CRecording::RecordFrame(int serverType, const sFrameOfMocapData& frame) {
                 }
             }
             RecordBuffer[RecordedCount].Fill(serverType, frame);
+            // The take's sense comes from the frames it keeps, measured while they are whole.
+            senseMeter_.AddFrame(frame);
             ++RecordedCount;
             const long long frames = static_cast<long long>(std::max(Interval, 1)) * RecordedCount;
             covered = static_cast<LPARAM>(std::min<long long>(frames, INT_MAX));
