@@ -8,6 +8,8 @@
 #include "plugin/PanelTexts.h"
 #include "plugin/Recording.h"
 
+using namespace ostra::plugin;
+
 namespace {
 
 constexpr int kFieldSize = 128;

@@ -12,11 +12,11 @@
 #include "net/TraceLog.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
-using palluxsim::App;
-using palluxsim::RotationSense;
+using ostra::sim::App;
+using ostra::sim::RotationSense;
 
 struct Case {
     bool unicast;
@@ -39,9 +39,9 @@ int Expected(RotationSense s) {
                                         : PalluxRotationSenseRightHand;
 }
 
-std::unique_ptr<palluxsim::SimServer> Start(const Case& c, RotationSense sense, int skeletons = 1,
-                                            uint16_t commandPort = 0, uint16_t dataPort = 0) {
-    palluxsim::SimOptions o;
+std::unique_ptr<ostra::sim::SimServer> Start(const Case& c, RotationSense sense, int skeletons = 1,
+                                             uint16_t commandPort = 0, uint16_t dataPort = 0) {
+    ostra::sim::SimOptions o;
     o.commandPort = commandPort;
     o.dataPort = dataPort;
     o.unicast = c.unicast;
@@ -53,7 +53,7 @@ std::unique_ptr<palluxsim::SimServer> Start(const Case& c, RotationSense sense, 
     o.rate = 200.0;
     o.duration = 30.0;
     o.quiet = true;
-    std::unique_ptr<palluxsim::SimServer> server(new palluxsim::SimServer(o));
+    std::unique_ptr<ostra::sim::SimServer> server(new ostra::sim::SimServer(o));
     if (!server->Start())
         return nullptr;
     return server;
@@ -180,4 +180,4 @@ TEST(SenseOnTheStream, RigidBodiesAloneOrNoModelDefinitionsStayUnknown) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -19,11 +19,13 @@
 #include "tests/retarget/SceneVector.h"
 #include "tests/sim/SimStream.h"
 
-namespace plugintest {
+using namespace ostra::retarget;
+
+namespace ostra::plugin {
 namespace {
 
-using palluxsim::App;
-using palluxsim::RotationSense;
+using ostra::sim::App;
+using ostra::sim::RotationSense;
 using namespace scenevec;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -76,7 +78,7 @@ protected:
         options.rigidBodies = rigidBodies;
         options.drop = 1.0;
         StartServer(options);
-        stream = std::make_unique<palluxsim::SimStream>(options);
+        stream = std::make_unique<ostra::sim::SimStream>(options);
         ASSERT_NE(stream->Model(), nullptr);
         ConnectOk();
         Click(GetParam().app == App::Ostra && !GetParam().toes ? IDC_NO_TOES : IDC_WITH_TOES);
@@ -166,8 +168,8 @@ protected:
         return {};
     }
 
-    palluxsim::SimOptions options;
-    std::unique_ptr<palluxsim::SimStream> stream;
+    ostra::sim::SimOptions options;
+    std::unique_ptr<ostra::sim::SimStream> stream;
 };
 
 V Horizontal(V v) {
@@ -197,7 +199,7 @@ TEST_P(SenseSession, TheWalkKeysTheSameBonePositionsUnderBothSenses) {
         first == RotationSense::LeftHand ? RotationSense::RightHand : RotationSense::LeftHand;
     for (RotationSense sense : {first, second}) {
         options.rotationSense = sense;
-        stream = std::make_unique<palluxsim::SimStream>(options);
+        stream = std::make_unique<ostra::sim::SimStream>(options);
         standin::BipedRig* rig = AttachBiped(sense == RotationSense::LeftHand ? "Left" : "Right");
         KeyTake(60, [&](int i) { return Walk(100 + i); });
         EXPECT_EQ(ThePlugin.Skeletons[0]->RotationSense(), SenseCode(sense));
@@ -282,7 +284,7 @@ TEST_P(SenseSession, AStreamOfPropsAloneStaysUnknown) {
 // Live: the simulator streams; once the client has measured the sense, the preview reads the
 // rotations in it.
 TEST_P(SenseSession, ThePreviewSwitchesToTheMeasuredSense) {
-    palluxsim::SimOptions live = ServerOptions(GetParam().app);
+    ostra::sim::SimOptions live = ServerOptions(GetParam().app);
     live.toes = GetParam().toes;
     live.rotationSense = GetParam().sense;
     live.rate = 200;
@@ -316,4 +318,4 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SenseSession,
                          CaseName);
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -6,7 +6,7 @@
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimScene.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 class SimStream::Core : public ClientCore {
 public:
@@ -41,4 +41,4 @@ sFrameOfMocapData* SimStream::Frame(int64_t index, int32_t frameNumber) {
     return core_->Frame(index, frameNumber);
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -10,7 +10,7 @@
 #include "client/PalluxRecords.h"
 #include "tools/pallux-sim/SimOptions.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 class SimStream {
 public:
@@ -31,4 +31,4 @@ private:
     const sDataDescriptions* model_ = nullptr;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

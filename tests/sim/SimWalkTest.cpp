@@ -21,7 +21,7 @@
 #include "tests/retarget/SceneVector.h"
 #include "tests/sim/SimStream.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 using namespace scenevec;
@@ -48,7 +48,7 @@ class SimWalk : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { scene.Reset(); }
     void TearDown() override { scene.Reset(); }
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
 
     // Drives a new Biped with the simulator's frames from 0 to 330 (three gait cycles), every
     // second frame, calling `look` after each. The rotation sense is measured from the same
@@ -102,7 +102,7 @@ protected:
         return {f.x / n, f.y / n, 0};
     }
 
-    standin::BipedRig* rig = nullptr;
+    ostra::standin::BipedRig* rig = nullptr;
     BipedCalls* calls = nullptr;  // this frame's, while walking
 };
 
@@ -217,4 +217,4 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SimWalk, ::testing::ValuesIn(Cases()),
                          });
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -10,11 +10,11 @@
 #include "tools/pallux-sim/SimMath.h"
 #include "tools/pallux-sim/SimOptions.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 Point ToServerPoint(App app, Vec3 figureMetres);
 
 // Writes qx, qy, qz, qw of a record turned by `rotation` (in the figure frame).
 void ToServerRotation(App app, RotationSense sense, Quat rotation, RigidBodySample& record);
 
-}  // namespace palluxsim
+}  // namespace ostra::sim
