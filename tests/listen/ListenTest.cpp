@@ -268,6 +268,28 @@ TEST(ListenFormat, ModelsAndTimeout) {
               std::string::npos);
 }
 
+// The rotation sense: a sentence in text, and in JSON the sense's name or null with the
+// figures it rests on, also at the end of the summary.
+TEST(ListenFormat, RotationSenseInWordsAndInTheSummary) {
+    const sRotationSenseReport known{PalluxRotationSenseLeftHand, 42, 410.0, 0.25};
+    const sRotationSenseReport unknown{PalluxRotationSenseUnknown, 0, 0.0, 0.0};
+    EXPECT_EQ(ListenFormat(false).RotationSense(known),
+              "Rotation sense of the stream: left-hand (over 42 frames: 0.2 mm against 41.0 cm "
+              "the other way).");
+    EXPECT_EQ(ListenFormat(false).RotationSense(unknown),
+              "Rotation sense of the stream: not known yet (0 frames tell).");
+    EXPECT_EQ(ListenFormat(true).RotationSense(known),
+              "{\"rotationSense\":\"left-hand\",\"rotationFramesUsed\":42,"
+              "\"residualRightMm\":410,\"residualLeftMm\":0.25}");
+    FrameStats s;
+    s.Add(1, 0.0, 100);
+    const std::string summary = ListenFormat(true).Summary(s, SocketHealth(), &unknown);
+    EXPECT_NE(summary.find(",\"rotationSense\":null,\"rotationFramesUsed\":0,"
+                           "\"residualRightMm\":0,\"residualLeftMm\":0}}"),
+              std::string::npos)
+        << summary;
+}
+
 TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
     FrameStats s;
     double t = 0.0;

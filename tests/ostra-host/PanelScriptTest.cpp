@@ -375,6 +375,9 @@ TEST_F(PanelScripts, RecordingWithKeyOneSetsTheRetargetedPoseOfEachStreamedFrame
     ostra::standin::BipedRig* ref = TheScene().CreateBiped("Ref");
     CSkeleton skeleton;
     ASSERT_EQ(skeleton.AttachBiped(SkeletonNoToes, 0, ref->Root()), 1);
+    // The simulator streams right-hand rotations; the take's 30 walking frames tell so, and
+    // the take is keyed in that sense.
+    skeleton.SetRotationSense(PalluxRotationSenseRightHand);
     for (const Json& key : rootPositions) {
         const int t = static_cast<int>(key["time"].number);
         StreamedFrame f = SimFrame(sim, origin + t / 48);

@@ -201,7 +201,29 @@ std::string TextDrops(const FrameStats& s, const SocketHealth& h) {
 
 }  // namespace
 
-std::string ListenFormat::Summary(const FrameStats& s, const SocketHealth& h) const {
+namespace {
+
+std::string JsonSense(const sRotationSenseReport& r) {
+    const char* name = ostra::client::RotationSenseMeter::SenseName(r.sense);
+    return ",\"rotationSense\":" + (name ? JsonString(name) : std::string("null")) +
+           Format(",\"rotationFramesUsed\":%d", r.framesUsed) +
+           ",\"residualRightMm\":" + JsonNumber(r.residualRightMm) +
+           ",\"residualLeftMm\":" + JsonNumber(r.residualLeftMm);
+}
+
+}  // namespace
+
+std::string ListenFormat::RotationSense(const sRotationSenseReport& r) const {
+    if (json_) {
+        return "{" + JsonSense(r).substr(1) + "}";
+    }
+    char text[200];
+    ostra::client::RotationSenseMeter::Describe(r, text, sizeof text);
+    return text;
+}
+
+std::string ListenFormat::Summary(const FrameStats& s, const SocketHealth& h,
+                                  const sRotationSenseReport* sense) const {
     const double bytesPerSecond =
         s.Seconds() > 0.0 ? static_cast<double>(s.Bytes()) / s.Seconds() : 0.0;
     if (json_) {
@@ -212,7 +234,8 @@ std::string ListenFormat::Summary(const FrameStats& s, const SocketHealth& h) co
                    static_cast<long long>(s.OutOfOrder())) +
                JsonNumber(s.Seconds()) + ",\"rate\":" + JsonNumber(s.Rate()) +
                ",\"largestGap\":" + JsonNumber(s.LargestGap()) +
-               ",\"bytesPerSecond\":" + JsonNumber(bytesPerSecond) + JsonHealth(s, h) + "}}";
+               ",\"bytesPerSecond\":" + JsonNumber(bytesPerSecond) + JsonHealth(s, h) +
+               (sense ? JsonSense(*sense) : std::string()) + "}}";
     }
     return Format(
                "summary: %lld frames received, %lld missing by frame number, %lld out of "

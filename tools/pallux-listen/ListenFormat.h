@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/PalluxRecords.h"
+#include "client/RotationSense.h"
 #include "tools/pallux-listen/FrameStats.h"
 #include "tools/pallux-listen/SocketHealth.h"
 #include "tools/take/TakeRecorder.h"
@@ -45,7 +46,12 @@ public:
     std::vector<std::string> Models(const sDataDescriptions* models) const;
     // timecode: as PalluxClient::TimecodeStringify gives it.
     std::string Frame(const sFrameOfMocapData& frame, const std::string& timecode) const;
-    std::string Summary(const FrameStats& stats, const SocketHealth& health) const;
+    // With the rotation sense measured, when given (JSON: "rotationSense" "right-hand",
+    // "left-hand" or null, with the frames and residuals it rests on).
+    std::string Summary(const FrameStats& stats, const SocketHealth& health,
+                        const sRotationSenseReport* sense = nullptr) const;
+    // The rotation sense of the stream in a sentence (text), or an object (JSON).
+    std::string RotationSense(const sRotationSenseReport& sense) const;
     std::string Stats(const StatsReport& report) const;
     // The local addresses, the one the client takes first.
     std::vector<std::string> Interfaces(const std::vector<std::string>& addresses) const;

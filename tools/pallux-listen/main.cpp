@@ -214,6 +214,7 @@ int main(int argc, char** argv) {
     client.SetMessageCallback(OnMessage);
     Listener listener(options, client);
     client.SetDataCallback(OnFrame, &listener);
+    client.SetLengthUnit(options.millimetresPerUnit);
     if (!options.unicast)
         client.SetMulticastAddress(options.multicastAddress.c_str());
 
@@ -271,10 +272,17 @@ int main(int argc, char** argv) {
     listener.ready = true;
 
     int status = 0;
+    bool senseSaid = false;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (interrupted || listener.enough)
             break;
+        sRotationSenseReport sense{};
+        if (!senseSaid && !options.json && client.GetRotationSense(&sense) == 0 &&
+            sense.sense != PalluxRotationSenseUnknown) {
+            senseSaid = true;
+            PrintLines({listener.format.RotationSense(sense)});
+        }
         if (options.stats > 0 && SecondsSince(statsClock.at, Clock::now()) >= options.stats) {
             if (Connected(client, description))
                 LearnVersion(listener, description);
@@ -322,11 +330,17 @@ int main(int argc, char** argv) {
     // Read while the client's sockets are still open.
     const SocketHealth health = ReadSocketHealth();
     client.Uninitialize();
+    sRotationSenseReport sense{};
+    client.GetRotationSense(&sense);
     std::lock_guard<std::mutex> lock(listener.mutex);
     listener.enough = true;
     listener.stats.SetHeld(framesHeld - heldBefore);
-    if (listener.stats.Received() > 0)
-        PrintLines({listener.format.Summary(listener.stats, health)});
+    if (listener.stats.Received() > 0) {
+        // A sense learnt in the last moments, or none at all, is said before the summary.
+        if (!senseSaid && !options.json)
+            PrintLines({listener.format.RotationSense(sense)});
+        PrintLines({listener.format.Summary(listener.stats, health, &sense)});
+    }
     if (!options.record.empty()) {
         // The client has stopped: nothing reaches the recorder any more. A take without a
         // frame would only be refused by pallux-sim --replay and keep the name taken.
