@@ -350,7 +350,10 @@ class Client:
     def close(self):
         """Stops the client and releases it; frames still queued can be read. Safe to call
         more than once."""
-        with self._gate:
+        gate = getattr(self, "_gate", None)  # None when __init__ failed before it
+        if gate is None:
+            return
+        with gate:
             handle = self._handle
             if handle is None or self._closed:
                 return
@@ -398,8 +401,7 @@ class Client:
         self.close()
 
     def __del__(self):
-        if getattr(self, "_gate", None) is not None:
-            self.close()
+        self.close()
 
 
 _SENSES = {1: "right-hand", 2: "left-hand"}

@@ -47,7 +47,7 @@ status=0
 wait "$pid" || status=$?
 took=$(( ($(date +%s%N) - started) / 1000000 ))
 stop_sim
-[ "$status" = 0 ] || fail "interrupted before any frame: status $status"
+[ "$status" = 1 ] || fail "interrupted before any frame: status $status"  # none arrived
 [ "$took" -lt 1500 ] || fail "SIGTERM took $took ms to end the wait"
 echo "ok: idle wait ($woke wake-ups in 2 s, ended $took ms after SIGTERM)"
 

@@ -77,6 +77,7 @@ struct Listener {
     // Frames count from the moment the server's description and models are out.
     std::atomic<bool> ready{false};
     std::atomic<bool> enough{false};
+    std::atomic<bool> senseKnown{false};
 };
 
 double SecondsSince(Clock::time_point start, Clock::time_point now) {
@@ -105,6 +106,15 @@ void OnFrame(sFrameOfMocapData* frame, void* user) {
     if (l.options.frames > 0 && l.stats.Received() >= l.options.frames) {
         l.enough = true;
         l.wait.Wake();
+    }
+    // Until the client knows the rotation sense, each frame may bring it: the main thread
+    // is woken to say it.
+    if (!l.senseKnown) {
+        sRotationSenseReport sense{};
+        if (l.client.GetRotationSense(&sense) == 0 && sense.sense != PalluxRotationSenseUnknown) {
+            l.senseKnown = true;
+            l.wait.Wake();
+        }
     }
 }
 
@@ -166,6 +176,34 @@ std::string StatsLine(Listener& l, StatsClock& previous, Clock::time_point now) 
     l.intervalGap = 0.0;
     return l.format.Stats(report);
 }
+
+void CountFrame(sFrameOfMocapData*, void* user) {
+    ++*static_cast<std::atomic<int>*>(user);
+}
+
+// A server that answers but sends no frame in this mode may stream in the other one: a
+// second client asks that way for a moment. "unicast" or "multicast" when frames came, ""
+// when they did not either (a server that simply sends nothing).
+std::string ModeFramesCameIn(const ListenOptions& options, const char* local, const char* server,
+                             double seconds, const IdleWait& wait) {
+    const bool unicast = !options.unicast;
+    PalluxClient other(unicast ? 1 : 0);
+    std::atomic<int> frames{0};
+    other.SetDataCallback(CountFrame, &frames);
+    if (!unicast)
+        other.SetMulticastAddress(options.multicastAddress.c_str());
+    char localText[16];
+    char serverText[16];
+    std::snprintf(localText, sizeof localText, "%s", local);
+    std::snprintf(serverText, sizeof serverText, "%s", server);
+    if (other.Initialize(localText, serverText, options.commandPort, options.dataPort) != 0)
+        return "";
+    const Clock::time_point start = Clock::now();
+    while (frames == 0 && !wait.Interrupted() && SecondsSince(start, Clock::now()) < seconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    other.Uninitialize();
+    return frames > 0 ? (unicast ? "unicast" : "multicast") : "";
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +241,7 @@ int main(int argc, char** argv) {
     client.SetMessageCallback(OnMessage);
     Listener listener(options, client, wait);
     client.SetDataCallback(OnFrame, &listener);
+    client.SetLengthUnit(options.millimetresPerUnit);
     if (!options.unicast)
         client.SetMulticastAddress(options.multicastAddress.c_str());
 
@@ -259,9 +298,16 @@ int main(int argc, char** argv) {
     listener.ready = true;
 
     int status = 0;
+    bool senseSaid = false;
     for (;;) {
         if (wait.Interrupted() || listener.enough)
             break;
+        sRotationSenseReport sense{};
+        if (!senseSaid && !options.json && !options.quiet && client.GetRotationSense(&sense) == 0 &&
+            sense.sense != PalluxRotationSenseUnknown) {
+            senseSaid = true;
+            PrintLines({listener.format.RotationSense(sense)});
+        }
         if (options.stats > 0 && SecondsSince(statsClock.at, Clock::now()) >= options.stats) {
             if (Connected(client, description))
                 LearnVersion(listener, description);
@@ -274,16 +320,8 @@ int main(int argc, char** argv) {
             std::lock_guard<std::mutex> lock(listener.mutex);
             const Clock::time_point now = Clock::now();
             if (listener.stats.Received() == 0) {
-                if (SecondsSince(listener.start, now) >= options.timeout) {
-                    Connected(client, description);
-                    TimeoutReport report{options.timeout, description.hostApp[0] != '\0',
-                                         description,     models != nullptr ? modelCount : -1,
-                                         group,           local,
-                                         endpoint,        framesHeld};
-                    PrintLines(listener.format.Timeout(report), options.json ? stdout : stderr);
-                    status = 1;
+                if (SecondsSince(listener.start, now) >= options.timeout)
                     break;
-                }
                 next = listener.start + Seconds(options.timeout);
             } else {
                 // The stream has stopped.
@@ -295,20 +333,57 @@ int main(int argc, char** argv) {
         if (options.stats > 0)
             next = std::min(next, statsClock.at + Seconds(options.stats));
         // Frames move the stream's deadline on without waking this thread: it wakes at the
-        // old one, finds the new one and waits again.
+        // old one, finds the new one and waits again. A frame wakes it only when it is the
+        // last one wanted or brings the rotation sense.
         wait.WaitUntil(next);
+    }
+    const bool interrupted = wait.Interrupted();
+    bool none;
+    {
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        none = listener.stats.Received() == 0;
+        if (none)
+            listener.enough = true;  // a frame now would come after the report
+    }
+    if (none) {
+        // Timed out or interrupted before any frame: what was heard, and exit status 1.
+        const double waited = SecondsSince(listener.start, Clock::now());
+        Connected(client, description);
+        TimeoutReport report{interrupted ? waited : options.timeout,
+                             description.hostApp[0] != '\0',
+                             description,
+                             models != nullptr ? modelCount : -1,
+                             group,
+                             local,
+                             endpoint,
+                             framesHeld};
+        report.interrupted = interrupted;
+        if (report.pingReply && report.framesHeld == 0 && !interrupted)
+            report.serverMode = ModeFramesCameIn(
+                options, local, server, std::min(std::max(options.timeout, 1.0), 3.0), wait);
+        PrintLines(listener.format.Timeout(report), options.json ? stdout : stderr);
+        status = 1;
     }
     // Read while the client's sockets are still open.
     const SocketHealth health = Health(listener);
     client.Uninitialize();
+    sRotationSenseReport sense{};
+    client.GetRotationSense(&sense);
     std::lock_guard<std::mutex> lock(listener.mutex);
     listener.enough = true;
     listener.stats.SetHeld(framesHeld - heldBefore);
-    if (listener.stats.Received() > 0)
-        PrintLines({listener.format.Summary(listener.stats, health)});
+    if (listener.stats.Received() > 0) {
+        // A sense learnt in the last moments, or none at all, is said before the summary.
+        if (!senseSaid && !options.json && !options.quiet)
+            PrintLines({listener.format.RotationSense(sense)});
+        PrintLines({listener.format.Summary(listener.stats, health, &sense)});
+    }
     if (!options.record.empty()) {
-        // The client has stopped: nothing reaches the recorder any more.
+        // The client has stopped: nothing reaches the recorder any more. A take without a
+        // frame would only be refused by pallux-sim --replay and keep the name taken.
         const bool written = recorder.Stop(error);
+        if (recorder.Counts().datagrams == 0)
+            std::remove(options.record.c_str());
         PrintLines({listener.format.Take(options.record, recorder.Counts())});
         if (!written) {
             std::fprintf(stderr, "pallux-listen: %s\n", error.c_str());
