@@ -112,8 +112,10 @@ private:
     // The figure held in a slot (combo index), if any.
     Figure SlotFigure(int index) const;
     bool ConnectButtonDown() const;
-    // The pose table onto every figure at time t, Bipeds first, each kind in slot order.
-    void ApplyPoseToFigures(int serverType, TimeTicks t, int keyFlag);
+    // `pose` (the pose table when null) onto every figure at time t, Bipeds first, each kind in
+    // slot order.
+    void ApplyPoseToFigures(int serverType, const ostra::retarget::PoseRecords* pose, TimeTicks t,
+                            int keyFlag);
     void ReleaseControls();
     void DeleteFigures();
 };

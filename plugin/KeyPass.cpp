@@ -1,13 +1,14 @@
-// The key pass: replays the stored frames through the pose table and drives every figure with
-// the host's animate mode on, at the times KeyTimeline gives (one streamed frame number being
-// 48 ticks from the first stored frame, a restarted numbering going on after the latest key),
-// then frees the recording. A pass that set keys leaves the panel paused.
+// The key pass: hands each stored frame straight to every figure (the live pose table is not
+// involved, so live frames cannot come between) with the host's animate mode on, at the times
+// KeyTimeline gives (one streamed frame number being 48 ticks from the first stored frame, a
+// restarted numbering going on after the latest key), then frees the recording. A pass that set
+// keys leaves the panel paused.
 #include "host/AnimateMode.h"
 #include "plugin/CMAXPlugin.h"
 #include "plugin/KeyTimeline.h"
 #include "plugin/PanelTexts.h"
 #include "plugin/Recording.h"
-#include "retarget/PoseTable.h"
+#include "retarget/PoseRecords.h"
 
 using namespace ostra::plugin;
 using namespace ostra::retarget;
@@ -39,30 +40,26 @@ int CMAXPlugin::SetRecordedKeys() {
     bool outOfTime = false;
     bool keyed = false;
     KeyTimeline timeline(keyInterval);
-    {
-        // Live frames leave the table alone until the last stored frame has been applied.
-        PoseTableHold hold;
-        int lastPercent = 0;
-        for (int i = 0; i < stored; ++i) {
-            const int percent = static_cast<int>(static_cast<long long>(i) * 100 / stored);
-            if (percent != lastPercent) {
-                host.ProgressUpdate(percent, TRUE, nullptr);
-                lastPercent = percent;
-            }
-            if (host.ProgressCancelled()) {
-                cancelled = true;
-                break;
-            }
-            const CFrameData& frame = buffer[i];
-            TimeTicks t = 0;
-            if (!timeline.Next(frame.FrameNumber, &t)) {
-                outOfTime = true;
-                break;
-            }
-            LoadPoseFromRecords(serverType, frame.RecordCount, frame.Records);
-            ApplyPoseToFigures(serverType, t, 1);
-            keyed = true;
+    int lastPercent = 0;
+    for (int i = 0; i < stored; ++i) {
+        const int percent = static_cast<int>(static_cast<long long>(i) * 100 / stored);
+        if (percent != lastPercent) {
+            host.ProgressUpdate(percent, TRUE, nullptr);
+            lastPercent = percent;
         }
+        if (host.ProgressCancelled()) {
+            cancelled = true;
+            break;
+        }
+        const CFrameData& frame = buffer[i];
+        TimeTicks t = 0;
+        if (!timeline.Next(frame.FrameNumber, &t)) {
+            outOfTime = true;
+            break;
+        }
+        const PoseRecords pose{frame.Records, 0, frame.RecordCount};
+        ApplyPoseToFigures(serverType, &pose, t, 1);
+        keyed = true;
     }
 
     ResumeAnimate();

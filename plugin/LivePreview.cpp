@@ -65,18 +65,23 @@ void CMAXPlugin::OnPreviewTimer() {
         return;
     }
     const TimeTicks t = HostInterface->GetTime();
-    ApplyPoseToFigures(ServerType, t, 0);
+    ApplyPoseToFigures(ServerType, nullptr, t, 0);
     HostInterface->RedrawViewports(t, kRedrawNormal);
 }
 
-void CMAXPlugin::ApplyPoseToFigures(int serverType, TimeTicks t, int keyFlag) {
+void CMAXPlugin::ApplyPoseToFigures(int serverType, const ostra::retarget::PoseRecords* pose,
+                                    TimeTicks t, int keyFlag) {
     for (CSkeleton* skeleton : Skeletons) {
-        if (skeleton) {
+        if (skeleton && pose) {
+            skeleton->ApplyPose(serverType, *pose, t, keyFlag);
+        } else if (skeleton) {
             skeleton->ApplyPose(serverType, t, keyFlag);
         }
     }
     for (CRigidBody* body : RigidBodies) {
-        if (body) {
+        if (body && pose) {
+            body->ApplyPose(serverType, *pose, t, keyFlag);
+        } else if (body) {
             body->ApplyPose(serverType, t, keyFlag);
         }
     }
