@@ -43,7 +43,7 @@ void CRigidBody::ApplyPose(int isHalden, const ostra::retarget::PoseRecords& pos
     if (!bAttached || !Node || !entry) {
         return;
     }
-    const ostra::retarget::ScenePose scene = ConvertPoseRecord(*entry, isHalden);
+    const ostra::retarget::ScenePose scene = ConvertPoseRecord(*entry, isHalden, rotationSense_);
     const Point3 P =
         PlaceRootPosition(scene.P, isHalden, ScaleXY, ScaleZ, OffsetX, OffsetY, OffsetZ);
     Matrix3 T;

@@ -134,7 +134,7 @@ void CSkeleton::ApplyHaldenBlock(const sRigidBodySample* block, TimeTicks t, int
         if (k < 1 || k > kBoneCount) {
             continue;
         }
-        ScenePose pose = ConvertPoseRecord(record, 1);
+        ScenePose pose = ConvertPoseRecord(record, 1, rotationSense_);
         if (k == 1) {
             pose.P = PlaceRootPosition(pose.P, 1, ScaleXY, ScaleZ, OffsetX, OffsetY, OffsetZ);
         }
@@ -148,7 +148,7 @@ void CSkeleton::ApplyOstraBlock(const int* map, int blockSize, const sRigidBodyS
         if (map[i] < 0 || map[i] >= blockSize) {
             continue;
         }
-        ScenePose pose = ConvertPoseRecord(block[map[i]], 0);
+        ScenePose pose = ConvertPoseRecord(block[map[i]], 0, rotationSense_);
         if (i == BonePelvis) {
             pose.P = PlaceRootPosition(pose.P, 0, ScaleXY, ScaleZ, OffsetX, OffsetY, OffsetZ);
         }

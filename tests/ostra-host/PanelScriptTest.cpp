@@ -295,7 +295,8 @@ StreamedFrame SimFrame(const ostra::sim::SimScene& sim, int n) {
 // offsets.
 Point3 RootFor(const ostra::sim::SimScene& sim, int n) {
     StreamedFrame f = SimFrame(sim, n);
-    const ostra::retarget::ScenePose pose = ConvertPoseRecord(f.segments.at(0).at(0), ServerHalden);
+    const ostra::retarget::ScenePose pose =
+        ConvertPoseRecord(f.segments.at(0).at(0), ServerHalden, PalluxRotationSenseUnknown);
     return PlaceRootPosition(pose.P, ServerHalden, 1.0f, 1.0f, 0, 0, 0);
 }
 
