@@ -16,7 +16,8 @@ Quat ComposeQuat(const Quat& s, const Quat& c) {
     return r;
 }
 
-ostra::retarget::ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden, int sense) {
+ostra::retarget::ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden,
+                                             int sense) {
     float x = record.x, y = record.y, z = record.z;
     float qx = record.qx, qy = record.qy, qz = record.qz, qw = record.qw;
     if (isHalden) {

@@ -27,7 +27,8 @@ struct ScenePose {
 //   left-hand and unknown: Halden (qz, qx, qw, -qy), Ostra (-qz, -qx, qw, -qy);
 //   right-hand, the conjugate: Halden (-qz, -qx, qw, qy), Ostra (qz, qx, qw, qy).
 // At rest (0, 0, 0, 1) all give the same rotation, the half turn (0, 0, +-1, 0).
-ostra::retarget::ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden, int sense);
+ostra::retarget::ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden,
+                                             int sense);
 
 // The final position of a skeleton's root bone or of a rigid body: times 1000 for Halden, then
 // x and y times scaleXY and z times scaleZ, then the offsets (scene units) added.
