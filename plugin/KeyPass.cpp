@@ -24,9 +24,8 @@ int NoWork(void* /*arg*/) {
 int CMAXPlugin::SetRecordedKeys() {
     int stored = 0;
     int keyInterval = 0;
-    CFrameData* buffer = Recording.TakeBuffer(&stored, &keyInterval);
+    std::unique_ptr<CFrameData[]> buffer = Recording.TakeBuffer(&stored, &keyInterval);
     if (!buffer || !HostInterface) {
-        delete[] buffer;
         return 0;
     }
     IHostApp& host = *HostInterface;
@@ -57,13 +56,13 @@ int CMAXPlugin::SetRecordedKeys() {
             outOfTime = true;
             break;
         }
-        const PoseRecords pose{frame.Records, 0, frame.RecordCount};
+        const PoseRecords pose{frame.Records.get(), 0, frame.RecordCount};
         ApplyPoseToFigures(serverType, &pose, t, 1);
         keyed = true;
     }
 
     ResumeAnimate();
-    delete[] buffer;
+    buffer.reset();
 
     // The range reaches one tick past the latest key, and back to a key set before its start
     // (a frame reordered ahead of the first stored one).

@@ -71,14 +71,14 @@ void CMAXPlugin::OnPreviewTimer() {
 
 void CMAXPlugin::ApplyPoseToFigures(int serverType, const ostra::retarget::PoseRecords* pose,
                                     TimeTicks t, int keyFlag) {
-    for (CSkeleton* skeleton : Skeletons) {
+    for (const std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
         if (skeleton && pose) {
             skeleton->ApplyPose(serverType, *pose, t, keyFlag);
         } else if (skeleton) {
             skeleton->ApplyPose(serverType, t, keyFlag);
         }
     }
-    for (CRigidBody* body : RigidBodies) {
+    for (const std::unique_ptr<CRigidBody>& body : RigidBodies) {
         if (body && pose) {
             body->ApplyPose(serverType, *pose, t, keyFlag);
         } else if (body) {
@@ -108,12 +108,12 @@ void CMAXPlugin::ResetFigures() {
         return;
     }
     const TimeTicks t = HostInterface->GetTime();
-    for (CSkeleton* skeleton : Skeletons) {
+    for (const std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
         if (skeleton) {
             skeleton->ResetPose(t);
         }
     }
-    for (CRigidBody* body : RigidBodies) {
+    for (const std::unique_ptr<CRigidBody>& body : RigidBodies) {
         if (body) {
             body->ResetPose(t);
         }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "client/PalluxRecords.h"
@@ -25,7 +26,6 @@ typedef std::uint64_t (*AvailableMemoryProbe)();
 class CRecording {
 public:
     CRecording() = default;
-    ~CRecording();
     CRecording(const CRecording&) = delete;
     CRecording& operator=(const CRecording&) = delete;
 
@@ -45,9 +45,9 @@ public:
     // WM_RECORDING_FULL carries, kept here too so that a full message queue cannot lose it).
     bool TakeFullSignal();
     // Hands the buffer, with the number of frames stored and the key interval they were
-    // stored with, to the key pass, which frees it with delete[]. Null when there is none.
-    // Only while not recording.
-    CFrameData* TakeBuffer(int* recordedCount, int* keyInterval = nullptr);
+    // stored with, to the key pass, which then owns it. Empty when there is none. Only while
+    // not recording.
+    std::unique_ptr<CFrameData[]> TakeBuffer(int* recordedCount, int* keyInterval = nullptr);
     // Frees the buffer (after Stop).
     void Free();
 
@@ -71,7 +71,7 @@ public:
 
 private:
     mutable std::mutex recordLock_;
-    CFrameData* RecordBuffer = nullptr;
+    std::unique_ptr<CFrameData[]> RecordBuffer;
     int RecordSlots = 0;
     int RecordedCount = 0;
     int SkipCounter = 0;
