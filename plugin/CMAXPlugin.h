@@ -114,9 +114,9 @@ private:
     Figure SlotFigure(int index) const;
     bool ConnectButtonDown() const;
     // `pose` (the pose table when null) onto every figure at time t, Bipeds first, each kind in
-    // slot order.
-    void ApplyPoseToFigures(int serverType, const ostra::retarget::PoseRecords* pose, TimeTicks t,
-                            int keyFlag);
+    // slot order, its rotations read in `sense` (ePalluxRotationSense).
+    void ApplyPoseToFigures(int serverType, int sense, const ostra::retarget::PoseRecords* pose,
+                            TimeTicks t, int keyFlag);
     void ReleaseControls();
     void DeleteFigures();
 };

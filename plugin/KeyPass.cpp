@@ -1,8 +1,8 @@
 // The key pass: hands each stored frame straight to every figure (the live pose table is not
-// involved, so live frames cannot come between) with the host's animate mode on, at the times
-// KeyTimeline gives (one streamed frame number being 48 ticks from the first stored frame, a
-// restarted numbering going on after the latest key), then frees the recording. A pass that set
-// keys leaves the panel paused.
+// involved, so live frames cannot come between) with the host's animate mode on, in the rotation
+// sense measured from those frames, at the times KeyTimeline gives (one streamed frame number
+// being 48 ticks from the first stored frame, a restarted numbering going on after the latest
+// key), then frees the recording. A pass that set keys leaves the panel paused.
 #include "host/AnimateMode.h"
 #include "plugin/CMAXPlugin.h"
 #include "plugin/KeyTimeline.h"
@@ -24,7 +24,8 @@ int NoWork(void* /*arg*/) {
 int CMAXPlugin::SetRecordedKeys() {
     int stored = 0;
     int keyInterval = 0;
-    std::unique_ptr<CFrameData[]> buffer = Recording.TakeBuffer(&stored, &keyInterval);
+    sRotationSenseReport sense{};
+    std::unique_ptr<CFrameData[]> buffer = Recording.TakeBuffer(&stored, &keyInterval, &sense);
     if (!buffer || !HostInterface) {
         return 0;
     }
@@ -57,7 +58,7 @@ int CMAXPlugin::SetRecordedKeys() {
             break;
         }
         const PoseRecords pose{frame.Records.get(), 0, frame.RecordCount};
-        ApplyPoseToFigures(serverType, &pose, t, 1);
+        ApplyPoseToFigures(serverType, sense.sense, &pose, t, 1);
         keyed = true;
     }
 

@@ -65,13 +65,23 @@ void CMAXPlugin::OnPreviewTimer() {
         return;
     }
     const TimeTicks t = HostInterface->GetTime();
-    ApplyPoseToFigures(ServerType, nullptr, t, 0);
+    // The stream's rotation sense as far as the client knows it by now: the preview switches
+    // to the measured sense once it is known.
+    sRotationSenseReport sense{};
+    if (Client) {
+        Client->GetRotationSense(&sense);
+    }
+    ApplyPoseToFigures(ServerType, sense.sense, nullptr, t, 0);
     HostInterface->RedrawViewports(t, kRedrawNormal);
 }
 
-void CMAXPlugin::ApplyPoseToFigures(int serverType, const ostra::retarget::PoseRecords* pose,
-                                    TimeTicks t, int keyFlag) {
+void CMAXPlugin::ApplyPoseToFigures(int serverType, int sense,
+                                    const ostra::retarget::PoseRecords* pose, TimeTicks t,
+                                    int keyFlag) {
     for (const std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
+        if (skeleton) {
+            skeleton->SetRotationSense(sense);
+        }
         if (skeleton && pose) {
             skeleton->ApplyPose(serverType, *pose, t, keyFlag);
         } else if (skeleton) {
@@ -79,6 +89,9 @@ void CMAXPlugin::ApplyPoseToFigures(int serverType, const ostra::retarget::PoseR
         }
     }
     for (const std::unique_ptr<CRigidBody>& body : RigidBodies) {
+        if (body) {
+            body->SetRotationSense(sense);
+        }
         if (body && pose) {
             body->ApplyPose(serverType, *pose, t, keyFlag);
         } else if (body) {

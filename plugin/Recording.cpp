@@ -85,6 +85,7 @@ void CRecording::Start(HWND panel, int keyInterval) {
     RecordedCount = 0;
     SkipCounter = 0;
     interval_ = keyInterval;
+    senseMeter_.Reset();
     panel_ = panel;
     full_.store(0);
     bRecording.store(1, std::memory_order_release);
@@ -101,11 +102,15 @@ bool CRecording::TakeFullSignal() {
     return full_.exchange(0) != 0;
 }
 
-std::unique_ptr<CFrameData[]> CRecording::TakeBuffer(int* recordedCount, int* keyInterval) {
+std::unique_ptr<CFrameData[]> CRecording::TakeBuffer(int* recordedCount, int* keyInterval,
+                                                     sRotationSenseReport* sense) {
     std::lock_guard<std::mutex> lock(recordLock_);
     *recordedCount = RecordBuffer ? RecordedCount : 0;
     if (keyInterval) {
         *keyInterval = interval_;
+    }
+    if (sense) {
+        *sense = senseMeter_.Report();
     }
     std::unique_ptr<CFrameData[]> buffer = std::move(RecordBuffer);
     RecordSlots = 0;
@@ -121,6 +126,11 @@ void CRecording::Free() {
         RecordSlots = 0;
         RecordedCount = 0;
     }
+}
+
+void CRecording::SetDescriptions(const sDataDescriptions& defs) {
+    std::lock_guard<std::mutex> lock(recordLock_);
+    senseMeter_.SetDescriptions(defs);
 }
 
 bool CRecording::HasBuffer() const {
@@ -161,6 +171,8 @@ void CRecording::RecordFrame(int serverType, const sFrameOfMocapData& frame) {
                 }
             }
             RecordBuffer[RecordedCount].Fill(serverType, frame);
+            // The take's sense comes from the frames it keeps, measured while they are whole.
+            senseMeter_.AddFrame(frame);
             ++RecordedCount;
             const long long frames = static_cast<long long>(std::max(interval_, 1)) * RecordedCount;
             covered = static_cast<LPARAM>(std::min<long long>(frames, INT_MAX));
