@@ -1,0 +1,135 @@
+"""The connection to a capture server through the pallux package: the few calls the add-on
+needs, kept here so that the rest of the add-on does not depend on the package's details."""
+
+import ctypes
+import os
+import sys
+from pathlib import Path
+
+from . import convert
+
+_HERE = Path(__file__).resolve().parent
+
+
+def _find_package():
+    """The pallux package: the copy inside the installed add-on, else one on the path, else
+    the source tree's (python/ beside blender/)."""
+    for place in (_HERE / "vendor", _HERE.parent.parent / "python"):
+        if (place / "pallux" / "__init__.py").is_file() and str(place) not in sys.path:
+            sys.path.insert(0, str(place))
+            break
+    # The module carried inside the installed add-on, unless the user named another.
+    for name in ("libOstraMoCap.so", "OstraMoCap.dlu", "libOstraMoCap.dylib"):
+        carried = _HERE / "vendor" / name
+        if carried.is_file():
+            os.environ.setdefault("OSTRAMOCAP_LIBRARY", str(carried))
+            break
+    import pallux  # noqa: E402 (the path is set just above)
+    return pallux
+
+
+class ConnectError(Exception):
+    """What the user is told when connecting fails: one sentence."""
+
+
+def connect(settings, server_kind="auto", wait=1.0):
+    """A Connection for the settings of pallux-listen (server, local, command_port,
+    data_port, multicast_address, unicast). Raises ConnectError with the reason."""
+    try:
+        pallux = _find_package()
+    except ImportError as failure:
+        raise ConnectError(f"The OstraMoCap module was not found: {failure}") from None
+    try:
+        client = pallux.connect(wait=wait, **settings)
+    except pallux.LibraryNotFoundError as failure:
+        raise ConnectError(f"The OstraMoCap module was not found: {failure}") from None
+    except pallux.PalluxError as failure:
+        raise ConnectError(_reason(failure, settings)) from None
+    except (ValueError, TypeError, OSError) as failure:
+        raise ConnectError(f"The settings were refused: {failure}") from None
+    try:
+        return Connection(pallux, client, server_kind)
+    except BaseException:
+        client.close()
+        raise
+
+
+def _reason(failure, settings):
+    text = str(failure)
+    if failure.code is None and "no answer" in text:
+        return (f"The server at {settings['server']}:{settings['command_port']} does not "
+                "answer. Is it running, and are the addresses and ports right?")
+    return f"The settings were refused: {text}"
+
+
+class Connection:
+    """A connected client with what the figures need of it: the server's kind (units), the
+    model definitions, the newest frame and the stream's rotation sense."""
+
+    def __init__(self, pallux, client, server_kind="auto"):
+        self.pallux = pallux
+        self.client = client
+        server = client.server
+        self.app = server.app
+        self.protocol = ".".join(str(v) for v in server.protocol_version[:2])
+        kind = server_kind if server_kind in convert.METRES_PER_UNIT else \
+            convert.server_kind(server.app)
+        if kind is None:
+            raise ConnectError(f"The server \"{server.app}\" is neither Halden nor Ostra, so "
+                               "its units cannot be told: choose the server type.")
+        self.kind = kind
+        self.scale = convert.METRES_PER_UNIT[kind]
+        try:
+            self.models = client.models(wait=2.0)
+        except pallux.PalluxError as failure:
+            raise ConnectError(f"The server sent no model definitions: {failure}") from None
+
+    def drain(self):
+        """Every frame waiting, oldest first (none waits afterwards)."""
+        latest = getattr(self.client, "drain", None)
+        if latest is not None:
+            return latest()
+        frames = []
+        while True:
+            try:
+                frames.append(self.client.get_frame(timeout=0))
+            except self.pallux.FrameTimeout:
+                return frames
+
+    def wait_frame(self, timeout):
+        """The next frame, or None when none comes within timeout seconds."""
+        try:
+            return self.client.get_frame(timeout=timeout)
+        except (self.pallux.FrameTimeout, self.pallux.ClientClosed):
+            return None
+
+    @property
+    def rotation_sense(self):
+        """"right-hand", "left-hand", or None while the stream has not shown it."""
+        sense = getattr(self.client, "rotation_sense", None)
+        if sense is not None or hasattr(type(self.client), "rotation_sense"):
+            return sense
+        return _sense_from_module(self.pallux, self.client)
+
+    def close(self):
+        self.client.close()
+
+
+class _SenseReport(ctypes.Structure):
+    _fields_ = [("sense", ctypes.c_int), ("framesUsed", ctypes.c_int),
+                ("residualRightMm", ctypes.c_double), ("residualLeftMm", ctypes.c_double)]
+
+
+def _sense_from_module(pallux, client):
+    """The module's measurement, for a package that does not yet ask for it."""
+    lib = pallux._library.load()
+    function = getattr(lib, "PalluxClient_GetRotationSense", None)
+    handle = getattr(client, "_handle", None)
+    if function is None or not handle:
+        return None
+    function.restype = ctypes.c_int
+    function.argtypes = [ctypes.c_void_p, ctypes.POINTER(_SenseReport)]
+    report = _SenseReport()
+    if function(handle, ctypes.byref(report)) != 0:
+        return None
+    return {1: "right-hand", 2: "left-hand"}.get(report.sense)
