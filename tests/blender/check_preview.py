@@ -1,0 +1,105 @@
+"""Run inside Blender with a window (under Xvfb): the add-on's live preview follows the stream.
+
+    blender --factory-startup --python check_preview.py -- COMMAND_PORT DATA_PORT
+
+Registers the add-on, connects through its operator and watches its timer for a few seconds.
+Each look: the figure shows the newest frame its timer took (never an older one of a
+backlog), bone heads within 1 mm of that frame's segments, and at most a few frames wait
+behind it. Once the interface is kept busy for half a second: the next pose jumps to the
+stream's present. The result is one line and the exit status.
+"""
+
+import math
+import os
+import sys
+import time
+from pathlib import Path
+
+import bpy
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "blender"))
+import ostra_mocap  # noqa: E402
+from ostra_mocap import panel  # noqa: E402
+
+command_port, data_port = (int(v) for v in sys.argv[sys.argv.index("--") + 1:][:2])
+ostra_mocap.register()
+settings = bpy.context.scene.pallux
+settings.command_port, settings.data_port = command_port, data_port
+settings.rotation_sense = os.environ.get("CHECK_SENSE", "measured")
+settings.refresh = 30
+failures, looks = [], []
+
+
+def finish(code, line):
+    print(f"check_preview: {line}", flush=True)
+    for f in failures[:20]:
+        print("  " + f, flush=True)
+    os._exit(code)
+
+
+if "FINISHED" not in bpy.ops.pallux.connect():
+    finish(1, f"connect failed: {settings.status}")
+
+session = panel.current()
+drained = {}  # number -> frame, every frame the add-on's timer took
+taken_last = []
+original = session.connection.drain
+
+
+def watched_drain():
+    frames = original()
+    for f in frames:
+        drained[f.number] = f
+    if frames:
+        taken_last[:] = [frames[-1].number]
+    return frames
+
+
+session.connection.drain = watched_drain
+scale = {"halden": 1.0, "ostra": 0.001}[session.connection.kind]
+start = time.monotonic()
+stall = {"before": None, "done": False}
+
+
+def look():
+    now = time.monotonic() - start
+    applied = session.applied
+    if applied is None:
+        if now > 5:
+            finish(1, "no frame was shown within 5 s")
+        return 0.2
+    if taken_last and applied != taken_last[0]:
+        failures.append(f"shows frame {applied}, the timer took up to {taken_last[0]}")
+    waiting = session.connection.client.received - len(drained)
+    if waiting > 10:
+        failures.append(f"{waiting} frames wait behind the pose of frame {applied}")
+    frame = drained[applied]
+    figure = session.figures[0]
+    obj = figure.object.evaluated_get(bpy.context.evaluated_depsgraph_get())
+    by_id = {s.id: s for s in next(k for k in frame.skeletons
+                                   if k.id == figure.skeleton_id).segments}
+    for (name, _, _), segment_id in zip(figure.bones, figure.ids):
+        s = by_id[segment_id]
+        want = (s.x * scale, -s.z * scale, s.y * scale)
+        head = obj.matrix_world @ obj.pose.bones[name].head
+        d = math.dist(head, want)
+        if d > 0.001:
+            failures.append(f"frame {applied}: {name} {d * 1000:.2f} mm off")
+    looks.append(applied)
+    if now > 1.5 and not stall["done"]:
+        stall["before"] = applied
+        stall["done"] = True
+        time.sleep(0.5)  # the interface is busy: a backlog of about 50 frames builds
+        return 0.05
+    if stall["done"] and stall["before"] is not None and applied != stall["before"]:
+        jump, stall["before"] = applied - stall["before"], None
+        if jump < 40:
+            failures.append(f"after a busy half second the pose moved on {jump} frames only")
+    if now > 4:
+        ok = not failures and len(set(looks)) > 5
+        finish(0 if ok else 1, f"{len(looks)} looks at frames {looks[0]} to {looks[-1]}, "
+                               f"{len(failures)} faults")
+    return 0.2
+
+
+bpy.app.timers.register(look, first_interval=0.5)
