@@ -109,13 +109,21 @@ if render_to and not failures:
     # A frame of the walk, seen from the side and a little above, in the Workbench engine.
     for obj in [o for o in scene.objects if o.name in ("Cube", "Light")]:
         bpy.data.objects.remove(obj)  # the new scene's own, not the take's
-    scene.frame_set(round(start + 0.6 * (end_needed - start)))
-    depsgraph = bpy.context.evaluated_depsgraph_get()
-    hips = bpy.data.objects[structure[0][0]].evaluated_get(depsgraph)
-    root = hips.matrix_world @ hips.pose.bones[structure[0][2][0][0]].head
+    def root_at(when):
+        scene.frame_set(when)
+        dg = bpy.context.evaluated_depsgraph_get()
+        hips = bpy.data.objects[structure[0][0]].evaluated_get(dg)
+        return hips.matrix_world @ hips.pose.bones[structure[0][2][0][0]].head
+
+    shown = round(start + 0.6 * (end_needed - start))
+    heading = root_at(shown + 2) - root_at(shown - 2)
+    root = root_at(shown)
+    heading.z = 0
+    side = heading.cross(type(root)((0, 0, 1))).normalized()  # the walker's right
     camera = bpy.data.objects.new("Camera", bpy.data.cameras.new("Camera"))
     scene.collection.objects.link(camera)
-    camera.location = (root.x + 4.5, root.y - 4.5, 1.6)
+    camera.location = root + side * 5.5 + type(root)((0, 0, 0.6))
+    camera.location.z = 1.4
     direction = root + type(root)((0, 0, -0.1)) - camera.location
     camera.rotation_euler = direction.to_track_quat("-Z", "Y").to_euler()
     scene.camera = camera

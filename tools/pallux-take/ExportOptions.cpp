@@ -35,6 +35,7 @@ std::string ExportUsage() {
            "                    (it fixes the units)\n"
            "  --rotation-sense right-hand|left-hand  how the quaternions turn, when the\n"
            "                    stream cannot show it (by default it is measured)\n"
+           "  --salvage         export a take cut short up to its last whole record\n"
            "\n"
            "Damaged takes are refused as pallux-sim --replay refuses them (exit status 2);\n"
            "the output file is written whole or not at all.\n";
@@ -55,6 +56,10 @@ ParseResult ParseExportOptions(const std::vector<std::string>& args, ExportOptio
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             return ParseResult::Help;
+        }
+        if (a == "--salvage") {
+            o.salvage = true;
+            continue;
         }
         const bool takesValue =
             a == "--skeleton" || a == "--every" || a == "--app" || a == "--rotation-sense";

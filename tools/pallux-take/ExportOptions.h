@@ -14,6 +14,7 @@ struct ExportOptions {
     std::string take;
     std::string out;
     ExportFormat format = ExportFormat::Bvh;
+    bool salvage = false;  // a take cut short: its whole records
     ExportChoice choice;
 };
 

@@ -141,7 +141,7 @@ double MetresPerUnit(ServerApp app) {
     return app == ServerApp::Ostra ? 0.001 : 1.0;
 }
 
-bool LoadTakeMotion(const std::string& path, TakeMotion& motion, std::string& error) {
+bool LoadTakeMotion(const std::string& path, bool salvage, TakeMotion& motion, std::string& error) {
     motion = TakeMotion();
     plxtake::FileSource file;
     plxtake::TakeError failure;
@@ -150,7 +150,7 @@ bool LoadTakeMotion(const std::string& path, TakeMotion& motion, std::string& er
         return false;
     }
     plxtake::TakeSummary summary;
-    if (!plxtake::CheckPlayable(file, false, summary, error)) {
+    if (!plxtake::CheckPlayable(file, salvage, summary, error)) {
         error = path + ": " + error;
         return false;
     }
@@ -169,7 +169,7 @@ bool LoadTakeMotion(const std::string& path, TakeMotion& motion, std::string& er
         error = path + ": " + failure.message;
         return false;
     }
-    for (;;) {
+    while (reader.Offset() < summary.wholeBytes) {  // a salvaged take ends at its cut
         const plxtake::TakeReader::Step step = reader.Next(record, failure);
         if (step == plxtake::TakeReader::Step::End) {
             break;

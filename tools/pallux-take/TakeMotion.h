@@ -67,8 +67,9 @@ struct TakeMotion {
 
 // Reads the take at `path`. A take that pallux-sim --replay refuses (damaged, cut short, no
 // identity or stream), or one without model definitions, is refused here too: false with one
-// line in `error`, and `motion` holds nothing of it.
-bool LoadTakeMotion(const std::string& path, TakeMotion& motion, std::string& error);
+// line in `error`, and `motion` holds nothing of it. With `salvage`, as with --salvage there,
+// a take cut short gives its whole records.
+bool LoadTakeMotion(const std::string& path, bool salvage, TakeMotion& motion, std::string& error);
 
 // "Halden", "Ostra" (case ignored) or Unknown.
 ServerApp AppFromName(const std::string& name);

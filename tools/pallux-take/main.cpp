@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
             break;
     }
     TakeMotion motion;
-    if (!LoadTakeMotion(options.take, motion, error)) {
+    if (!LoadTakeMotion(options.take, options.salvage, motion, error)) {
         std::fprintf(stderr, "pallux-take: %s\n", error.c_str());
         return 2;
     }
