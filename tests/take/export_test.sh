@@ -52,9 +52,16 @@ refused() {  # refused WHAT WANTED_TEXT TAKE OUT FLAGS...: exit 2, the text, no 
 record halden --app halden --rigid-bodies 1
 record ostra-toes --app ostra --toes --skeletons 2 --rigid-bodies 2 --unicast
 record ostra --app ostra --protocol 2.1
+# A server whose quaternions turn by the left-hand rule, where the simulator can play one.
+takes_bvh=("halden Walker1 1" "ostra-toes Walker2 1" "ostra-toes Walker1 4" "ostra Walker1 2")
+if "$sim" --help 2>&1 | grep -q -- --rotation-sense; then
+    record halden-left --app halden --rotation-sense left-hand
+    record ostra-left --app ostra --toes --rotation-sense left-hand --unicast
+    takes_bvh+=("halden-left Walker1 1" "ostra-left Walker1 3")
+fi
 
 if [ "$mode" = bvh ]; then
-    for spec in "halden Walker1 1" "ostra-toes Walker2 1" "ostra-toes Walker1 4" "ostra Walker1 2"; do
+    for spec in "${takes_bvh[@]}"; do
         read -r name skeleton every <<< "$spec"
         out="$work/$name-$skeleton-$every.bvh"
         export_ok "$work/$name.plxtake" "$out" --skeleton "$skeleton" --every "$every" || continue

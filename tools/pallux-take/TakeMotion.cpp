@@ -189,6 +189,7 @@ bool LoadTakeMotion(const std::string& path, bool salvage, TakeMotion& motion, s
                 out.protocolMajor = id.protocolVersion[0];
                 out.protocolMinor = id.protocolVersion[1];
                 decoder->SetProtocol(id.protocolVersion[0], id.protocolVersion[1]);
+                meter.SetMillimetresPerUnit(1000.0 * MetresPerUnit(out.app));
                 break;
             }
             case plxtake::RecordKind::Models: {

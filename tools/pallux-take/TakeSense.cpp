@@ -2,14 +2,10 @@
 
 #include <cstdio>
 
-#if __has_include("client/RotationSense.h")
 #include "client/RotationSense.h"
-#define OSTRA_TAKE_HAS_SENSE_METER 1
-#endif
 
 namespace ostra::take {
 
-#ifdef OSTRA_TAKE_HAS_SENSE_METER
 struct TakeSenseMeter::Impl {
     ostra::client::RotationSenseMeter meter;
 };
@@ -21,6 +17,9 @@ TakeSenseMeter::~TakeSenseMeter() = default;
 
 void TakeSenseMeter::SetDescriptions(const sDataDescriptions& defs) {
     impl_->meter.SetDescriptions(defs);
+}
+void TakeSenseMeter::SetMillimetresPerUnit(double millimetres) {
+    impl_->meter.SetMillimetresPerUnit(millimetres);
 }
 void TakeSenseMeter::AddFrame(const sFrameOfMocapData& frame) {
     impl_->meter.AddFrame(frame);
@@ -42,17 +41,5 @@ Sense TakeSenseMeter::Result(std::string& report) const {
             return Sense::Unknown;
     }
 }
-#else
-// Until the client's meter is part of the build, no take's sense is known.
-struct TakeSenseMeter::Impl {};
-TakeSenseMeter::TakeSenseMeter() : impl_(new Impl) {}
-TakeSenseMeter::~TakeSenseMeter() = default;
-void TakeSenseMeter::SetDescriptions(const sDataDescriptions&) {}
-void TakeSenseMeter::AddFrame(const sFrameOfMocapData&) {}
-Sense TakeSenseMeter::Result(std::string& report) const {
-    report = "no rotation-sense meter in this build";
-    return Sense::Unknown;
-}
-#endif
 
 }  // namespace ostra::take

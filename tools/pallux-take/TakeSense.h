@@ -18,6 +18,7 @@ public:
     TakeSenseMeter& operator=(const TakeSenseMeter&) = delete;
 
     void SetDescriptions(const sDataDescriptions& defs);
+    void SetMillimetresPerUnit(double millimetres);  // for the residuals reported
     void AddFrame(const sFrameOfMocapData& frame);
     // The sense decided so far, with a line of its evidence in `report`.
     Sense Result(std::string& report) const;
