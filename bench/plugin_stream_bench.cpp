@@ -20,6 +20,9 @@
 #include "plugin/SharedState.h"
 #include "retarget/PoseTable.h"
 
+using namespace ostra::plugin;
+using namespace ostra::retarget;
+
 namespace {
 
 std::atomic<bool> gCounting{false};
@@ -193,7 +196,7 @@ void BM_DataCallback(benchmark::State& state) {
 BENCHMARK(BM_DataCallback)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"full", "recording"});
 
 void BM_PreviewTick(benchmark::State& state) {
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
     scene.Reset();
     CMAXPlugin& plugin = ThePlugin;
     plugin.HostInterface = &scene.App();

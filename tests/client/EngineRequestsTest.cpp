@@ -13,7 +13,7 @@
 #include "net/ProcessCounts.h"
 #include "win32/Wine.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using namespace testwire;
@@ -322,4 +322,4 @@ TEST_P(Requests, MessageStringIsSentWithoutWaiting) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -16,7 +16,9 @@
 #include "retarget/PoseTable.h"
 #include "tests/plugin/TestFrames.h"
 
-using plugintest::TestFrame;
+using namespace ostra::plugin;
+
+using ostra::plugin::TestFrame;
 
 namespace {
 

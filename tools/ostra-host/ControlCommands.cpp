@@ -6,7 +6,7 @@
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -216,4 +216,4 @@ void AddControlCommands(std::vector<Command>& table) {
     table.push_back({"messages", "", 0, 0, Messages});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

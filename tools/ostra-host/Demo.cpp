@@ -10,7 +10,7 @@
 #include "tools/ostra-host/Render.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -141,9 +141,9 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     }
 
     // Pictures at key times spread over the recording.
-    standin::Node* dancer = standin::TheScene().FindNode("Dancer");
-    const std::vector<standin::KeyEntry> keys =
-        dancer ? dancer->Keys("position") : std::vector<standin::KeyEntry>();
+    ostra::standin::Node* dancer = ostra::standin::TheScene().FindNode("Dancer");
+    const std::vector<ostra::standin::KeyEntry> keys =
+        dancer ? dancer->Keys("position") : std::vector<ostra::standin::KeyEntry>();
     if (keys.empty()) {
         run.Fail("the recording set no keys on Dancer");
         return false;
@@ -163,4 +163,4 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     return !run.Failed();
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -12,7 +12,7 @@
 #include "tools/ostra-host/CairoDrawing.h"
 #include "tools/ostra-host/Snapshot.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -227,4 +227,4 @@ bool SnapshotWindow(HWND window, const std::string& file, std::string* error) {
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -10,7 +10,7 @@
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -78,7 +78,7 @@ bool Wait(Session& session, const Args& args, std::string* error) {
 }
 
 bool CancelNextProgress(Session& session, const Args&, std::string*) {
-    standin::TheScene().ProgressDisplay().Cancel();
+    ostra::standin::TheScene().ProgressDisplay().Cancel();
     session.ArmProgressCancel();
     return true;
 }
@@ -90,4 +90,4 @@ void AddTimeCommands(std::vector<Command>& table) {
     table.push_back({"cancel-next-progress", "", 0, 0, CancelNextProgress});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

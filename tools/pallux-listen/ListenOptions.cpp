@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 namespace {
 
@@ -141,4 +141,4 @@ file that cannot be created, 3 when the take could not be written in full.
 )";
 }
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -12,7 +12,7 @@ namespace ostra::take {
 namespace {
 
 // The client's own decoders, under the protocol version the take's server announced.
-class TakeDecoder : public ClientCore {
+class TakeDecoder : public ::ClientCore {
 public:
     ~TakeDecoder() override { ClearFrame(streamFrame); }
     void SetProtocol(unsigned char major, unsigned char minor) {
@@ -143,14 +143,14 @@ double MetresPerUnit(ServerApp app) {
 
 bool LoadTakeMotion(const std::string& path, bool salvage, TakeMotion& motion, std::string& error) {
     motion = TakeMotion();
-    plxtake::FileSource file;
-    plxtake::TakeError failure;
+    FileSource file;
+    TakeError failure;
     if (!file.Open(path, failure)) {
         error = path + ": " + failure.message;
         return false;
     }
-    plxtake::TakeSummary summary;
-    if (!plxtake::CheckPlayable(file, salvage, summary, error)) {
+    TakeSummary summary;
+    if (!CheckPlayable(file, salvage, summary, error)) {
         error = path + ": " + error;
         return false;
     }
@@ -163,25 +163,25 @@ bool LoadTakeMotion(const std::string& path, bool salvage, TakeMotion& motion, s
     auto decoder = std::make_unique<TakeDecoder>();
     TakeSenseMeter meter;
     bool haveModels = false;
-    plxtake::TakeReader reader(file);
-    plxtake::TakeRecord record;
+    TakeReader reader(file);
+    TakeRecord record;
     if (!reader.Begin(failure)) {
         error = path + ": " + failure.message;
         return false;
     }
     while (reader.Offset() < summary.wholeBytes) {  // a salvaged take ends at its cut
-        const plxtake::TakeReader::Step step = reader.Next(record, failure);
-        if (step == plxtake::TakeReader::Step::End) {
+        const TakeReader::Step step = reader.Next(record, failure);
+        if (step == TakeReader::Step::End) {
             break;
         }
-        if (step == plxtake::TakeReader::Step::Error) {
+        if (step == TakeReader::Step::Error) {
             error = path + ": " + failure.message + " (the file changed while it was read)";
             return false;
         }
         const unsigned char* bytes = record.bytes.data();
         const int size = static_cast<int>(record.bytes.size());
         switch (record.kind) {
-            case plxtake::RecordKind::Identity: {
+            case RecordKind::Identity: {
                 sPeerIdentity id;
                 std::memcpy(&id, bytes, sizeof id);
                 out.appName = FieldText(id.appName, sizeof id.appName);
@@ -192,7 +192,7 @@ bool LoadTakeMotion(const std::string& path, bool salvage, TakeMotion& motion, s
                 meter.SetMillimetresPerUnit(1000.0 * MetresPerUnit(out.app));
                 break;
             }
-            case plxtake::RecordKind::Models: {
+            case RecordKind::Models: {
                 const sDataDescriptions* defs = decoder->Models(bytes, size);
                 if (defs == nullptr) {
                     break;  // a payload the decoder refuses holds no models to use
@@ -210,13 +210,13 @@ bool LoadTakeMotion(const std::string& path, bool salvage, TakeMotion& motion, s
                 }
                 break;
             }
-            case plxtake::RecordKind::Datagram: {
-                if (size < kDatagramHeaderBytes ||
+            case RecordKind::Datagram: {
+                if (size < client::kDatagramHeaderBytes ||
                     (bytes[0] | bytes[1] << 8) != PLX_FRAME_OF_DATA) {
                     break;
                 }
-                const sFrameOfMocapData* frame =
-                    decoder->Frame(bytes + kDatagramHeaderBytes, size - kDatagramHeaderBytes);
+                const sFrameOfMocapData* frame = decoder->Frame(
+                    bytes + client::kDatagramHeaderBytes, size - client::kDatagramHeaderBytes);
                 if (frame == nullptr) {
                     ++out.undecodable;
                     break;
@@ -225,7 +225,7 @@ bool LoadTakeMotion(const std::string& path, bool salvage, TakeMotion& motion, s
                 out.frames.push_back(CopyFrame(*frame, record.micros));
                 break;
             }
-            case plxtake::RecordKind::End:
+            case RecordKind::End:
                 break;
         }
     }

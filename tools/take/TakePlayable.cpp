@@ -1,6 +1,6 @@
 #include "tools/take/TakePlayable.h"
 
-namespace plxtake {
+namespace ostra::take {
 
 bool CheckPlayable(ByteSource& source, bool salvage, TakeSummary& summary, std::string& error) {
     TakeError failure;
@@ -25,4 +25,4 @@ bool CheckPlayable(ByteSource& source, bool salvage, TakeSummary& summary, std::
     return true;
 }
 
-}  // namespace plxtake
+}  // namespace ostra::take

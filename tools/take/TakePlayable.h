@@ -6,11 +6,11 @@
 
 #include "tools/take/TakeReader.h"
 
-namespace plxtake {
+namespace ostra::take {
 
 // Reads the whole take once. True when it is complete (or, with `salvage`, cut short with
 // whole records before the cut), holds a server identity and at least one stream datagram.
 // Otherwise false with one line in `error` (the reader's offset message, or what is missing).
 bool CheckPlayable(ByteSource& source, bool salvage, TakeSummary& summary, std::string& error);
 
-}  // namespace plxtake
+}  // namespace ostra::take
