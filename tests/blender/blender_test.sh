@@ -20,11 +20,20 @@ sense=${BLENDER_TEST_SENSE:-measured}
 failed=0
 b() { "$blender" -b --factory-startup --python-exit-code 1 "$@"; }
 
+# Servers whose quaternions turn by the left-hand rule, where the simulator can play one.
+left=()
+"$sim" --help 2>&1 | grep -q -- --rotation-sense && left=(--rotation-sense left-hand)
+
 case $case in
 record)
-    for spec in "halden|--app halden --rigid-bodies 1|--frames 120|render" \
-                "ostra-toes|--app ostra --toes --skeletons 2 --rigid-bodies 2 --unicast|--frames 60 --every 2 --unicast|" \
-                "ostra|--app ostra --drop 0.05 --seed 4|--frames 80|"; do
+    specs=("halden|--app halden --rigid-bodies 1|--frames 120|render"
+           "ostra-toes|--app ostra --toes --skeletons 2 --rigid-bodies 2 --unicast|--frames 60 --every 2 --unicast|"
+           "ostra|--app ostra --drop 0.05 --seed 4|--frames 80|")
+    if [ ${#left[@]} -gt 0 ]; then
+        specs+=("halden-left|--app halden ${left[*]} --unicast|--frames 60 --unicast|"
+                "ostra-toes-left|--app ostra --toes ${left[*]}|--frames 60 --every 3|")
+    fi
+    for spec in "${specs[@]}"; do
         IFS='|' read -r name simflags recflags render <<< "$spec"
         # shellcheck disable=SC2086
         start_sim "$work/$name-sim.log" "$sim" --duration 30 $simflags
@@ -39,7 +48,7 @@ record)
     done
     ;;
 preview)
-    for simflags in "--app halden" "--app ostra --toes --rigid-bodies 2"; do
+    for simflags in "--app halden" "--app ostra --toes --rigid-bodies 2 ${left[*]}"; do
         # shellcheck disable=SC2086
         start_sim "$work/sim.log" "$sim" --duration 40 $simflags
         CHECK_SENSE=$sense timeout 120 xvfb-run -a "$blender" --factory-startup \

@@ -27,7 +27,7 @@ settings = bpy.context.scene.pallux
 settings.command_port, settings.data_port = command_port, data_port
 settings.rotation_sense = os.environ.get("CHECK_SENSE", "measured")
 settings.refresh = 30
-failures, looks = [], []
+failures, looks, turned = [], [], [0]
 
 
 def finish(code, line):
@@ -78,13 +78,25 @@ def look():
     obj = figure.object.evaluated_get(bpy.context.evaluated_depsgraph_get())
     by_id = {s.id: s for s in next(k for k in frame.skeletons
                                    if k.id == figure.skeleton_id).segments}
-    for (name, _, _), segment_id in zip(figure.bones, figure.ids):
+    def place(segment_id):
         s = by_id[segment_id]
-        want = (s.x * scale, -s.z * scale, s.y * scale)
+        return (s.x * scale, -s.z * scale, s.y * scale)
+
+    for k, ((name, _, _), segment_id) in enumerate(zip(figure.bones, figure.ids)):
         head = obj.matrix_world @ obj.pose.bones[name].head
-        d = math.dist(head, want)
+        d = math.dist(head, place(segment_id))
         if d > 0.001:
             failures.append(f"frame {applied}: {name} {d * 1000:.2f} mm off")
+        # Once the sense is known the bones turn with the stream: a tail on its child.
+        child = next((j for j, (_, _, up) in enumerate(figure.bones) if up == k), None)
+        rest = obj.data.bones[name]
+        if session.sense is None or child is None or \
+                math.dist(rest.tail_local, obj.data.bones[figure.bones[child][0]].head_local) > 1e-6:
+            continue
+        d = math.dist(obj.matrix_world @ obj.pose.bones[name].tail, place(figure.ids[child]))
+        if d > 0.001:
+            failures.append(f"frame {applied}: {name}'s tail {d * 1000:.2f} mm off its child")
+        turned[0] += 1
     looks.append(applied)
     if now > 1.5 and not stall["done"]:
         stall["before"] = applied
@@ -96,8 +108,9 @@ def look():
         if jump < 40:
             failures.append(f"after a busy half second the pose moved on {jump} frames only")
     if now > 4:
-        ok = not failures and len(set(looks)) > 5
+        ok = not failures and len(set(looks)) > 5 and turned[0] > 0
         finish(0 if ok else 1, f"{len(looks)} looks at frames {looks[0]} to {looks[-1]}, "
+                               f"{turned[0]} bones turned with the stream ({session.sense}), "
                                f"{len(failures)} faults")
     return 0.2
 
