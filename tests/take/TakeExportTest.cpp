@@ -160,6 +160,20 @@ TEST(TakeExportTest, PaceComesFromArrivalTimesOverRisingFrameNumbers) {
     EXPECT_NEAR(period, 2 * FramePeriod(m), 1e-6);
 }
 
+TEST(TakeExportTest, NamesThatWouldBreakTheFileAreWrittenSafely) {
+    TakeMotion m = TwoSegments();
+    m.skeletons[0].segments[0].name = "";
+    m.skeletons[0].segments[1].name = "L Up{per}\tArm";
+    m.bodies.push_back({"Wand, \"blue\"", 5});
+    m.frames.push_back(FrameOf(1, 0, {}, {}));
+    std::string bvh, csv, error;
+    ASSERT_TRUE(ExportBvh(m, {}, bvh, error)) << error;
+    EXPECT_NE(bvh.find("ROOT segment_65537\n"), std::string::npos) << bvh;
+    EXPECT_NE(bvh.find("JOINT L_Up_per__Arm\n"), std::string::npos) << bvh;
+    ASSERT_TRUE(ExportCsv(m, {}, csv, error)) << error;
+    EXPECT_NE(csv.find(",\"Wand, \"\"blue\"\".x\","), std::string::npos) << csv;
+}
+
 TEST(TakeExportTest, CsvRowsHoldTheValuesAsSentAndLeaveMissingOnesEmpty) {
     TakeMotion m = TwoSegments();
     m.bodies.push_back({"Prop1", 5});

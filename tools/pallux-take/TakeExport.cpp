@@ -11,6 +11,9 @@ namespace {
 constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 constexpr double kCentimetresPerMetre = 100.0;
 
+#if defined(__GNUC__)
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 std::string Format(const char* format, ...) {
     char buffer[512];
     va_list args;
@@ -18,6 +21,33 @@ std::string Format(const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     return buffer;
+}
+
+// A joint name as BVH readers split it: one word without braces. Other characters are kept.
+std::string BvhName(const SegmentModel& s) {
+    if (s.name.empty()) {
+        return "segment_" + std::to_string(s.id);
+    }
+    std::string name = s.name;
+    for (char& c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u == 0x7f || c == '{' || c == '}') {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+// A CSV field, quoted when it holds a separator, a quote or a line break.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return quoted + "\"";
 }
 
 struct Q {
@@ -220,7 +250,7 @@ void WriteJoint(const std::vector<Joint>& joints, int i, double scale, int depth
     const Joint& j = joints[static_cast<size_t>(i)];
     const std::string pad(static_cast<size_t>(depth) * 2, ' ');
     const SegmentModel& s = *j.segment;
-    text += pad + (j.parent < 0 ? "ROOT " : "JOINT ") + s.name + "\n" + pad + "{\n";
+    text += pad + (j.parent < 0 ? "ROOT " : "JOINT ") + BvhName(s) + "\n" + pad + "{\n";
     if (j.parent < 0) {
         // The root's rest place is where the motion puts it; its offset stays zero.
         text += pad + "  OFFSET 0.000000 0.000000 0.000000\n";
@@ -337,7 +367,7 @@ bool ExportCsv(const TakeMotion& m, const ExportChoice& c, std::string& text, st
     for (const SkeletonModel* sk : skeletons) {
         for (const SegmentModel& s : sk->segments) {
             for (const char* field : kFields) {
-                text += "," + sk->name + "/" + s.name + "." + field;
+                text += "," + CsvField(sk->name + "/" + s.name + "." + field);
             }
         }
     }
@@ -345,7 +375,7 @@ bool ExportCsv(const TakeMotion& m, const ExportChoice& c, std::string& text, st
     if (bodies) {
         for (const BodyModel& b : m.bodies) {
             for (const char* field : kFields) {
-                text += "," + b.name + "." + field;
+                text += "," + CsvField(b.name + "." + field);
             }
         }
     }
