@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/standin/Scene.h"
+#include "host/standin/ui/StandinUI.h"
 #include "ostra-host/JsonRead.h"
-#include "platform/ui/StandinUI.h"
 #include "tools/ostra-host/Session.h"
 
 namespace ostra::hostapp {
@@ -21,13 +21,13 @@ class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ostra::standin::TheScene().Reset();
-        ostra::ui::Reset();
+        ostra::standin::Reset();
         session = std::make_unique<ostra::hostapp::Session>(out, err);
     }
     void TearDown() override {
         session.reset();
         ostra::standin::TheScene().Reset();
-        ostra::ui::Reset();
+        ostra::standin::Reset();
     }
 
     // Loads the module built with the tests.

@@ -9,7 +9,7 @@
 
 #include "host/PluginBase.h"
 #include "host/standin/Scene.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "plugin/PanelIds.h"
 #include "tests/plugin/ModuleLoader.h"
 #include "tools/pallux-sim/SimServer.h"
@@ -17,7 +17,7 @@
 namespace ostra::plugin {
 namespace {
 
-namespace ui = ostra::ui;
+namespace ui = ostra::standin;
 
 const char* const kModule = OSTRA_MODULE_PATH;
 

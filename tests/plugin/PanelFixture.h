@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "host/standin/Scene.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "plugin/CMAXPlugin.h"
 
 namespace ostra::plugin {
 
-namespace ui = ostra::ui;
+namespace ui = ostra::standin;
 
 // The one utility object lives as long as the test program; each test starts it from the
 // settings the module loads with.

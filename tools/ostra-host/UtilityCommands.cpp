@@ -2,7 +2,7 @@
 // the module.
 //   open   close-utility   close   unload   load
 #include "host/standin/Scene.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Session.h"
@@ -55,7 +55,7 @@ bool ClosePanel(Session& session, const Args&, std::string* error) {
         *error = "the panel is not open";
         return false;
     }
-    ostra::ui::Close(panel);
+    ostra::standin::Close(panel);
     return true;
 }
 
