@@ -83,12 +83,19 @@ def record(args, on_frame=None):
 
 def main(argv):
     args = parse(argv)
+    out = Path(args.out).resolve()
+    if not out.parent.is_dir():  # found out before the performer's time is spent
+        print(f"record.py: no folder {out.parent} for {args.out}", file=sys.stderr, flush=True)
+        return 1
     try:
         record(args)
+        bpy.ops.wm.save_as_mainfile(filepath=str(out))
     except stream.ConnectError as failure:
         print(f"record.py: {failure}", file=sys.stderr, flush=True)
         return 1
-    bpy.ops.wm.save_as_mainfile(filepath=str(Path(args.out).resolve()))
+    except RuntimeError as failure:  # Blender could not write the file
+        print(f"record.py: {args.out} was not saved: {failure}", file=sys.stderr, flush=True)
+        return 1
     print(f"record.py: saved {args.out}", flush=True)
     return 0
 

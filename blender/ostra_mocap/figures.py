@@ -140,6 +140,8 @@ def build(models, scale, collection_name="Pallux"):
     """Figures and props for every skeleton and rigid body of the models, in a new
     collection of the scene. Returns (figures, props). On failure nothing built stays."""
     scene = bpy.context.scene
+    if bpy.context.object is not None and bpy.context.object.mode != "OBJECT":
+        bpy.ops.object.mode_set(mode="OBJECT")  # bones are made in the armature's edit mode
     collection = bpy.data.collections.new(collection_name)
     scene.collection.children.link(collection)
     figures, props = [], []

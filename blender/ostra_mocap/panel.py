@@ -61,7 +61,7 @@ def _tick():
     settings = scene.pallux
     try:
         session.tick()
-        if session.recording is not None and session.recording.full:
+        if session.recording is not None and session.recording.done:
             _finish_recording(settings)
     except stream.ConnectError as failure:
         settings.status = str(failure)
@@ -74,8 +74,9 @@ def _tick():
 
 
 def _finish_recording(settings):
+    """Keys the take. A take that cannot be keyed yet (its sense unknown) raises
+    stream.ConnectError and waits; the timer tries again."""
     session = current()
-    settings.recording = False
     wm = bpy.context.window_manager
     wm.progress_begin(0, 100)
     try:
@@ -83,6 +84,7 @@ def _finish_recording(settings):
             settings.stream_rate, lambda share: wm.progress_update(int(100 * share)))
     finally:
         wm.progress_end()
+    settings.recording = False
     settings.status = (f"{count} frames keyed, frames {first:g} to {last:g}" if count
                        else "Nothing was recorded")
 

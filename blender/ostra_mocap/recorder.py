@@ -18,15 +18,21 @@ class Recording:
         self.kept = []
         self._seen = 0
         self._last_number = None
+        self.stopped = False  # by the user, before it was full
 
     @property
     def full(self):
         return len(self.kept) >= self.wanted
 
+    @property
+    def done(self):
+        """No frame joins it any more: full, or stopped."""
+        return self.full or self.stopped
+
     def add(self, frame):
         """Keeps every n-th new frame until full; a frame number seen just before (the same
         datagram twice) is passed over."""
-        if self.full or frame.number == self._last_number:
+        if self.done or frame.number == self._last_number:
             return
         self._last_number = frame.number
         if self._seen % self.every == 0:

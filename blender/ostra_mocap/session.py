@@ -57,15 +57,19 @@ class Session:
 
     def stop_recording(self, stream_rate=100.0, progress=None):
         """Keys what was kept. Returns (frames keyed, first, last scene frame). Raises
-        ConnectError when the stream's rotation sense is still unknown: nothing is keyed."""
-        take, self.recording = self.recording, None
+        ConnectError when the stream's rotation sense is still unknown: nothing is keyed,
+        and the take waits (no more frames join it once it is stopped)."""
+        take = self.recording
         if take is None or not take.kept:
+            self.recording = None
             return 0, None, None
+        take.stopped = True
         sense = self.sense
-        if sense is None:
+        if sense is None:  # the take is kept: it is keyed once the sense is known
             raise stream.ConnectError(
                 "The stream's rotation sense is not known yet (a figure standing still "
-                "does not show it): nothing was keyed. Record while the performer moves.")
+                "does not show it): nothing was keyed yet. Let the performer move.")
+        self.recording = None
         span = recorder.key_frames(take, self.figures, self.props, self.connection.scale,
                                    sense, stream_rate, progress=progress)
         return len(take.kept), span[0], span[1]

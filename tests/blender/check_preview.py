@@ -6,7 +6,8 @@ Registers the add-on, connects through its operator and watches its timer for a 
 Each look: the figure shows the newest frame its timer took (never an older one of a
 backlog), bone heads within 1 mm of that frame's segments, and at most a few frames wait
 behind it. Once the interface is kept busy for half a second: the next pose jumps to the
-stream's present. The result is one line and the exit status.
+stream's present. Then Record in the panel keys 30 frames when it is full. The result is one
+line and the exit status.
 """
 
 import math
@@ -107,11 +108,23 @@ def look():
         jump, stall["before"] = applied - stall["before"], None
         if jump < 40:
             failures.append(f"after a busy half second the pose moved on {jump} frames only")
-    if now > 4:
+    if now > 4 and "recording" not in stall:
+        # Record through the panel: 30 frames, every second one kept, keyed when full.
+        stall["recording"] = True
+        settings.frames, settings.every = 30, 2
+        bpy.ops.pallux.record()
+    if "recording" in stall and not settings.recording:
+        action = figure.object.animation_data.action if figure.object.animation_data else None
+        keys = {len(c.keyframe_points) for c in action.fcurves} if action else set()
+        if keys != {30}:
+            failures.append(f"the panel's recording left {sorted(keys)} keys a curve, not 30 "
+                            f"({settings.status})")
         ok = not failures and len(set(looks)) > 5 and turned[0] > 0
         finish(0 if ok else 1, f"{len(looks)} looks at frames {looks[0]} to {looks[-1]}, "
-                               f"{turned[0]} bones turned with the stream ({session.sense}), "
-                               f"{len(failures)} faults")
+                               f"{turned[0]} bones turned with the stream ({session.sense}); "
+                               f"{settings.status}; {len(failures)} faults")
+    if now > 15:
+        finish(1, f"the recording did not end ({settings.status})")
     return 0.2
 
 
