@@ -11,7 +11,6 @@ import time
 from collections import namedtuple
 from pathlib import Path
 
-import bpy
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "blender"))
 from ostra_mocap import figures, recorder  # noqa: E402

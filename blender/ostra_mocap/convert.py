@@ -9,7 +9,7 @@ way and are conjugated first.
 
 import math
 
-from mathutils import Matrix, Quaternion, Vector
+from mathutils import Quaternion, Vector
 
 METRES_PER_UNIT = {"halden": 1.0, "ostra": 0.001}
 
