@@ -323,7 +323,8 @@ bool ExportBvh(const TakeMotion& m, const ExportChoice& c, std::string& text, st
     text = "HIERARCHY\n";
     WriteJoint(joints, 0, plan.scale, 0, text);
     text += "MOTION\n";
-    text += Format("Frames: %zu\nFrame Time: %.7f\n", plan.frames.size(), plan.period * c.every);
+    text += Format("Frames: %llu\nFrame Time: %.7f\n",
+                   static_cast<unsigned long long>(plan.frames.size()), plan.period * c.every);
     std::vector<Q> world(joints.size());
     for (const MotionFrame* f : plan.frames) {
         const PoseSet& set = *FindSet(*f, sk->id);
