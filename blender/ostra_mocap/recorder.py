@@ -1,6 +1,7 @@
 """Recording: frames are kept as they arrive (every n-th, up to a count) and keyed in bulk
 when the recording ends, one key per kept frame, at the scene's frame rate with the stream's
-frame numbers for time: a lost frame leaves a gap between keys."""
+frame numbers for time: a lost frame leaves a gap between keys, a late one is keyed at its
+own number's time."""
 
 import math
 
@@ -9,15 +10,28 @@ import bpy
 from . import convert, figures as figs
 
 
+# Frame numbers that drop by more than this start a new count (a server restarted); a smaller
+# drop is a frame overtaken on the way, keyed at its own number's time.
+RESTART_DROP = 100
+
+
 class Recording:
+    """The frames of one recording: every n-th frame that arrives, a frame number seen
+    before passed over, up to the count wanted. Each kept frame has a step, its time in frame
+    numbers from the first: when the server starts counting again, the take goes on one key
+    step after its latest key, so every recorded frame becomes keys."""
+
     def __init__(self, frames, every=1):
         if frames < 1 or every < 1:
             raise ValueError("Frames and Key every n are at least 1")
         self.wanted = frames
         self.every = every
         self.kept = []
-        self._seen = 0
-        self._last_number = None
+        self.steps = []  # of each kept frame
+        self._arrived = 0
+        self._seen = set()  # frame numbers of this count
+        self._latest = None  # highest number of this count
+        self._origin = 0  # step of number 0 in this count
         self.stopped = False  # by the user, before it was full
 
     @property
@@ -30,21 +44,26 @@ class Recording:
         return self.full or self.stopped
 
     def add(self, frame):
-        """Keeps every n-th new frame until full; a frame number seen just before (the same
-        datagram twice) is passed over."""
-        if self.done or frame.number == self._last_number:
+        if self.done:
             return
-        self._last_number = frame.number
-        if self._seen % self.every == 0:
+        n = frame.number
+        if self._latest is None:
+            self._origin = -n
+        elif n < self._latest - RESTART_DROP:  # a new count: after the latest key
+            self._origin = max(self.steps) + self.every - n if self.steps else -n
+            self._seen.clear()
+            self._latest = None
+        if n in self._seen:
+            return  # the same frame again
+        self._seen.add(n)
+        self._latest = n if self._latest is None else max(self._latest, n)
+        if self._arrived % self.every == 0:
             self.kept.append(frame)
-        self._seen += 1
+            self.steps.append(self._origin + n)
+        self._arrived += 1
 
 
 _LINEAR = bpy.types.Keyframe.bl_rna.properties["interpolation"].enum_items["LINEAR"].value
-
-
-def _scene_frame(number, first, start, fps, stream_rate):
-    return start + (number - first) * fps / stream_rate
 
 
 def key_frames(recording, figures, props, scale, sense, stream_rate=100.0, start=None,
@@ -59,8 +78,7 @@ def key_frames(recording, figures, props, scale, sense, stream_rate=100.0, start
     scene = bpy.context.scene
     fps = scene.render.fps / scene.render.fps_base
     start = scene.frame_current if start is None else start
-    first = frames[0].number
-    times = [_scene_frame(f.number, first, start, fps, stream_rate) for f in frames]
+    times = [start + step * fps / stream_rate for step in recording.steps]
     total = len(figures) + len(props)
     for done, figure in enumerate(figures):
         _key_figure(figure, frames, times, scale, sense)
@@ -70,10 +88,10 @@ def key_frames(recording, figures, props, scale, sense, stream_rate=100.0, start
         _key_prop(prop, frames, times, scale, sense)
         if progress:
             progress((len(figures) + done + 1) / max(total, 1))
-    lo, hi = math.floor(times[0]), math.ceil(times[-1])
-    scene.frame_start = min(scene.frame_start, lo)
-    scene.frame_end = max(scene.frame_end, hi)
-    return times[0], times[-1]
+    lo, hi = min(times), max(times)
+    scene.frame_start = min(scene.frame_start, math.floor(lo))
+    scene.frame_end = max(scene.frame_end, math.ceil(hi))
+    return lo, hi
 
 
 def _curves(obj, name):

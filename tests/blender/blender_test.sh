@@ -3,7 +3,8 @@
 # pallux-sim, one case per CTest test.
 #   record   headless recording: Halden by multicast (and a Workbench picture in DEMO_OUT),
 #            Ostra with toes by unicast with two skeletons and two rigid bodies, Ostra without
-#            toes; check_record.py compares every keyed frame with the stream
+#            toes with frames lost, repeated and late, Halden counting again every 150 frames,
+#            and left-hand servers; check_record.py compares every keyed frame with the stream
 #   preview  the live preview in a window under Xvfb, Halden and Ostra with toes
 #   bad      no server, no module, refused settings: a message and nothing made, in the panel
 #            and in record.py (exit status 1, no file)
@@ -33,7 +34,8 @@ case $case in
 record)
     specs=("halden|--app halden --rigid-bodies 1|--frames 120|render"
            "ostra-toes|--app ostra --toes --skeletons 2 --rigid-bodies 2 --unicast|--frames 60 --every 2 --unicast|"
-           "ostra|--app ostra --drop 0.05 --seed 4|--frames 80|")
+           "ostra|--app ostra --drop 0.05 --duplicate 0.05 --reorder 0.05 --seed 4|--frames 80|"
+           "halden-restarts|--app halden --restart-every 150|--frames 400|")
     if [ ${#left[@]} -gt 0 ]; then
         specs+=("halden-left|--app halden ${left[*]} --unicast|--frames 60 --unicast|"
                 "ostra-toes-left|--app ostra --toes ${left[*]}|--frames 60 --every 3|")

@@ -49,19 +49,29 @@ def distance(a, b):
     return math.sqrt(sum((p - q) ** 2 for p, q in zip(a, b)))
 
 
-# The frames record.py kept: every n-th distinct frame, up to --frames.
-frames, last = [], None
+# The frames record.py kept, and their times: every n-th frame with a number not seen before
+# in its count, up to --frames, at its number's time from the first. When the server counts
+# again (the numbers drop by more than 100) the take goes on one key step after its latest key.
+frames, steps, seen, latest, base, first, arrived = [], [], set(), None, 0, None, 0
 for f in received:
-    if f.number != last:
+    if latest is not None and f.number < latest - 100:
+        base, first, seen, latest = max(steps) + options.every, f.number, set(), None
+    if first is None:
+        first = f.number
+    if f.number in seen:
+        continue
+    seen.add(f.number)
+    latest = f.number if latest is None else max(latest, f.number)
+    if arrived % options.every == 0 and len(frames) < options.frames:
         frames.append(f)
-        last = f.number
-frames = frames[::options.every][:options.frames]
+        steps.append(base + f.number - first)
+    arrived += 1
 scene = bpy.context.scene
 fps = scene.render.fps / scene.render.fps_base
 start = 1  # the scene's current frame when the recording began (a new scene's is 1)
 failures, checked = [], 0
-for frame in frames:
-    t = start + (frame.number - frames[0].number) * fps / STREAM_RATE
+for frame, step in zip(frames, steps):
+    t = start + step * fps / STREAM_RATE
     whole = math.floor(t)
     scene.frame_set(whole, subframe=t - whole)
     depsgraph = bpy.context.evaluated_depsgraph_get()
@@ -96,8 +106,9 @@ for frame in frames:
         if d > TOLERANCE:
             failures.append(f"frame {frame.number} {name} {d * 1000:.2f} mm off")
 
+restarted = sum(1 for a, b in zip(received, received[1:]) if b.number < a.number - 100)
 # The scene covers the take.
-end_needed = start + (frames[-1].number - frames[0].number) * fps / STREAM_RATE
+end_needed = start + max(steps) * fps / STREAM_RATE
 if scene.frame_end < math.ceil(end_needed) - 1e-9:
     failures.append(f"the scene ends at {scene.frame_end}, before the take's {end_needed:g}")
 keyed = {len(c.keyframe_points) for o in bpy.data.objects if o.animation_data
@@ -139,8 +150,8 @@ if render_to and not failures:
     Path(render_to).parent.mkdir(parents=True, exist_ok=True)
     bpy.ops.render.render(write_still=True)
 
-print(f"check_record: {kind}, {len(frames)} frames, {checked} places checked, "
-      f"{len(failures)} off")
+print(f"check_record: {kind}, {len(frames)} frames ({restarted} restarts), {checked} places "
+      f"checked, {len(failures)} off")
 for line in failures[:20]:
     print("  " + line)
 sys.exit(1 if failures or not frames or checked == 0 else 0)
