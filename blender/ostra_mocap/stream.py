@@ -38,7 +38,8 @@ def connect(settings, server_kind="auto", wait=1.0):
     try:
         pallux = _find_package()
     except ImportError as failure:
-        raise ConnectError(f"The OstraMoCap module was not found: {failure}") from None
+        raise ConnectError(f"The pallux package was not found ({failure}): install the "
+                           "add-on from its zip, which carries it.") from None
     try:
         client = pallux.connect(wait=wait, **settings)
     except pallux.LibraryNotFoundError as failure:
