@@ -72,7 +72,7 @@ def look():
     if taken_last and applied != taken_last[0]:
         failures.append(f"shows frame {applied}, the timer took up to {taken_last[0]}")
     waiting = session.connection.client.received - len(drained)
-    if waiting > 10:
+    if waiting > 20:  # a fifth of a second at 100 a second: the timer ticks 30 times a second
         failures.append(f"{waiting} frames wait behind the pose of frame {applied}")
     frame = drained[applied]
     figure = session.figures[0]
