@@ -160,6 +160,28 @@ TEST(TakeExportTest, PaceComesFromArrivalTimesOverRisingFrameNumbers) {
     EXPECT_NEAR(period, 2 * FramePeriod(m), 1e-6);
 }
 
+TEST(TakeExportTest, CsvTimeGoesOnAfterTheServerCountsAgain) {
+    TakeMotion m = TwoSegments();
+    // 300 and on, then from 0 after a restart, with a frame 2 numbers late (kept in its place).
+    // They arrive 100 a second, the late one just after its successor.
+    const int32_t numbers[] = {300, 301, 303, 302, 0, 1, 2};
+    const uint64_t micros[] = {0, 10000, 30000, 30500, 40000, 50000, 60000};
+    for (int i = 0; i < 7; ++i)
+        m.frames.push_back(FrameOf(numbers[i], micros[i], {}, {}));
+    std::string text, error;
+    ASSERT_TRUE(ExportCsv(m, {}, text, error)) << error;
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> times;
+    while (std::getline(in, line))
+        times.push_back(line.substr(0, line.find(',', line.find(',') + 1)));
+    const std::vector<std::string> want = {"300,0.000000", "301,0.010000", "303,0.030000",
+                                           "302,0.020000", "0,0.040000",   "1,0.050000",
+                                           "2,0.060000"};
+    EXPECT_EQ(times, want);
+}
+
 TEST(TakeExportTest, NamesThatWouldBreakTheFileAreWrittenSafely) {
     TakeMotion m = TwoSegments();
     m.skeletons[0].segments[0].name = "";

@@ -1,5 +1,6 @@
 #include "tools/pallux-take/TakeExport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +11,8 @@ namespace {
 
 constexpr double kDegrees = 180.0 / 3.14159265358979323846;
 constexpr double kCentimetresPerMetre = 100.0;
+// Frame numbers that drop by more than this start a new count: the server restarted.
+constexpr int32_t kRestartDrop = 100;
 
 #if defined(__GNUC__)
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -388,7 +391,11 @@ bool ExportCsv(const TakeMotion& m, const ExportChoice& c, std::string& text, st
     }
     const std::vector<const MotionFrame*> frames = EveryNth(all, c.every);
     const double period = FramePeriod(m);
-    const int32_t first = frames.front()->number;
+    // Stream time in frame numbers from the first row. When the server counts again (the
+    // numbers drop by more than kRestartDrop) the time goes on one step after the latest row.
+    double origin = -static_cast<double>(frames.front()->number);
+    double latestStep = 0;
+    int32_t latestNumber = frames.front()->number;
     auto cells = [&](const Pose* p) {
         if (p == nullptr) {
             return std::string(",,,,,,,");
@@ -397,8 +404,14 @@ bool ExportCsv(const TakeMotion& m, const ExportChoice& c, std::string& text, st
                       p->qw);
     };
     for (const MotionFrame* f : frames) {
-        std::string line =
-            Format("%d,%.6f", f->number, (static_cast<double>(f->number) - first) * period);
+        if (f->number < latestNumber - kRestartDrop) {
+            origin = latestStep + c.every - f->number;
+            latestNumber = f->number;
+        }
+        latestNumber = std::max(latestNumber, f->number);
+        const double step = origin + f->number;
+        latestStep = std::max(latestStep, step);
+        std::string line = Format("%d,%.6f", f->number, step * period);
         for (const SkeletonModel* sk : skeletons) {
             const PoseSet* set = FindSet(*f, sk->id);
             for (const SegmentModel& s : sk->segments) {
