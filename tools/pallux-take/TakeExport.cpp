@@ -292,7 +292,8 @@ double FramePeriod(const TakeMotion& motion) {
     return numbers > 0 && micros > 0 ? micros / numbers / 1e6 : 0.01;
 }
 
-bool ExportBvh(const TakeMotion& m, const ExportChoice& c, std::string& text, std::string& error) {
+bool ExportBvh(const TakeMotion& m, const ExportChoice& c, const TextSink& out,
+               std::string& error) {
     Plan plan;
     const SkeletonModel* sk = nullptr;
     std::vector<Joint> joints;
@@ -323,11 +324,12 @@ bool ExportBvh(const TakeMotion& m, const ExportChoice& c, std::string& text, st
     }
     plan.period = FramePeriod(m);
 
-    text = "HIERARCHY\n";
+    std::string text = "HIERARCHY\n";
     WriteJoint(joints, 0, plan.scale, 0, text);
     text += "MOTION\n";
     text += Format("Frames: %llu\nFrame Time: %.7f\n",
                    static_cast<unsigned long long>(plan.frames.size()), plan.period * c.every);
+    out(text);
     std::vector<Q> world(joints.size());
     for (const MotionFrame* f : plan.frames) {
         const PoseSet& set = *FindSet(*f, sk->id);
@@ -348,12 +350,13 @@ bool ExportBvh(const TakeMotion& m, const ExportChoice& c, std::string& text, st
             line += Format("%.6f %.6f %.6f ", z, x, y);
         }
         line.back() = '\n';
-        text += line;
+        out(line);
     }
     return true;
 }
 
-bool ExportCsv(const TakeMotion& m, const ExportChoice& c, std::string& text, std::string& error) {
+bool ExportCsv(const TakeMotion& m, const ExportChoice& c, const TextSink& out,
+               std::string& error) {
     std::vector<const SkeletonModel*> skeletons;
     if (!c.skeleton.empty()) {
         const SkeletonModel* sk = nullptr;
@@ -367,7 +370,7 @@ bool ExportCsv(const TakeMotion& m, const ExportChoice& c, std::string& text, st
         }
     }
     static const char* const kFields[] = {"x", "y", "z", "qx", "qy", "qz", "qw"};
-    text = "frame,time";
+    std::string text = "frame,time";
     for (const SkeletonModel* sk : skeletons) {
         for (const SegmentModel& s : sk->segments) {
             for (const char* field : kFields) {
@@ -384,6 +387,7 @@ bool ExportCsv(const TakeMotion& m, const ExportChoice& c, std::string& text, st
         }
     }
     text += "\n";
+    out(text);
 
     std::vector<const MotionFrame*> all;
     for (const MotionFrame& f : m.frames) {
@@ -423,9 +427,21 @@ bool ExportCsv(const TakeMotion& m, const ExportChoice& c, std::string& text, st
                 line += cells(FindPose(f->bodies, b.id));
             }
         }
-        text += line + "\n";
+        out(line + "\n");
     }
     return true;
+}
+
+bool ExportBvh(const TakeMotion& m, const ExportChoice& c, std::string& text, std::string& error) {
+    text.clear();
+    return ExportBvh(
+        m, c, [&](const std::string& part) { text += part; }, error);
+}
+
+bool ExportCsv(const TakeMotion& m, const ExportChoice& c, std::string& text, std::string& error) {
+    text.clear();
+    return ExportCsv(
+        m, c, [&](const std::string& part) { text += part; }, error);
 }
 
 }  // namespace ostra::take

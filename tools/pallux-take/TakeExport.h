@@ -6,6 +6,7 @@
 // take's measured rotation sense and written as Z, X, Y Euler angles in degrees.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "tools/pallux-take/TakeMotion.h"
@@ -19,8 +20,17 @@ struct ExportChoice {
     Sense sense = Sense::Unknown;        // Unknown: the take's measured sense
 };
 
-// The text of the file; false with one line in `error` when the take cannot be written so
-// (no such skeleton, a hierarchy without one root, units or sense that cannot be told).
+// Receives the file's text in pieces, in order.
+using TextSink = std::function<void(const std::string&)>;
+
+// Writes the file to `out`; false with one line in `error`, before anything is written, when
+// the take cannot be written so (no such skeleton, a hierarchy without one root, units or
+// sense that cannot be told).
+bool ExportBvh(const TakeMotion& motion, const ExportChoice& choice, const TextSink& out,
+               std::string& error);
+bool ExportCsv(const TakeMotion& motion, const ExportChoice& choice, const TextSink& out,
+               std::string& error);
+// The same into a string.
 bool ExportBvh(const TakeMotion& motion, const ExportChoice& choice, std::string& text,
                std::string& error);
 bool ExportCsv(const TakeMotion& motion, const ExportChoice& choice, std::string& text,

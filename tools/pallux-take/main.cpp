@@ -26,17 +26,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pallux-take: %s\n", error.c_str());
         return 2;
     }
-    std::string text;
-    const bool made = options.format == ExportFormat::Bvh
-                          ? ExportBvh(motion, options.choice, text, error)
-                          : ExportCsv(motion, options.choice, text, error);
-    if (!made) {
-        std::fprintf(stderr, "pallux-take: %s: %s\n", options.take.c_str(), error.c_str());
-        return 2;
-    }
-    if (!WriteWhole(options.out, text, error)) {
+    bool refused = false;  // the take, not the file: exit status 2
+    const bool written = WriteWhole(
+        options.out,
+        [&](const TextSink& out) {
+            const bool made = options.format == ExportFormat::Bvh
+                                  ? ExportBvh(motion, options.choice, out, error)
+                                  : ExportCsv(motion, options.choice, out, error);
+            if (!made) {
+                refused = true;
+                error = options.take + ": " + error;
+            }
+            return made;
+        },
+        error);
+    if (!written) {
         std::fprintf(stderr, "pallux-take: %s\n", error.c_str());
-        return 1;
+        return refused ? 2 : 1;
     }
     if (motion.undecodable > 0) {
         std::fprintf(stderr, "pallux-take: %lld frame datagrams of the take could not be read\n",
