@@ -70,8 +70,19 @@ def record(args, on_frame=None):
                                           "stopped before the recording was full.")
             else:
                 time.sleep(0.005)
-        count, first, end = session.stop_recording(
-            args.stream_rate, lambda share: print(f"keying {100 * share:.0f}%", flush=True))
+        waited = time.monotonic()
+        while True:
+            try:
+                count, first, end = session.stop_recording(
+                    args.stream_rate,
+                    lambda share: print(f"keying {100 * share:.0f}%", flush=True))
+                break
+            except stream.SenseUnknown:
+                # Measured anew after a restart of the server, say: the stream goes on.
+                if time.monotonic() - waited > args.timeout:
+                    raise
+                session.tick()
+                time.sleep(0.01)
         print(f"record.py: {count} frames keyed, scene frames {first:g} to {end:g}",
               flush=True)
     except BaseException:

@@ -21,6 +21,7 @@ class Session:
         self.sense_choice = sense  # "measured", "right-hand" or "left-hand"
         self.recording = None
         self.applied = None  # number of the frame the figures show
+        self._shown = None  # that frame
         self.received = 0
 
     # --- live ---
@@ -49,6 +50,7 @@ class Session:
         recorder.pose_frame(frame, self.figures, self.props, self.connection.scale,
                             self.sense or "right-hand")
         self.applied = frame.number
+        self._shown = frame
 
     # --- recording ---
 
@@ -66,12 +68,14 @@ class Session:
         take.stopped = True
         sense = self.sense
         if sense is None:  # the take is kept: it is keyed once the sense is known
-            raise stream.ConnectError(
+            raise stream.SenseUnknown(
                 "The stream's rotation sense is not known yet (a figure standing still "
                 "does not show it): nothing was keyed yet. Let the performer move.")
         self.recording = None
         span = recorder.key_frames(take, self.figures, self.props, self.connection.scale,
                                    sense, stream_rate, progress=progress)
+        if self._shown is not None:  # the keys just made took the pose: the live one again
+            self.pose(self._shown)
         return len(take.kept), span[0], span[1]
 
     def close(self):

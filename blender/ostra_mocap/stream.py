@@ -32,6 +32,10 @@ class ConnectError(Exception):
     """What the user is told when connecting fails: one sentence."""
 
 
+class SenseUnknown(ConnectError):
+    """The stream has not shown its rotation sense yet: keys wait for it."""
+
+
 def connect(settings, server_kind="auto", wait=1.0):
     """A Connection for the settings of pallux-listen (server, local, command_port,
     data_port, multicast_address, unicast). Raises ConnectError with the reason."""

@@ -14,12 +14,13 @@ case=$1 sim=$2 listen=$3 module=$4 blender=$5 extra=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../net/sim_ports.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/blender-test.XXXXXX")
-trap 'stop_sim; rm -rf "$work"' EXIT
+trap 'stop_all_sims; rm -rf "$work"' EXIT
 export OSTRAMOCAP_LIBRARY=$module
 # The rotation sense is measured from the stream; BLENDER_TEST_SENSE names it instead. A module
 # that does not measure it yet is told the simulator's own (right-hand), and said so.
 sense=${BLENDER_TEST_SENSE:-measured}
-if [ "$sense" = measured ] && ! nm -D "$module" 2>/dev/null | grep -q PalluxClient_GetRotationSense; then
+symbols=$(nm -D "$module" 2>/dev/null || true)
+if [ "$sense" = measured ] && [[ "$symbols" != *PalluxClient_GetRotationSense* ]]; then
     echo "note: this module does not measure the rotation sense; the tests name it right-hand"
     sense=right-hand
 fi
@@ -47,7 +48,8 @@ record)
         extra_args=()
         [ -n "$render" ] && extra_args=(--render "$extra/blender-walk.png")
         # shellcheck disable=SC2086
-        b --python "$here/check_record.py" -- --command-port "$cp" --data-port "$dp" $recflags \
+        b --python "$here/check_record.py" -- --command-port "$cp" --data-port "$dp" \
+            --multicast-address "$sim_group" $recflags \
             --rotation-sense "$sense" --out "$work/$name.blend" "${extra_args[@]}" \
             > "$work/$name.log" 2>&1 || { failed=1; echo "FAIL: $name"; tail -20 "$work/$name.log"; }
         grep -A20 '^check_record' "$work/$name.log" || true
@@ -59,7 +61,7 @@ preview)
         # shellcheck disable=SC2086
         start_sim "$work/sim.log" "$sim" --duration 40 $simflags
         CHECK_SENSE=$sense timeout 120 xvfb-run -a "$blender" --factory-startup \
-            --python "$here/check_preview.py" -- "$cp" "$dp" > "$work/preview.log" 2>&1 ||
+            --python "$here/check_preview.py" -- "$cp" "$dp" "$sim_group" > "$work/preview.log" 2>&1 ||
             { failed=1; echo "FAIL: preview with $simflags"; tail -20 "$work/preview.log"; }
         grep -A20 '^check_preview' "$work/preview.log" || true
         stop_sim
@@ -96,7 +98,8 @@ install)
     mkdir -p "$work/user"
     (cd "$work" && env -u OSTRAMOCAP_LIBRARY BLENDER_USER_SCRIPTS="$work/user" \
         "$blender" -b --factory-startup --python-exit-code 1 \
-        --python "$here/check_install.py" -- "$extra" "$cp" "$dp") > "$work/install.log" 2>&1 ||
+        --python "$here/check_install.py" -- "$extra" "$cp" "$dp" "$sim_group") \
+        > "$work/install.log" 2>&1 ||
         { failed=1; tail -20 "$work/install.log"; }
     grep '^check_install\|^  ' "$work/install.log" || true
     ;;

@@ -2,7 +2,7 @@
 OSTRAMOCAP_LIBRARY: installs the add-on zip as the add-on preferences do, enables it, and
 connects through its panel to a simulator: the zip alone carries the package and the module.
 
-    blender -b --factory-startup --python check_install.py -- ZIP COMMAND_PORT DATA_PORT
+    blender -b --factory-startup --python check_install.py -- ZIP COMMAND_PORT DATA_PORT GROUP
 """
 
 import os
@@ -12,7 +12,7 @@ from pathlib import Path
 
 import bpy
 
-zip_path, command_port, data_port = sys.argv[sys.argv.index("--") + 1:][:3]
+zip_path, command_port, data_port, group = sys.argv[sys.argv.index("--") + 1:][:4]
 faults = []
 if os.environ.get("OSTRAMOCAP_LIBRARY"):
     faults.append("OSTRAMOCAP_LIBRARY is set: the check would not show what the zip carries")
@@ -26,6 +26,7 @@ if not str(home).startswith(os.environ["BLENDER_USER_SCRIPTS"]):
     faults.append(f"the add-on was loaded from {home}, not from the installed copy")
 s = bpy.context.scene.pallux
 s.command_port, s.data_port = int(command_port), int(data_port)
+s.multicast_address = group
 bpy.ops.pallux.connect()
 session = panel.current()
 if session is None:

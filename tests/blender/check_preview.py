@@ -1,6 +1,6 @@
 """Run inside Blender with a window (under Xvfb): the add-on's live preview follows the stream.
 
-    blender --factory-startup --python check_preview.py -- COMMAND_PORT DATA_PORT
+    blender --factory-startup --python check_preview.py -- COMMAND_PORT DATA_PORT GROUP
 
 Registers the add-on, connects through its operator and watches its timer for a few seconds.
 Each look: the figure shows the newest frame its timer took (never an older one of a
@@ -22,10 +22,11 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "blender"))
 import ostra_mocap  # noqa: E402
 from ostra_mocap import panel  # noqa: E402
 
-command_port, data_port = (int(v) for v in sys.argv[sys.argv.index("--") + 1:][:2])
+command_port, data_port, group = sys.argv[sys.argv.index("--") + 1:][:3]
 ostra_mocap.register()
 settings = bpy.context.scene.pallux
-settings.command_port, settings.data_port = command_port, data_port
+settings.command_port, settings.data_port = int(command_port), int(data_port)
+settings.multicast_address = group
 settings.rotation_sense = os.environ.get("CHECK_SENSE", "measured")
 settings.refresh = 30
 failures, looks, turned = [], [], [0]

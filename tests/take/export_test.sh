@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../net/sim_ports.sh"
 read -r -a run <<< "${OSTRA_EMULATOR:-}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/take-export.XXXXXX")
-trap 'stop_sim; rm -rf "$work"' EXIT
+trap 'stop_all_sims; rm -rf "$work"' EXIT
 # The rotation sense is measured from each take; TAKE_EXPORT_SENSE names it instead.
 sense=(${TAKE_EXPORT_SENSE:+--rotation-sense "$TAKE_EXPORT_SENSE"})
 failed=0
@@ -22,7 +22,8 @@ record() {  # record NAME SIM_FLAGS...: NAME.plxtake of 150 frames
     start_sim "$work/$name-sim.log" "$sim" --frames 400 --delay 1 --seed 3 "$@"
     local unicast=()
     [[ " $* " == *" --unicast "* ]] && unicast=(--unicast)
-    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" "${unicast[@]}" --frames 150 \
+    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --multicast-address "$sim_group" \
+        "${unicast[@]}" --frames 150 \
         --record "$work/$name.plxtake" > "$work/$name-listen.log" 2>&1 ||
         { cat "$work/$name-listen.log"; exit 1; }
     stop_sim
