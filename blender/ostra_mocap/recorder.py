@@ -91,6 +91,9 @@ def key_frames(recording, figures, props, scale, sense, stream_rate=100.0, start
     lo, hi = min(times), max(times)
     scene.frame_start = min(scene.frame_start, math.floor(lo))
     scene.frame_end = max(scene.frame_end, math.ceil(hi))
+    # The new keys take their figures now, not at some later redraw (over a live pose set
+    # meanwhile).
+    bpy.context.view_layer.update()
     return lo, hi
 
 

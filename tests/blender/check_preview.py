@@ -114,7 +114,9 @@ def look():
         stall["recording"] = True
         settings.frames, settings.every = 30, 2
         bpy.ops.pallux.record()
-    if "recording" in stall and not settings.recording:
+    if "recording" in stall and not settings.recording and "keyed" not in stall:
+        stall["keyed"] = now  # the preview goes on over the keys: a second more of looks
+    if "keyed" in stall and now - stall["keyed"] > 1.0:
         action = figure.object.animation_data.action if figure.object.animation_data else None
         keys = {len(c.keyframe_points) for c in action.fcurves} if action else set()
         if keys != {30}:
