@@ -1,9 +1,10 @@
 """make_zip.py --module FILE --out ZIP: the add-on as Blender's add-on preferences install it,
 carrying the pallux package and the OstraMoCap module, so that it needs nothing else:
 
-    ostra_mocap/...                 the add-on
-    ostra_mocap/vendor/pallux/...   the package
-    ostra_mocap/vendor/<module>     the module for the platform the zip is made for
+    ostra_mocap/...                        the add-on
+    ostra_mocap/vendor/pallux/...          the package
+    ostra_mocap/vendor/pallux/<module>     the module for the platform the zip is made for,
+                                           where the package looks for it first
 """
 
 import argparse
@@ -33,7 +34,7 @@ def main():
             z.write(f, "ostra_mocap/" + f.relative_to(addon).as_posix())
         for f in files(package):
             z.write(f, "ostra_mocap/vendor/pallux/" + f.relative_to(package).as_posix())
-        z.write(module, "ostra_mocap/vendor/" + module.name)
+        z.write(module, "ostra_mocap/vendor/pallux/" + module.name)
     part.replace(out)
     print(f"make_zip.py: {out}")
 

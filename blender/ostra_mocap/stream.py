@@ -1,8 +1,6 @@
 """The connection to a capture server through the pallux package: the few calls the add-on
 needs, kept here so that the rest of the add-on does not depend on the package's details."""
 
-import ctypes
-import os
 import sys
 from pathlib import Path
 
@@ -12,17 +10,12 @@ _HERE = Path(__file__).resolve().parent
 
 
 def _find_package():
-    """The pallux package: the copy inside the installed add-on, else one on the path, else
-    the source tree's (python/ beside blender/)."""
+    """The pallux package: the copy inside the installed add-on (with the module in its own
+    folder, where the package looks first after OSTRAMOCAP_LIBRARY), else one on the path,
+    else the source tree's (python/ beside blender/)."""
     for place in (_HERE / "vendor", _HERE.parent.parent / "python"):
         if (place / "pallux" / "__init__.py").is_file() and str(place) not in sys.path:
             sys.path.insert(0, str(place))
-            break
-    # The module carried inside the installed add-on, unless the user named another.
-    for name in ("libOstraMoCap.so", "OstraMoCap.dlu", "libOstraMoCap.dylib"):
-        carried = _HERE / "vendor" / name
-        if carried.is_file():
-            os.environ.setdefault("OSTRAMOCAP_LIBRARY", str(carried))
             break
     import pallux  # noqa: E402 (the path is set just above)
     return pallux
@@ -91,9 +84,6 @@ class Connection:
 
     def drain(self):
         """Every frame waiting, oldest first (none waits afterwards)."""
-        latest = getattr(self.client, "drain", None)
-        if latest is not None:
-            return latest()
         frames = []
         while True:
             try:
@@ -101,40 +91,10 @@ class Connection:
             except self.pallux.FrameTimeout:
                 return frames
 
-    def wait_frame(self, timeout):
-        """The next frame, or None when none comes within timeout seconds."""
-        try:
-            return self.client.get_frame(timeout=timeout)
-        except (self.pallux.FrameTimeout, self.pallux.ClientClosed):
-            return None
-
     @property
     def rotation_sense(self):
         """"right-hand", "left-hand", or None while the stream has not shown it."""
-        sense = getattr(self.client, "rotation_sense", None)
-        if sense is not None or hasattr(type(self.client), "rotation_sense"):
-            return sense
-        return _sense_from_module(self.pallux, self.client)
+        return self.client.rotation_sense
 
     def close(self):
         self.client.close()
-
-
-class _SenseReport(ctypes.Structure):
-    _fields_ = [("sense", ctypes.c_int), ("framesUsed", ctypes.c_int),
-                ("residualRightMm", ctypes.c_double), ("residualLeftMm", ctypes.c_double)]
-
-
-def _sense_from_module(pallux, client):
-    """The module's measurement, for a package that does not yet ask for it."""
-    lib = pallux._library.load()
-    function = getattr(lib, "PalluxClient_GetRotationSense", None)
-    handle = getattr(client, "_handle", None)
-    if function is None or not handle:
-        return None
-    function.restype = ctypes.c_int
-    function.argtypes = [ctypes.c_void_p, ctypes.POINTER(_SenseReport)]
-    report = _SenseReport()
-    if function(handle, ctypes.byref(report)) != 0:
-        return None
-    return {1: "right-hand", 2: "left-hand"}.get(report.sense)

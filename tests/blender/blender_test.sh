@@ -16,14 +16,8 @@ source "$here/../net/sim_ports.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/blender-test.XXXXXX")
 trap 'stop_all_sims; rm -rf "$work"' EXIT
 export OSTRAMOCAP_LIBRARY=$module
-# The rotation sense is measured from the stream; BLENDER_TEST_SENSE names it instead. A module
-# that does not measure it yet is told the simulator's own (right-hand), and said so.
+# The rotation sense is measured from the stream; BLENDER_TEST_SENSE names it instead.
 sense=${BLENDER_TEST_SENSE:-measured}
-symbols=$(nm -D "$module" 2>/dev/null || true)
-if [ "$sense" = measured ] && [[ "$symbols" != *PalluxClient_GetRotationSense* ]]; then
-    echo "note: this module does not measure the rotation sense; the tests name it right-hand"
-    sense=right-hand
-fi
 failed=0
 b() { "$blender" -b --factory-startup --python-exit-code 1 "$@"; }
 
