@@ -131,6 +131,10 @@ class Client:
                 raise PalluxError(f"no answer from the server at {s['server']}:"
                                   f"{s['command_port']} within {wait} s")
             time.sleep(0.01)
+        # The rotation sense's residuals in millimetres, once the server's units are known.
+        convention = self.convention
+        if convention is not None and self._lib.PalluxClient_SetLengthUnit is not None:
+            self._lib.PalluxClient_SetLengthUnit(self._handle, convention.metres_per_unit * 1000)
         return self
 
     @property
