@@ -94,9 +94,10 @@ class Shell:
         env["HOME"] = str(self.home)
         self.env = env
 
-    def command(self, script):
-        wrapped = (f"set -e\nsource {self.exports}\ncd {self.clone}\n{script}\n"
-                   f"export -p > {self.exports}\n")
+    def command(self, script, keep=True):
+        # What a background recipe exports is not kept: it ends after the recipes beside it.
+        wrapped = (f"set -e\nsource {self.exports}\ncd {self.clone}\n{script}\n" +
+                   (f"export -p > {self.exports}\n" if keep else ""))
         return ["ip", "netns", "exec", self.namespace, "bash", "-c", wrapped]
 
     def run(self, script, timeout=300):
@@ -108,7 +109,7 @@ class Shell:
 
     def start(self, script):
         """A recipe that serves until it is stopped: runs in the background."""
-        return subprocess.Popen(self.command(script), stdout=subprocess.PIPE,
+        return subprocess.Popen(self.command(script, keep=False), stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, env=self.env,
                                 stdin=subprocess.DEVNULL, start_new_session=True)
 
