@@ -155,6 +155,7 @@ def test_the_programs_are_built_where_the_readme_says_and_tell_their_flags(shell
     out = shell.run(recipe("build/tools/pallux-sim/pallux-sim --help"), timeout=1200)
     assert "usage: pallux-sim" in out and "usage: pallux-listen" in out, out[-3000:]
     assert re.search(r"^  snapshot FILE.png", out, re.M), out[-3000:]  # ostra-host --commands
+    assert re.search(r"^  IDC_CONNECT 1016$", out, re.M), out[-3000:]  # and the control ids
     for program in ("tools/pallux-sim/pallux-sim", "tools/pallux-listen/pallux-listen",
                     "ostra-host", "libOstraMoCap.so"):
         assert (shell.clone / "build" / program).is_file(), program
