@@ -62,7 +62,7 @@ stream() {
     [ "$mode" = 1 ] && unicast=(--unicast)
     start_sim "$work/sim-$((++runs)).log" "$sim" --duration 20 --rate 200 --quiet --app "$app" \
         "${unicast[@]}"
-    "${run[@]}" "$program" "$mode" "$cp" "$dp"
+    "${run[@]}" "$program" "$mode" "$cp" "$dp" "$sim_group"
     stop_sim
 }
 

@@ -246,7 +246,26 @@ TEST(ListenFormat, ModelsAndTimeout) {
     EXPECT_EQ(held[1],
               "  frames: 12 arrived, none delivered: the server has not answered the ping, so "
               "its protocol version is unknown");
-    EXPECT_NE(ListenFormat(true).Timeout(r)[0].find("\"framesHeld\":12}}"), std::string::npos);
+    EXPECT_NE(ListenFormat(true).Timeout(r)[0].find(
+                  "\"framesHeld\":12,\"serverMode\":null,\"interrupted\":false}}"),
+              std::string::npos);
+
+    // Ctrl-C before the time-out says so; the mode the server was heard in names the flag.
+    r.framesHeld = 0;
+    r.interrupted = true;
+    r.seconds = 1.25;
+    r.pingReply = true;
+    r.serverMode = "unicast";
+    const auto hinted = ListenFormat(false).Timeout(r);
+    ASSERT_EQ(hinted.size(), 5u);
+    EXPECT_EQ(hinted[0], "pallux-listen: interrupted after 1.25 s: no frame arrived.");
+    EXPECT_EQ(hinted[4],
+              "  the server streams by unicast (frames came when asked that way): add --unicast");
+    r.serverMode = "multicast";
+    EXPECT_NE(ListenFormat(false).Timeout(r)[4].find("leave out --unicast"), std::string::npos);
+    EXPECT_NE(ListenFormat(true).Timeout(r)[0].find(
+                  "\"serverMode\":\"multicast\",\"interrupted\":true}}"),
+              std::string::npos);
 }
 
 // The rotation sense: a sentence in text, and in JSON the sense's name or null with the

@@ -514,6 +514,15 @@ std::pair<int, int> PngSize(const std::string& file) {
     return {big(16), big(20)};
 }
 
+TEST_F(PanelScripts, SnapshotIntoAFolderThatIsNotThereNamesTheFolder) {
+    std::string into = ::testing::TempDir() + "ostra-no-such-folder/panel.png";
+    std::replace(into.begin(), into.end(), '\\', '/');
+    EXPECT_FALSE(Run("open\nsnapshot " + into + "\n"));
+    const std::string folder = into.substr(0, into.rfind('/'));
+    EXPECT_EQ(err.str(), "ostra-host: test.osh:2: cannot write " + into + ": the folder " + folder +
+                             " does not exist\n");
+}
+
 TEST_F(PanelScripts, SnapshotTakesThePanelAsTheTemplateLaysItOut) {
     EXPECT_FALSE(Run("snapshot x.png\n"));
     EXPECT_EQ(err.str(), "ostra-host: test.osh:1: the panel is not open\n");

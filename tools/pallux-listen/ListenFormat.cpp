@@ -162,9 +162,12 @@ std::string ListenFormat::Take(const std::string& file,
         return "{\"take\":{\"file\":" + JsonString(file) +
                Format(
                    ",\"datagrams\":%llu,\"modelDefinitions\":%llu,\"identities\":%llu,"
-                   "\"lost\":%llu}}",
-                   n(c.datagrams), n(c.models), n(c.identities), n(c.lost));
+                   "\"lost\":%llu,\"removed\":%s}}",
+                   n(c.datagrams), n(c.models), n(c.identities), n(c.lost),
+                   c.datagrams == 0 ? "true" : "false");
     }
+    if (c.datagrams == 0)
+        return "take: no stream datagram arrived, so " + file + " was removed";
     std::string line = Format("take: %llu datagrams, %llu model definitions, %llu identities",
                               n(c.datagrams), n(c.models), n(c.identities));
     if (c.lost > 0)
@@ -305,18 +308,35 @@ std::vector<std::string> ListenFormat::Timeout(const TimeoutReport& r) const {
             (r.modelDefinitions < 0 ? "null" : Format("%d", r.modelDefinitions)) +
             ",\"interface\":" + JsonString(r.interfaceUsed) +
             ",\"group\":" + (r.group.empty() ? "null" : JsonString(r.group)) +
-            Format(",\"framesHeld\":%lld", r.framesHeld) + "}}"};
+            Format(",\"framesHeld\":%lld", r.framesHeld) +
+            ",\"serverMode\":" + (r.serverMode.empty() ? "null" : JsonString(r.serverMode)) +
+            ",\"interrupted\":" + (r.interrupted ? "true" : "false") + "}}"};
     }
+    // "no frame arrived within 10 s.", or "interrupted after 1.5 s: no frame arrived."
+    const auto first = [&r](const char* what) {
+        return r.interrupted ? Format("pallux-listen: interrupted after %.3g s: no frame %s.",
+                                      r.seconds, what)
+                             : Format("pallux-listen: no frame %s within %g s.", what, r.seconds);
+    };
     if (r.framesHeld > 0) {
         // Frames came, but the client decodes none until the server has told its version.
-        return {Format("pallux-listen: no frame delivered within %g s.", r.seconds),
+        return {first("delivered"),
                 Format("  frames: %lld arrived, none delivered: the server has not answered the "
                        "ping, so its protocol version is unknown",
                        r.framesHeld),
                 "  ping reply: " + ping, "  model definitions: " + models, "  stream: " + stream};
     }
-    return {Format("pallux-listen: no frame arrived within %g s.", r.seconds),
-            "  ping reply: " + ping, "  model definitions: " + models, "  stream: " + stream};
+    std::vector<std::string> lines = {first("arrived"), "  ping reply: " + ping,
+                                      "  model definitions: " + models, "  stream: " + stream};
+    if (r.serverMode == "unicast")
+        lines.push_back(
+            "  the server streams by unicast (frames came when asked that way): "
+            "add --unicast");
+    else if (r.serverMode == "multicast")
+        lines.push_back(
+            "  the server streams by multicast (frames came when asked that way): "
+            "leave out --unicast");
+    return lines;
 }
 
 }  // namespace ostra::listen

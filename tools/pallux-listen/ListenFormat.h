@@ -22,6 +22,10 @@ struct TimeoutReport {
     std::string interfaceUsed;   // the local address the client chose
     std::string serverEndpoint;  // "127.0.0.1:1510"
     long long framesHeld;        // frames that arrived but waited for a ping reply in vain
+    // Set when the listener, hearing nothing, tried the other mode and frames came that way:
+    // "unicast" or "multicast".
+    std::string serverMode = "";
+    bool interrupted = false;  // ended by Ctrl-C before the time-out
 };
 
 // One --stats line: the counts so far, and the stream over the last interval.
@@ -55,7 +59,7 @@ public:
     // in the stats and the summary).
     std::string BufferAdvice(const SocketHealth& health) const;
     std::vector<std::string> Timeout(const TimeoutReport& report) const;
-    // What --record wrote.
+    // What --record wrote; a take without a stream datagram has been removed.
     std::string Take(const std::string& file, const ostra::take::RecorderCounts& counts) const;
 
 private:
