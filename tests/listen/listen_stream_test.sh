@@ -39,15 +39,15 @@ PY
 done
 
 # The rotation sense: a left-hand Halden server (metres) named in the JSON summary with its
-# residuals, a right-hand Ostra server in a text line, and props alone not known (null).
-start_sim --app halden --rotation-sense left-hand
+# residuals, props alone not known (null), and a right-hand Ostra server in a text line.
+start_stream --app halden --rotation-sense left-hand
 "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --frames 100 --json --verbosity 0 \
-    --length-unit m > "$work/sense.jsonl"
-kill "${pids[-1]}" 2>/dev/null || true
-start_sim --app ostra --skeletons 0
+    --multicast-address "$sim_group" --length-unit m > "$work/sense.jsonl"
+stop_sim
+start_stream --app ostra --skeletons 0
 "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --frames 100 --json --verbosity 0 \
-    > "$work/props.jsonl"
-kill "${pids[-1]}" 2>/dev/null || true
+    --multicast-address "$sim_group" > "$work/props.jsonl"
+stop_sim
 python3 - "$work/sense.jsonl" "$work/props.jsonl" <<'PY'
 import json, sys
 summary = [json.loads(l) for l in open(sys.argv[1])][-1]["summary"]
@@ -57,11 +57,12 @@ assert summary["residualLeftMm"] < 1.0 and summary["residualRightMm"] > 50.0, su
 props = [json.loads(l) for l in open(sys.argv[2])][-1]["summary"]
 assert props["rotationSense"] is None and props["rotationFramesUsed"] == 0, props
 PY
-start_sim --app ostra --toes
+start_stream --app ostra --toes
 "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --frames 100 --verbosity 0 \
-    > "$work/sense.txt"
-kill "${pids[-1]}" 2>/dev/null || true
-[ "$(grep -c '^Rotation sense of the stream: right-hand (over [0-9]* frames: [0-9.]* mm against [0-9.]* cm the other way)\.$' "$work/sense.txt")" -eq 1 ] ||
+    --multicast-address "$sim_group" > "$work/sense.txt"
+stop_sim
+said='^Rotation sense of the stream: right-hand (over [0-9]* frames: [0-9.]* mm against [0-9.]* cm the other way)\.\r\?$'
+[ "$(grep -c "$said" "$work/sense.txt")" -eq 1 ] ||
     { echo "the rotation sense line:"; cat "$work/sense.txt"; exit 1; }
 
 # Nothing at the server's port: the report, and exit 1.
