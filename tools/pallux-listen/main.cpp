@@ -20,8 +20,6 @@
 #include "tools/pallux-listen/SocketHealth.h"
 #include "tools/take/TakeRecorder.h"
 
-using namespace ostra::client;
-
 namespace {
 
 using namespace ostra::listen;
@@ -43,9 +41,9 @@ std::atomic<long long> framesHeld{0};
 
 // The client's messages, on whichever thread traces.
 void OnMessage(int level, char* message) {
-    if ((level == 4 && std::strcmp(message, kTraceFrameHeld) == 0) ||
-        (level == 2 && std::strncmp(message, kTraceFrameNumbersWentBack,
-                                    sizeof kTraceFrameNumbersWentBack - 1) == 0))
+    if ((level == 4 && std::strcmp(message, ostra::client::kTraceFrameHeld) == 0) ||
+        (level == 2 && std::strncmp(message, ostra::client::kTraceFrameNumbersWentBack,
+                                    sizeof ostra::client::kTraceFrameNumbersWentBack - 1) == 0))
         ++framesHeld;
     if (level > printedLevel)
         return;
