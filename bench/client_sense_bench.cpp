@@ -35,14 +35,23 @@ struct SenseStream {
     bool decoded = false;
 };
 
-void Measuring(benchmark::State& state) {
-    SenseStream stream(static_cast<int>(state.range(0)));
+// The meter given the stream's model; false (the benchmark skipped) when it did not decode.
+bool Ready(benchmark::State& state, const SenseStream& stream,
+           ostra::client::RotationSenseMeter& meter) {
     if (!stream.defs || !stream.decoded) {
         state.SkipWithError("the simulator's stream does not decode");
+        return false;
+    }
+    meter.SetDescriptions(*stream.defs);
+    return true;
+}
+
+void Measuring(benchmark::State& state) {
+    SenseStream stream(static_cast<int>(state.range(0)));
+    ostra::client::RotationSenseMeter meter;
+    if (!Ready(state, stream, meter)) {
         return;
     }
-    ostra::client::RotationSenseMeter meter;
-    meter.SetDescriptions(*stream.defs);
     for (auto _ : state) {
         meter.Reset();  // never decided: every frame is measured
         meter.AddFrame(*stream.core->Frame());
@@ -53,12 +62,10 @@ BENCHMARK(Measuring)->Arg(1)->Arg(10);
 
 void Decided(benchmark::State& state) {
     SenseStream stream(static_cast<int>(state.range(0)));
-    if (!stream.defs || !stream.decoded) {
-        state.SkipWithError("the simulator's stream does not decode");
+    ostra::client::RotationSenseMeter meter;
+    if (!Ready(state, stream, meter)) {
         return;
     }
-    ostra::client::RotationSenseMeter meter;
-    meter.SetDescriptions(*stream.defs);
     for (int i = 0; i < ostra::client::RotationSenseMeter::kMinFrames; ++i) {
         meter.AddFrame(*stream.core->Frame());
     }
