@@ -11,6 +11,7 @@
 #include "client/HostNameLookup.h"
 #include "client/PalluxRecords.h"
 #include "client/PalluxWire.h"
+#include "client/ReplyMatcher.h"
 #include "platform/Event.h"
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
@@ -207,12 +208,10 @@ protected:
             CallRawTap(packet, received);
     }
     void CallRawTap(const sDatagram& packet, int received);
+    // True on this engine's unicast command listener, where the data callback runs.
+    bool OnUnicastListener() const;
     // True when the datagram's source is the server's address; nothing is traced.
     bool IsServerAddress(const sockaddr_in& from) const;
-    // The same with replyLock held; true when the request is to be woken. A reply owed to an
-    // earlier try is dropped: false, and *stray set.
-    bool FillReplyLocked(unsigned short command, const char* bytes, int count,
-                         sDataDescriptions* replyDescriptions, bool* stray);
     // Starts the lookup of the server's host name for this connection.
     void StartHostNameLookup(in_addr address);
 
@@ -225,22 +224,6 @@ protected:
         octet[2] = c;
         octet[3] = d;
         return address;
-    }
-
-    // The kinds of reply a request can get, as bits of RequestReply::strayKinds.
-    static unsigned ReplyKind(unsigned short command) {
-        switch (command) {
-            case PLX_TEXT_REPLY:
-                return 1u;
-            case PLX_UNRECOGNIZED_REQUEST:
-                return 2u;
-            case PLX_MODEL_DEFINITION:
-                return 4u;
-            case PLX_FRAME_OF_DATA:
-                return 8u;
-            default:
-                return 0u;
-        }
     }
 
     // ---- Engine state ----
@@ -265,7 +248,7 @@ protected:
     std::atomic<SOCKET> commandSocket{INVALID_SOCKET};
     std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
     char multicastText[128] = "239.255.42.99";
-    std::unique_ptr<ostra::Event> commandConfirmed;  // a reply has arrived for the request
+    bool repliesReady = false;  // set by the first Initialize: before it nothing can answer
     ostra::Thread commandThread;
     ostra::Thread dataThread;
     ostra::Thread keepAliveThread;
@@ -308,39 +291,16 @@ protected:
     in_addr nameLookedUpFor = {};
     int socketLibraryStarts = 0;  // successful WSAStartup calls not yet released
 
-    // What a waiting request needs of its reply, copied by the command listener before it
-    // wakes the request, so that later datagrams on the command socket cannot change it.
-    struct RequestReply {
-        bool waiting;                     // a request is waiting; the listener may fill in
-        int wanted;                       // the Command it waits for; -1 any reply
-        unsigned request;                 // counts the requests made
-        bool arrived;                     // filled in since the request began to wait
-        unsigned short command;           // Command of the reply
-        sDataDescriptions* descriptions;  // PLX_MODEL_DEFINITION: the record it produced
-        int textBytes;                    // PLX_TEXT_REPLY: the reply's bytes
-        char text[kMaxPayloadBytes];
-        // A request sent more than once may be answered once for each try, and replies carry
-        // nothing that tells which request they answer: the answers still owed to the earlier
-        // tries of the last requests, replies of the kinds in strayKinds (ReplyKind bits) that
-        // arrive before straysUntil, are theirs, not the waiting request's.
-        int strays;
-        unsigned strayKinds;
-        std::chrono::steady_clock::time_point straysUntil;
-    };
-    std::mutex replyLock;
-    RequestReply reply = {};
+    // Pairs each request with its own reply; the listener offers it every reply.
+    ostra::client::ReplyMatcher replies_;
 
 private:
-    struct ReplySeen {
-        unsigned short command;
-        sDataDescriptions* descriptions;
-        int textBytes;
-    };
     // Sends the datagram in sendPacket and waits for a reply, up to `tries` times `waitMs`.
     // A try ends on a reply whose command is `wanted` (any reply when wanted is negative).
     // True with what the request needs of that reply. `answers` are the ReplyKind bits of
     // the replies a server gives this request: those its unanswered tries may still bring.
-    bool AwaitReply(int tries, int waitMs, int wanted, unsigned answers, ReplySeen* seen);
+    bool AwaitReply(int tries, int waitMs, int wanted, unsigned answers,
+                    ostra::client::ReplySeen* seen);
 
     // ---- Record ownership ----
 protected:

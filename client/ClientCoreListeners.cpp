@@ -8,7 +8,13 @@
 #include "client/EngineTrace.h"
 #include "helpers/PalluxHelper.h"
 
+using ostra::client::ReplyMatcher;
+
 namespace {
+
+// The engine whose unicast command listener runs on this thread, if any: the data callback
+// runs there, and a request made inside it could never be answered.
+thread_local const ClientCore* tUnicastListenerOf = nullptr;
 
 const unsigned char* Octets(const sockaddr_in& address) {
     return reinterpret_cast<const unsigned char*>(&address.sin_addr);
@@ -23,6 +29,8 @@ void ClientCore::CommandListenerLoop() {
 void ClientCore::ReceiveCommands(bool streamOnCommandSocket) {
     // The socket was set before this thread started and stays until the thread is joined.
     const SOCKET socket = commandSocket;
+    if (streamOnCommandSocket)
+        tUnicastListenerOf = this;
     while (!stopping) {
         sockaddr_in from = {};
         int fromLength = sizeof from;
@@ -164,6 +172,10 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
     ReportConnected();
 }
 
+bool ClientCore::OnUnicastListener() const {
+    return tUnicastListenerOf == this;
+}
+
 bool ClientCore::IsServerAddress(const sockaddr_in& from) const {
     uint32_t host;
     {
@@ -195,42 +207,8 @@ bool ClientCore::FromServer(const sockaddr_in& from) {
 
 void ClientCore::DeliverReply(unsigned short command, const char* bytes, int count,
                               sDataDescriptions* replyDescriptions) {
-    bool wake;
-    bool stray = false;
-    {
-        std::lock_guard<std::mutex> lock(replyLock);
-        wake = FillReplyLocked(command, bytes, count, replyDescriptions, &stray);
-    }
-    if (stray)
+    if (replies_.Fill(command, bytes, count, replyDescriptions) == ReplyMatcher::Offer::Drained)
         TraceClient(4, kTraceLateReply);
-    if (wake)
-        commandConfirmed->Set();
-}
-
-bool ClientCore::FillReplyLocked(unsigned short command, const char* bytes, int count,
-                                 sDataDescriptions* replyDescriptions, bool* stray) {
-    if (!reply.waiting)
-        return false;  // nobody asked: nothing to keep
-    if (reply.strays > 0 && (reply.strayKinds & ReplyKind(command)) != 0) {
-        if (std::chrono::steady_clock::now() < reply.straysUntil) {
-            --reply.strays;
-            *stray = true;
-            return false;
-        }
-        reply.strays = 0;  // what was owed is overdue: no longer expected
-    }
-    reply.waiting = false;
-    reply.arrived = true;
-    reply.command = command;
-    reply.descriptions = replyDescriptions;
-    reply.textBytes = 0;
-    if (command == PLX_TEXT_REPLY && count > 0) {
-        std::memcpy(reply.text, bytes, static_cast<size_t>(count));
-        reply.textBytes = count;
-    }
-    // The bytes are opaque, but a caller that reads them as text finds an end.
-    reply.text[reply.textBytes] = '\0';
-    return true;
 }
 
 // A definition is decoded only for a request that waits for one, and the record goes to that
@@ -238,39 +216,22 @@ bool ClientCore::FillReplyLocked(unsigned short command, const char* bytes, int 
 // network sends. Only the command listener decodes definitions, so the record it made is the
 // newest, and can go again if the request gave up meanwhile.
 void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
-    const char* dropped = nullptr;
-    bool wake = false;
-    bool decode = false;
-    bool stray = false;
     unsigned request = 0;
-    {
-        std::lock_guard<std::mutex> lock(replyLock);
-        if (!reply.waiting) {
-            dropped = kTraceDefinitionUnasked;
-        } else if (reply.wanted != PLX_MODEL_DEFINITION) {
-            // It wakes another kind of request, which only looks at its kind.
-            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, nullptr, &stray);
-        } else if (!versionKnown) {
-            dropped = kTraceDefinitionHeld;
-        } else {
-            decode = true;
-            request = reply.request;
-        }
+    ReplyMatcher::Offer offer = ReplyMatcher::Offer::Unasked;
+    if (!replies_.WantsDefinition(&request, &offer)) {
+        if (offer == ReplyMatcher::Offer::Drained)
+            TraceClient(4, kTraceLateReply);
+        else if (offer == ReplyMatcher::Offer::Unasked)
+            TraceClient(4, kTraceDefinitionUnasked);
+        return;
     }
-    if (dropped != nullptr)
-        TraceClient(4, dropped);
-    if (decode) {
-        sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
-        std::lock_guard<std::mutex> lock(replyLock);
-        if (reply.waiting && reply.request == request)
-            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, made, &stray);
-        if (!wake)
-            DiscardNewestDescriptions(made);
+    if (!versionKnown) {
+        TraceClient(4, kTraceDefinitionHeld);
+        return;
     }
-    if (stray)
-        TraceClient(4, kTraceLateReply);
-    if (wake)
-        commandConfirmed->Set();
+    sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
+    if (replies_.FillDefinition(request, made) != ReplyMatcher::Offer::Taken)
+        DiscardNewestDescriptions(made);
 }
 
 // A reply to a frame request. Multicast wakes the request whether it decoded or not; unicast

@@ -150,8 +150,7 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         failedFrameRun = 0;
         streamNumbered = false;
     }
-    if (!commandConfirmed)
-        commandConfirmed.reset(new ostra::Event(false));
+    repliesReady = true;
     if (!keepAliveWake)
         keepAliveWake.reset(new ostra::Event(false));
     promptPing = false;

@@ -16,9 +16,14 @@ constexpr const char* kTraceDefinitionHeld =
 // A model definition arrived while no request waits for one (level 4).
 constexpr const char* kTraceDefinitionUnasked =
     "[Client] Model definition dropped: no request is waiting for one.";
-// A reply arrived that an earlier try of an earlier request is still owed (level 4).
+// A reply arrived that answers another try of the request just answered (level 4).
 constexpr const char* kTraceLateReply =
-    "[Client] Reply dropped: it answers an earlier try of an earlier request.";
+    "[Client] Reply dropped: it answers another try of the request just answered.";
+// A request was made inside the data callback of a unicast client, on the thread that would
+// have to receive its reply: it fails at once (level 3).
+constexpr const char* kTraceRequestInCallback =
+    "[Client] Request refused: made inside the data callback in unicast mode, where its reply "
+    "cannot be received before the callback returns.";
 // How the trace begins when a stream frame's number went back past a restart (level 2, with
 // the two numbers after it): that frame is not passed on either.
 constexpr char kTraceFrameNumbersWentBack[] = "[Client] Frame numbers went back from ";
