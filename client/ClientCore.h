@@ -35,7 +35,10 @@ public:
     // interface is used, and an empty (not null) buffer of 16 characters receives its dotted
     // address. serverAddress must not be null; empty means this computer, and then it
     // receives the local address. Ports of 0 or less keep the current ones (1510 and 1511
-    // unless set before). 0 success, 1 already initialised, 3 failure.
+    // unless set before). 0 success, 1 already initialised, 3 failure; settings no server can
+    // be reached with fail with a level-3 trace that names them: a port above 65535 and, in
+    // multicast mode, a group that is no multicast address or the same port for commands and
+    // data.
     virtual int Initialize(char* myAddress, char* serverAddress, int commandPort, int dataPort);
     // The same with data port 0.
     virtual int Initialize(char* myAddress, char* serverAddress, int commandPort);
@@ -166,7 +169,10 @@ protected:
     // Steps shared by both start-ups: everything before the sockets are opened. True to go on;
     // false with *result set (1 or 3) when Initialize ends there.
     bool PrepareInitialize(char* myAddress, char* serverAddress, int commandPort, int dataPort,
-                           int* result);
+                           bool multicast, int* result);
+    // False, with a level-3 trace naming the setting, for ports above 65535 and, in multicast
+    // mode, a group that is no multicast address or a data port equal to the command port.
+    bool SettingsUsable(int commandPort, int dataPort, bool multicast);
     // Takes `socket` as the command socket and starts the listener on it: 0, or 3 (the socket
     // is closed) when no thread can be started.
     int StartCommandListenerOn(SOCKET socket);

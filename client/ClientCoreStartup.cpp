@@ -32,7 +32,7 @@ int ClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort
 
 int ClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort, int dataPort) {
     int result = 0;
-    if (!PrepareInitialize(myAddress, serverAddress, commandPort, dataPort, &result)) {
+    if (!PrepareInitialize(myAddress, serverAddress, commandPort, dataPort, true, &result)) {
         return result;
     }
     TraceClient(1, "[Client] Initializing command listener.");
@@ -51,11 +51,54 @@ int ClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort
     return 0;
 }
 
+bool ClientCore::SettingsUsable(int newCommandPort, int newDataPort, bool multicast) {
+    constexpr int kHighestPort = 65535;
+    if (newCommandPort > kHighestPort) {
+        TraceEngine(3, "[Client] Invalid command port %d: a port is 1 to 65535.", newCommandPort);
+        return false;
+    }
+    if (newDataPort > kHighestPort) {
+        TraceEngine(3, "[Client] Invalid data port %d: a port is 1 to 65535.", newDataPort);
+        return false;
+    }
+    if (!multicast)
+        return true;  // the group and the data port play no part
+    char group[sizeof multicastText];
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        std::memcpy(group, multicastText, sizeof group);
+    }
+    in_addr address;
+    address.s_addr = inet_addr(group);
+    const unsigned char first = reinterpret_cast<const unsigned char*>(&address)[0];
+    if (address.s_addr == INADDR_NONE || first < 224 || first > 239) {
+        TraceEngine(3,
+                    "[Client] Invalid multicast group \"%s\": not a multicast address (224.0.0.0 "
+                    "to 239.255.255.255).",
+                    group);
+        return false;
+    }
+    const int command = newCommandPort > 0 ? newCommandPort : commandPort;
+    const int data = newDataPort > 0 ? newDataPort : dataPort;
+    if (command == data) {
+        TraceEngine(3, "[Client] Invalid data port %d: the same as the command port.", data);
+        return false;
+    }
+    return true;
+}
+
 bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int newCommandPort,
-                                   int newDataPort, int* result) {
+                                   int newDataPort, bool multicast, int* result) {
     if (initialized == 1) {
         TraceClient(2, "[Client] Already Initialized.");
         *result = 1;
+        return false;
+    }
+    // Settings no server can be reached with are refused before anything starts: cut to 16
+    // bits, or joined to no multicast group, the client would report success and never see a
+    // frame.
+    if (!SettingsUsable(newCommandPort, newDataPort, multicast)) {
+        *result = 3;
         return false;
     }
 

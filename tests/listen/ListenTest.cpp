@@ -56,12 +56,24 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
         {"--list-interfaces=1"},
         {"--record", ""},
         {"--record"},
+        {"--multicast-address", "300.1.1.1"},
+        {"--multicast-address", "10.1.2.3"},
+        {"--data-port", "1510"},
+        {"--command-port", "1600", "--data-port", "1600"},
     };
     for (const auto& args : bad) {
         ListenOptions fresh;
         EXPECT_EQ(ParseListenOptions(args, fresh, error), ParseResult::Error) << args[0];
-        EXPECT_FALSE(error.empty());
+        // The error names the flag at fault (the last one given, when two disagree).
+        const std::string& flag = args[args.size() >= 3 ? 2 : 0];
+        EXPECT_NE(error.find(flag.substr(0, flag.find('='))), std::string::npos) << error;
     }
+    // Unicast uses neither the group nor the data port.
+    ListenOptions unicast;
+    EXPECT_EQ(
+        ParseListenOptions({"--unicast", "--multicast-address", "10.1.2.3", "--data-port", "1510"},
+                           unicast, error),
+        ParseResult::Run);
     EXPECT_EQ(ParseListenOptions({"--help"}, o, error), ParseResult::Help);
 
     ListenOptions more;
