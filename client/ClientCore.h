@@ -12,6 +12,7 @@
 #include "client/PalluxRecords.h"
 #include "client/PalluxWire.h"
 #include "client/ReplyMatcher.h"
+#include "client/StreamSession.h"
 #include "platform/Event.h"
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
@@ -146,14 +147,13 @@ public:
     // While initialised the engine pings the server again every kKeepAlivePingMs: each reply
     // sets the protocol version anew, and in unicast mode the ping keeps the server's record
     // of this client, so a restarted server streams to it again. A run of
-    // kFailedFramesBeforeRelearning stream frames that fail to decode, or frame numbers that
-    // go back by more than kFrameNumberRestartStep, mean the server may have restarted under
-    // another version: the engine pings at once and holds stream frames back (drops them)
-    // until the reply, as before the first one.
+    // kFailedFramesBeforeRelearning stream frames that fail to decode, or a break in the frame
+    // numbers (ostra::client::StreamSession), mean the server may have restarted under
+    // another version: the engine pings at once and holds stream frames back (drops them,
+    // with a level-4 trace each) until the reply, as before the first one.
     static constexpr int kKeepAlivePingMs = 2000;
     static constexpr int kPromptPingSpacingMs = 200;  // prompt pings at most this often
     static constexpr int kFailedFramesBeforeRelearning = 3;
-    static constexpr int kFrameNumberRestartStep = 100;
 
 protected:
     // The body of the command listener thread; the unicast engine has its own.
@@ -199,7 +199,9 @@ protected:
     void HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket);
     void HandleData(int received, const sockaddr_in& from);
     void HandlePingReply(const sockaddr_in& from, int received, int payloadBytes);
-    void HandleStreamFrame(const char* payload, int payloadBytes);
+    void HandleStreamFrame(const char* payload, int payloadBytes, uint16_t sourcePort);
+    // Tells what the stream session settled with the last frame.
+    void TellStreamNews(const ostra::client::StreamSession::News& news);
     void HandleFrameReply(const char* payload, int payloadBytes, bool streamOnCommandSocket);
     void HandleModelDefinition(const char* payload, int payloadBytes);
     // True when the datagram's source is the server; otherwise traces that it is ignored.
@@ -290,8 +292,7 @@ protected:
     bool relearning = false;
     // The stream's recent past, on the thread that handles stream frames (streamFrameLock).
     int failedFrameRun = 0;
-    bool streamNumbered = false;
-    int lastFrameNumber = 0;
+    ostra::client::StreamSession session_;
     // The address whose name was looked up on this connection (stateLock).
     bool nameLookedUp = false;
     in_addr nameLookedUpFor = {};

@@ -9,6 +9,7 @@
 #include "helpers/PalluxHelper.h"
 
 using ostra::client::ReplyMatcher;
+using ostra::client::StreamSession;
 
 namespace {
 
@@ -93,7 +94,7 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
             if (!FromServer(from))
                 break;
             if (isStream)
-                HandleStreamFrame(payload, payloadBytes);
+                HandleStreamFrame(payload, payloadBytes, from.sin_port);
             else
                 HandleFrameReply(payload, payloadBytes, streamOnCommandSocket);
             break;
@@ -316,14 +317,43 @@ void ClientCore::HandleData(int received, const sockaddr_in& from) {
                 ip[1], ip[2], ip[3], command, dataPacket.nDataBytes);
     const int payloadBytes = ReceivedPayloadBytes(dataPacket, received);
     if (command == PLX_FRAME_OF_DATA) {
-        HandleStreamFrame(dataPacket.payload, payloadBytes);
+        HandleStreamFrame(dataPacket.payload, payloadBytes, from.sin_port);
     } else if (command == PLX_MESSAGESTRING) {
         TraceEngine(4, "[Client] MESSAGESTRING: %.*s\n",
                     BoundedTextLength(dataPacket.payload, payloadBytes), dataPacket.payload);
     }
 }
 
-void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
+void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16_t sourcePort) {
+    std::lock_guard<std::mutex> frameLock(streamFrameLock);
+    // The number is read before anything is decoded: the session decides on it whether the
+    // frame belongs to the stream, and whether the version must be learnt again first.
+    if (payloadBytes >= 4) {
+        int32_t number;
+        std::memcpy(&number, payload, sizeof number);
+        const bool answered = versionKnown || relearning;
+        const StreamSession::Verdict verdict =
+            session_.Frame(sourcePort, number, answered, StreamSession::Clock::now());
+        TellStreamNews(session_.Last());
+        if (verdict == StreamSession::Verdict::OtherSource) {
+            TraceClient(4, kTraceOtherStreamFrame);
+            return;
+        }
+        if (verdict == StreamSession::Verdict::Stray) {
+            TraceClient(4, kTraceFrameHeld);
+            return;
+        }
+        if (verdict == StreamSession::Verdict::Suspect) {
+            const StreamSession::News& news = session_.Last();
+            if (!news.restart)
+                TraceEngine(2, "%s%lld to %lld: asking the server for its protocol version again.",
+                            kTraceNumbersBroke, static_cast<long long>(news.from),
+                            static_cast<long long>(news.to));
+            RelearnVersion();
+            TraceClient(4, kTraceFrameHeld);
+            return;
+        }
+    }
     // Read under protocol 0.0, a frame of a 2.x server comes out without its skeletons and
     // labeled markers and with marker values for a timecode: it waits for the ping reply.
     if (!versionKnown) {
@@ -331,7 +361,6 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
         RequestPromptPing();
         return;
     }
-    std::lock_guard<std::mutex> frameLock(streamFrameLock);
     const int decoded = DecodeFrame(payload, payloadBytes, &streamFrame);
     if (decoded == 1)
         TraceClient(4, "[Client] Error unpacking frame of data\n");
@@ -346,6 +375,27 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
     }
     if (callback != nullptr)
         callback(&streamFrame, user);
+}
+
+void ClientCore::TellStreamNews(const StreamSession::News& news) {
+    if (news.secondStream) {
+        if (news.otherPort) {
+            TraceEngine(1,
+                        "%sfrom source port %d of the server's address: only the first stream "
+                        "heard after the ping reply is delivered.",
+                        kTraceSecondStream, ntohs(news.port));
+        } else {
+            TraceEngine(1,
+                        "%swith its own frame numbers (near %lld), interleaved with this one's "
+                        "(near %lld): both are delivered.",
+                        kTraceSecondStream, static_cast<long long>(news.to),
+                        static_cast<long long>(news.from));
+        }
+    }
+    if (news.restart) {
+        TraceEngine(2, "%s%lld to %lld.", kTraceNumberingRestarted,
+                    static_cast<long long>(news.from), static_cast<long long>(news.to));
+    }
 }
 
 void ClientCore::ReportConnected() {

@@ -191,7 +191,7 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         ClearFrame(requestedFrame);
         ClearFrame(streamFrame);
         failedFrameRun = 0;
-        streamNumbered = false;
+        session_.Reset();
     }
     repliesReady = true;
     if (!keepAliveWake)

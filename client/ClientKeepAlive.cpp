@@ -91,21 +91,5 @@ bool ClientCore::CheckStreamFrame(int decoded) {
         return false;
     }
     failedFrameRun = 0;
-    const int number = streamFrame.frameNumber;
-    const bool wentBack =
-        streamNumbered && static_cast<int64_t>(number) <
-                              static_cast<int64_t>(lastFrameNumber) - kFrameNumberRestartStep;
-    const int previous = lastFrameNumber;
-    streamNumbered = true;
-    lastFrameNumber = number;
-    if (wentBack) {
-        // Decoded under the version of the server before the restart: not passed on.
-        TraceEngine(2,
-                    "[Client] Frame numbers went back from %d to %d: asking the server for its "
-                    "protocol version again.",
-                    previous, number);
-        RelearnVersion();
-        return false;
-    }
     return true;
 }

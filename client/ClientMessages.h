@@ -24,6 +24,18 @@ constexpr const char* kTraceLateReply =
 constexpr const char* kTraceRequestInCallback =
     "[Client] Request refused: made inside the data callback in unicast mode, where its reply "
     "cannot be received before the callback returns.";
-// How the trace begins when a stream frame's number went back past a restart (level 2, with
-// the two numbers after it): that frame is not passed on either.
-constexpr char kTraceFrameNumbersWentBack[] = "[Client] Frame numbers went back from ";
+// A frame of a second stream from the server's address, from another source port: not
+// delivered (level 4).
+constexpr const char* kTraceOtherStreamFrame =
+    "[Client] Frame dropped: it belongs to a second stream from the server's address.";
+// How the trace begins when a second stream from the server's address is first heard
+// (level 1, once per connection).
+constexpr char kTraceSecondStream[] = "[Client] A second stream from the server's address, ";
+// How the trace begins when a stream frame's number follows on from none of the stream's
+// numberings (level 2, with the last number and this one): the frame is held, and the
+// server is asked for its version at once.
+constexpr char kTraceNumbersBroke[] = "[Client] Frame numbers broke off from ";
+// How the trace begins when the stream shows that the server started again (level 2, with
+// the last number before and the first after it): the frame numbers begin a new run.
+constexpr char kTraceNumberingRestarted[] =
+    "[Client] The server started its frame numbers again: from ";

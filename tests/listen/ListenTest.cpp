@@ -272,12 +272,13 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
     h.drops = 7;
     h.smallestBuffer = 1048576;
     s.SetHeld(3);
-    EXPECT_EQ(ListenFormat(true).Summary(s, h),
-              "{\"summary\":{\"framesReceived\":6,\"framesMissing\":1,\"outOfOrder\":1,"
-              "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
-              "\"duplicates\":1,\"restarts\":0,\"framesHeld\":3,\"systemDrops\":7,"
-              "\"receiveBuffer\":1048576,"
-              "\"receiveBufferAdvice\":null}}");
+    EXPECT_EQ(
+        ListenFormat(true).Summary(s, h),
+        "{\"summary\":{\"framesReceived\":6,\"framesMissing\":1,\"outOfOrder\":1,"
+        "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
+        "\"duplicates\":1,\"restarts\":0,\"framesHeld\":3,\"secondStreams\":0,\"systemDrops\":7,"
+        "\"receiveBuffer\":1048576,"
+        "\"receiveBufferAdvice\":null}}");
     EXPECT_EQ(
         ListenFormat(false).Summary(s, h),
         "summary: 6 frames received, 1 missing by frame number, 1 out of order, 100.0 "
@@ -288,7 +289,7 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
     EXPECT_EQ(ListenFormat(true).Stats(r),
               "{\"stats\":{\"rate\":50,\"framesReceived\":6,\"missing\":1,\"outOfOrder\":1,"
               "\"bytesPerSecond\":5000,\"largestGap\":0.25,\"duplicates\":1,\"restarts\":0,"
-              "\"framesHeld\":3,\"systemDrops\":null,\"receiveBuffer\":null,"
+              "\"framesHeld\":3,\"secondStreams\":0,\"systemDrops\":null,\"receiveBuffer\":null,"
               "\"receiveBufferAdvice\":null}}");
     EXPECT_EQ(ListenFormat(false).Stats(r),
               "stats: 50.0 frames a second, 1 missing, 1 duplicates, 1 out of order, 0 restarts, "

@@ -183,6 +183,7 @@ std::string JsonHealth(const FrameStats& s, const SocketHealth& h) {
     return ",\"duplicates\":" + std::to_string(s.Duplicates()) +
            ",\"restarts\":" + std::to_string(s.Restarts()) +
            ",\"framesHeld\":" + std::to_string(s.Held()) +
+           ",\"secondStreams\":" + std::to_string(s.SecondStreams()) +
            ",\"systemDrops\":" + JsonCount(h.known, h.drops) +
            ",\"receiveBuffer\":" + JsonCount(h.smallestBuffer >= 0, h.smallestBuffer) +
            ",\"receiveBufferAdvice\":" + (advice.empty() ? "null" : JsonString(advice));
@@ -190,6 +191,9 @@ std::string JsonHealth(const FrameStats& s, const SocketHealth& h) {
 
 std::string TextDrops(const FrameStats& s, const SocketHealth& h) {
     return Format(", %lld held back for a ping reply", static_cast<long long>(s.Held())) +
+           (s.SecondStreams() > 0 ? Format(", %lld second streams from the server's address",
+                                           static_cast<long long>(s.SecondStreams()))
+                                  : std::string()) +
            (h.known ? Format(", %lld dropped by the system for a full receive buffer",
                              static_cast<long long>(h.drops))
                     : std::string());
