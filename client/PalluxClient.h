@@ -16,6 +16,7 @@
 #include "PalluxExport.h"
 #include "PalluxHelper.h"
 #include "PalluxRecords.h"
+#include "RotationSense.h"
 #include "SocketTypes.h"
 
 class ClientCore;

@@ -11,6 +11,7 @@ set(OSTRA_PUBLIC_HEADERS
     ${PROJECT_SOURCE_DIR}/client/PalluxCRecords.h
     ${PROJECT_SOURCE_DIR}/client/PalluxClient.h
     ${PROJECT_SOURCE_DIR}/client/PalluxRecords.h
+    ${PROJECT_SOURCE_DIR}/client/RotationSense.h
     ${PROJECT_SOURCE_DIR}/platform/PalluxExport.h
     ${PROJECT_SOURCE_DIR}/helpers/PalluxHelper.h
     ${PROJECT_SOURCE_DIR}/platform/SocketTypes.h

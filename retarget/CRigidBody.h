@@ -2,6 +2,7 @@
 // skeleton segment), relative to the node's rest rotation and scale.
 #pragma once
 
+#include "client/RotationSense.h"
 #include "host/HostTime.h"
 #include "host/Matrix3.h"
 #include "host/SceneNode.h"
@@ -23,6 +24,11 @@ public:
     void ResetPose(TimeTicks t);
     // Axis 1 sets OffsetX, 2 OffsetY, 3 OffsetZ; others are ignored.
     void SetOffset(int axis, int value);
+    // The rotation sense of the server (ePalluxRotationSense) that the streamed rotations are
+    // read in from the next application on; unknown at first, read as the left-hand rule.
+    // [main thread]
+    void SetRotationSense(int sense) { rotationSense_ = sense; }
+    int RotationSense() const { return rotationSense_; }
 
     bool bAttached;
     int PoseIndex;
@@ -30,4 +36,7 @@ public:
     float ScaleXY, ScaleZ;
     Matrix3 RestTransform;  // meaningful once attached
     ISceneNode* Node;
+
+private:
+    int rotationSense_ = PalluxRotationSenseUnknown;
 };

@@ -98,7 +98,7 @@ void CSkeleton::ApplyHaldenPose(TimeTicks t, int keyFlag) {
         if (k < 1 || k > kBoneCount) {
             continue;
         }
-        ScenePose pose = ConvertPoseRecord(record, 1);
+        ScenePose pose = ConvertPoseRecord(record, 1, rotationSense_);
         if (k == 1) {
             pose.P = PlaceRootPosition(pose.P, 1, ScaleXY, ScaleZ, OffsetX, OffsetY, OffsetZ);
         }
@@ -116,7 +116,7 @@ void CSkeleton::ApplyOstraPose(const int* map, int blockSize, TimeTicks t, int k
         if (map[i] < 0 || map[i] >= blockSize) {
             continue;
         }
-        ScenePose pose = ConvertPoseRecord(block[map[i]], 0);
+        ScenePose pose = ConvertPoseRecord(block[map[i]], 0, rotationSense_);
         if (i == BonePelvis) {
             pose.P = PlaceRootPosition(pose.P, 0, ScaleXY, ScaleZ, OffsetX, OffsetY, OffsetZ);
         }

@@ -7,6 +7,7 @@
 // A figure whose SkeletonType is SkeletonRigidBody is never driven.
 #pragma once
 
+#include "client/RotationSense.h"
 #include "host/BipedExport.h"
 #include "host/HostTime.h"
 #include "host/SceneNode.h"
@@ -36,6 +37,11 @@ public:
     void ResetPose(TimeTicks t);
     // Axis 1 sets OffsetX, 2 OffsetY, 3 OffsetZ; others are ignored.
     void SetOffset(int axis, int value);
+    // The rotation sense of the server (ePalluxRotationSense) that the streamed rotations are
+    // read in from the next application on; unknown at first, read as the left-hand rule.
+    // [main thread]
+    void SetRotationSense(int sense) { rotationSense_ = sense; }
+    int RotationSense() const { return rotationSense_; }
 
     void ApplyHaldenPose(TimeTicks t, int keyFlag);
     void ApplyOstraPose(const int* map, int blockSize, TimeTicks t, int keyFlag);
@@ -51,4 +57,6 @@ public:
 
 private:
     void DestroyBones();
+
+    int rotationSense_ = PalluxRotationSenseUnknown;
 };

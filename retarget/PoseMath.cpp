@@ -16,7 +16,7 @@ Quat ComposeQuat(const Quat& s, const Quat& c) {
     return r;
 }
 
-ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden) {
+ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden, int sense) {
     float x = record.x, y = record.y, z = record.z;
     float qx = record.qx, qy = record.qy, qz = record.qz, qw = record.qw;
     if (isHalden) {
@@ -29,10 +29,14 @@ ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden) {
     pose.P.x = -x * kUnit;
     pose.P.y = z * kUnit;
     pose.P.z = y * kUnit;
-    // The server's rotations follow the right-hand rule and the host's the left-hand rule: the
-    // rotation, carried into scene axes, goes to the host conjugated, after the fixed half turn
-    // about z that the calibration rows expect. At rest this is (0, 0, 1, 0) either way.
-    pose.S = Quat(qz, qx, qw, qy);
+    // The rotation carried into scene axes, after the fixed half turn about z that the
+    // calibration rows expect. The host turns by the left-hand rule: a server that does too
+    // gives it as it stands; a right-hand server's rotation goes to the host conjugated.
+    if (sense == PalluxRotationSenseRightHand) {
+        pose.S = Quat(qz, qx, qw, qy);
+    } else {
+        pose.S = Quat(-qz, -qx, qw, -qy);
+    }
     return pose;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/PalluxRecords.h"
+#include "client/RotationSense.h"
 #include "host/Point3.h"
 #include "host/Quat.h"
 
@@ -16,10 +17,13 @@ struct ScenePose {
 };
 
 // Scene position and rotation of a pose record; any nonzero isHalden means Halden.
-// Halden: P = (0.1 x, -0.1 z, 0.1 y), S = (-qz, -qx, qw, qy).
-// Ostra:  P = (-0.1 x, 0.1 z, 0.1 y), S = (qz, qx, qw, qy).
-// S turns the host's way (left-hand rule) as the stream's rotation turns the server's way.
-ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden);
+// Halden: P = (0.1 x, -0.1 z, 0.1 y); Ostra: P = (-0.1 x, 0.1 z, 0.1 y).
+// S, by the server's rotation sense (ePalluxRotationSense), so that it turns the host's way
+// (left-hand rule) as the stream's rotation turns the server's way:
+//   left-hand and unknown: Halden (qz, qx, qw, -qy), Ostra (-qz, -qx, qw, -qy);
+//   right-hand, the conjugate: Halden (-qz, -qx, qw, qy), Ostra (qz, qx, qw, qy).
+// At rest (0, 0, 0, 1) all give the same rotation, the half turn (0, 0, +-1, 0).
+ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden, int sense);
 
 // The final position of a skeleton's root bone or of a rigid body: times 1000 for Halden, then
 // x and y times scaleXY and z times scaleZ, then the offsets (scene units) added.

@@ -295,7 +295,8 @@ StreamedFrame SimFrame(const palluxsim::SimScene& sim, int n) {
 // offsets.
 Point3 RootFor(const palluxsim::SimScene& sim, int n) {
     StreamedFrame f = SimFrame(sim, n);
-    const ScenePose pose = ConvertPoseRecord(f.segments.at(0).at(0), ServerHalden);
+    const ScenePose pose =
+        ConvertPoseRecord(f.segments.at(0).at(0), ServerHalden, PalluxRotationSenseUnknown);
     return PlaceRootPosition(pose.P, ServerHalden, 1.0f, 1.0f, 0, 0, 0);
 }
 

@@ -9,27 +9,44 @@ namespace {
 
 struct ConvertCase {
     int isHalden;
+    int sense;
     sRigidBodySample record;
     Point3 P;
     Quat S;
 };
 
-TEST(PoseMath, ConvertPoseRecordPerServer) {
+constexpr int kUnknown = PalluxRotationSenseUnknown;
+constexpr int kRight = PalluxRotationSenseRightHand;
+constexpr int kLeft = PalluxRotationSenseLeftHand;
+
+// Left-hand and unknown: S = (-qz, -qx, qw, -qy) after Halden's sign changes, exactly; a
+// right-hand server's rotation: its conjugate, (qz, qx, qw, qy).
+TEST(PoseMath, ConvertPoseRecordPerServerAndSense) {
+    const sRigidBodySample turned = Record(1, 0, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f);
     const ConvertCase cases[] = {
-        {0, Record(1, 10, 20, 30), Point3(-1, 3, 2), Quat(0, 0, 1, 0)},
-        {1, Record(1, 10, 20, 30), Point3(1, -3, 2), Quat(0, 0, 1, 0)},
-        {7, Record(1, 10, 20, 30), Point3(1, -3, 2), Quat(0, 0, 1, 0)},  // any nonzero: Halden
-        {0, Record(1, 0, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f), Point3(), Quat(0.3f, 0.1f, 0.9f, 0.2f)},
-        {1, Record(1, 0, 0, 0, 0.1f, 0.2f, 0.3f, 0.9f), Point3(), Quat(-0.3f, -0.1f, 0.9f, 0.2f)},
+        {0, kUnknown, Record(1, 10, 20, 30), Point3(-1, 3, 2), Quat(0, 0, 1, 0)},
+        {1, kUnknown, Record(1, 10, 20, 30), Point3(1, -3, 2), Quat(0, 0, 1, 0)},
+        {7, kUnknown, Record(1, 10, 20, 30), Point3(1, -3, 2), Quat(0, 0, 1, 0)},  // Halden
+        {0, kRight, Record(1, 10, 20, 30), Point3(-1, 3, 2), Quat(0, 0, 1, 0)},
+        {1, kLeft, Record(1, 10, 20, 30), Point3(1, -3, 2), Quat(0, 0, 1, 0)},
+        {0, kUnknown, turned, Point3(), Quat(-0.3f, -0.1f, 0.9f, -0.2f)},
+        {0, kLeft, turned, Point3(), Quat(-0.3f, -0.1f, 0.9f, -0.2f)},
+        {0, kRight, turned, Point3(), Quat(0.3f, 0.1f, 0.9f, 0.2f)},
+        {1, kUnknown, turned, Point3(), Quat(0.3f, 0.1f, 0.9f, -0.2f)},
+        {1, kLeft, turned, Point3(), Quat(0.3f, 0.1f, 0.9f, -0.2f)},
+        {1, kRight, turned, Point3(), Quat(-0.3f, -0.1f, 0.9f, 0.2f)},
+        {0, 9, turned, Point3(), Quat(-0.3f, -0.1f, 0.9f, -0.2f)},  // not a sense: as written
     };
     for (const ConvertCase& c : cases) {
-        const ScenePose pose = ConvertPoseRecord(c.record, c.isHalden);
-        EXPECT_EQ(pose.P, c.P) << c.isHalden;  // zero signs compare equal
-        EXPECT_EQ(pose.S, c.S) << c.isHalden;
+        const ScenePose pose = ConvertPoseRecord(c.record, c.isHalden, c.sense);
+        EXPECT_EQ(pose.P, c.P) << c.isHalden << " " << c.sense;  // zero signs compare equal
+        EXPECT_EQ(pose.S, c.S) << c.isHalden << " " << c.sense;
     }
-    // Each position component is the float product with 0.1f.
-    const ScenePose odd = ConvertPoseRecord(Record(1, 3.0f, 7.0f, 11.0f), 0);
-    EXPECT_EQ(odd.P, Point3(-3.0f * 0.1f, 11.0f * 0.1f, 7.0f * 0.1f));
+    // Each position component is the float product with 0.1f, in every sense.
+    for (int sense : {kUnknown, kRight, kLeft}) {
+        const ScenePose odd = ConvertPoseRecord(Record(1, 3.0f, 7.0f, 11.0f), 0, sense);
+        EXPECT_EQ(odd.P, Point3(-3.0f * 0.1f, 11.0f * 0.1f, 7.0f * 0.1f));
+    }
 }
 
 struct PlaceCase {
@@ -53,7 +70,7 @@ TEST(PoseMath, PlaceRootPositionScalesThenOffsets) {
                   c.expected);
     }
     // The Halden root of the streamed (10, 20, 30).
-    const ScenePose root = ConvertPoseRecord(Record(1, 10, 20, 30), 1);
+    const ScenePose root = ConvertPoseRecord(Record(1, 10, 20, 30), 1, kUnknown);
     EXPECT_EQ(PlaceRootPosition(root.P, 1, 1, 1, 0, 0, 0), Point3(1000, -3000, 2000));
 }
 

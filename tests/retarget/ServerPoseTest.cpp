@@ -1,6 +1,7 @@
-// What a server's poses do to a Biped and to a node, for Halden, Ostra without and with toes.
-// The records are written here as each server streams them: every segment's orientation the
-// physical rotation (right-hand rule) from the server's rest T-pose, in its own frame (y up;
+// What a server's poses do to a Biped and to a node, for Halden, Ostra without and with toes,
+// and for servers of either rotation sense. The records are written here as each server
+// streams them: every segment's orientation the physical rotation from the server's rest
+// T-pose, by the right-hand rule or (a left-hand server) its inverse, in its own frame (y up;
 // Halden in metres, its figures facing -z with their left towards -x; Ostra in millimetres,
 // facing +z with their left towards +x), every position where the segment is.
 #include <cmath>
@@ -86,14 +87,23 @@ struct Layout {
     bool halden;
     int skeletonType;
     const std::vector<Part>* order;
+    // The server's sense, which the figures are told. Unknown: they read the rotations by the
+    // formula as written, which is the left-hand reading, so the server streams left-hand.
+    int sense;
 };
 
+const char* SenseName(int sense) {
+    return sense == PalluxRotationSenseRightHand  ? "RightHand"
+           : sense == PalluxRotationSenseLeftHand ? "LeftHand"
+                                                  : "Unknown";
+}
+
 void PrintTo(const Layout& l, std::ostream* os) {
-    *os << l.name;
+    *os << l.name << " " << SenseName(l.sense);
 }
 
 std::string Name(const ::testing::TestParamInfo<Layout>& info) {
-    return info.param.name;
+    return std::string(info.param.name) + SenseName(info.param.sense);
 }
 
 // One streamed pose: a rotation per part (physical, figure frame) and a position per part.
@@ -114,7 +124,10 @@ V ServerPoint(const Layout& l, V p) {
 }
 
 sRigidBodySample ServerRecord(const Layout& l, int id, V at, const Turn& turn) {
-    const V axis = l.halden ? V{-turn.axis.x, turn.axis.y, -turn.axis.z} : turn.axis;
+    V axis = l.halden ? V{-turn.axis.x, turn.axis.y, -turn.axis.z} : turn.axis;
+    if (l.sense != PalluxRotationSenseRightHand) {
+        axis = axis * -1.0;  // the inverse rotation: world to segment
+    }
     const double h = turn.degrees * kPi / 360.0;
     const V p = ServerPoint(l, at);
     return Record(id, static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z),
@@ -137,6 +150,7 @@ protected:
     void SetUp() override {
         RetargetTest::SetUp();
         dancer = AttachDancer(scene, "Dancer", GetParam().skeletonType);
+        dancer.skeleton->SetRotationSense(GetParam().sense);
     }
     void Apply(const Pose& pose) {
         const std::vector<sRigidBodySample> block = Stream(GetParam(), pose);
@@ -222,6 +236,7 @@ TEST_P(ServerPose, RigidBodyTurnsAboutTheVerticalInTheSameSense) {
     standin::Node* box = scene.CreateNode("Box");
     CRigidBody body;
     ASSERT_EQ(body.AttachNode(0, box), 1);
+    body.SetRotationSense(l.sense);
     auto turnedBy = [&](double degrees) {
         // Rotations about the vertical look the same in either server frame.
         const sRigidBodySample r = ServerRecord(l, 1, {0.3, 1.0, 0.2}, Turn{{0, 1, 0}, degrees});
@@ -237,10 +252,17 @@ TEST_P(ServerPose, RigidBodyTurnsAboutTheVerticalInTheSameSense) {
     EXPECT_NEAR(sense, 1.0, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ServerPose,
-                         ::testing::Values(Layout{"Halden", true, SkeletonWithToes, &kHaldenOrder},
-                                           Layout{"Ostra24", false, SkeletonNoToes, &kOstra24},
-                                           Layout{"Ostra26", false, SkeletonWithToes, &kOstra26}),
-                         Name);
+std::vector<Layout> Layouts() {
+    std::vector<Layout> all;
+    for (int sense :
+         {PalluxRotationSenseRightHand, PalluxRotationSenseLeftHand, PalluxRotationSenseUnknown}) {
+        all.push_back({"Halden", true, SkeletonWithToes, &kHaldenOrder, sense});
+        all.push_back({"Ostra24", false, SkeletonNoToes, &kOstra24, sense});
+        all.push_back({"Ostra26", false, SkeletonWithToes, &kOstra26, sense});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ServerPose, ::testing::ValuesIn(Layouts()), Name);
 
 }  // namespace

@@ -21,7 +21,8 @@ sRigidBodySample Distinct(int id, int i) {
 }
 
 Quat Expected(const CSkeleton& sk, int type, const sRigidBodySample& r, int isHalden) {
-    return ComposeQuat(ConvertPoseRecord(r, isHalden).S, sk.Bones[type]->CalibRotation);
+    return ComposeQuat(ConvertPoseRecord(r, isHalden, sk.RotationSense()).S,
+                       sk.Bones[type]->CalibRotation);
 }
 
 // The bone types whose nodes got a rotation key at t.
@@ -49,12 +50,14 @@ TEST_F(SkeletonApply, HaldenRecordsNameTheirBonesBySegmentNumber) {
         standin::Node* n = BoneNodeOf(d.rig, b);
         if (kBoneTable[b].mode == ApplyMode::NotApplied) {
             EXPECT_EQ(d.calls->Last(true, n, kT), nullptr) << BoneName(b);
-            EXPECT_EQ(d.skeleton->Bones[b]->LastPosition, ConvertPoseRecord(r, 1).P);
+            EXPECT_EQ(d.skeleton->Bones[b]->LastPosition,
+                      ConvertPoseRecord(r, 1, PalluxRotationSenseUnknown).P);
         } else {
             EXPECT_EQ(d.calls->RotationAsked(n, kT), Expected(*d.skeleton, b, r, 1)) << BoneName(b);
         }
     }
-    const Point3 root = PlaceRootPosition(ConvertPoseRecord(block[20], 1).P, 1, 1, 1, 0, 0, 0);
+    const Point3 root = PlaceRootPosition(
+        ConvertPoseRecord(block[20], 1, PalluxRotationSenseUnknown).P, 1, 1, 1, 0, 0, 0);
     EXPECT_EQ(d.rig->Root()->WorldPosition(kT), root);
 }
 
@@ -145,7 +148,8 @@ TEST_F(SkeletonApply, OstraBlocksGoThroughTheirSegmentMaps) {
                 }
             }
         }
-        EXPECT_EQ(d.rig->Root()->WorldPosition(kT), ConvertPoseRecord(block[0], 0).P);
+        EXPECT_EQ(d.rig->Root()->WorldPosition(kT),
+                  ConvertPoseRecord(block[0], 0, PalluxRotationSenseUnknown).P);
     }
 }
 
@@ -277,7 +281,8 @@ TEST_F(SkeletonApply, HandOnItsForeArmKeepsItsPlaceButTurns) {
     standin::Node* hand = d.rig->BoneNode("L Hand");
     EXPECT_FALSE(HasKeyAt(hand, "position", kT));
     EXPECT_EQ(RotationKeyAt(hand, kT), Expected(*d.skeleton, BoneLHand, block[9], 0));
-    EXPECT_EQ(d.skeleton->Bones[BoneLHand]->LastPosition, ConvertPoseRecord(block[9], 0).P);
+    EXPECT_EQ(d.skeleton->Bones[BoneLHand]->LastPosition,
+              ConvertPoseRecord(block[9], 0, PalluxRotationSenseUnknown).P);
     EXPECT_TRUE(HasKeyAt(d.rig->BoneNode("R Hand"), "position", kT));
 }
 
@@ -293,7 +298,8 @@ TEST_F(SkeletonApply, HostFaultSkipsOnlyTheFaultingBone) {
     hand->RaiseOnBipedSets(1);  // its set-position: the rotation after it is skipped too
     d.skeleton->ApplyPose(ServerOstra, kT, 1);
     EXPECT_TRUE(hand->Keys().size() == 1 && !HasKeyAt(hand, "rotation", kT));
-    EXPECT_EQ(d.skeleton->Bones[BoneLHand]->LastPosition, ConvertPoseRecord(block[9], 0).P);
+    EXPECT_EQ(d.skeleton->Bones[BoneLHand]->LastPosition,
+              ConvertPoseRecord(block[9], 0, PalluxRotationSenseUnknown).P);
     const std::set<int> keyed = KeyedBones(d.rig, kT);
     EXPECT_EQ(keyed.count(BoneLHand), 0u);
     EXPECT_EQ(keyed.count(BoneRHand), 1u);

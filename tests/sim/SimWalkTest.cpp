@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/ClientCore.h"
+#include "client/RotationSense.h"
 #include "host/standin/BipedRig.h"
 #include "host/standin/Scene.h"
 #include "retarget/CSkeleton.h"
@@ -30,6 +31,10 @@ public:
     explicit Decoder(ProtocolVersion v) {
         serverDescription.protocolVer[0] = static_cast<unsigned char>(v.major);
         serverDescription.protocolVer[1] = static_cast<unsigned char>(v.minor);
+    }
+    const sDataDescriptions* DecodeModel(const std::vector<uint8_t>& payload) {
+        return DecodeDataDescriptions(reinterpret_cast<const char*>(payload.data()),
+                                      static_cast<int>(payload.size()));
     }
     const sFrameOfMocapData* Decode(const std::vector<uint8_t>& payload) {
         int n = DecodeFrame(reinterpret_cast<const char*>(payload.data()),
@@ -61,7 +66,8 @@ protected:
     standin::Scene& scene = standin::TheScene();
 
     // Drives a new Biped with the simulator's frames from 0 to 330 (three gait cycles), every
-    // second frame, calling `look` after each.
+    // second frame, calling `look` after each. The rotation sense is measured from the same
+    // frames first, as the key pass does with a take.
     template <class Look>
     void Walk(Look look) {
         const Case c = GetParam();
@@ -77,6 +83,20 @@ protected:
         skeleton.BipedInterface = &recorder;
         calls = &recorder;
         const int isHalden = c.app == App::Halden ? ServerHalden : ServerOstra;
+        const sDataDescriptions* model =
+            decoder->DecodeModel(EncodeModelDefinition(sim.Model(), sim.Version()));
+        ASSERT_NE(model, nullptr);
+        ostra::client::RotationSenseMeter meter;
+        meter.SetDescriptions(*model);
+        for (int64_t index = 0; index <= 330; index += 2) {
+            FrameSample sent;
+            sim.Capture(index, static_cast<int32_t>(index), sent);
+            const sFrameOfMocapData* frame = decoder->Decode(EncodeFrame(sent, sim.Version()));
+            ASSERT_NE(frame, nullptr);
+            meter.AddFrame(*frame);
+        }
+        ASSERT_EQ(meter.Report().sense, PalluxRotationSenseRightHand);
+        skeleton.SetRotationSense(meter.Report().sense);
         for (int64_t index = 0; index <= 330; index += 2) {
             FrameSample sent;
             sim.Capture(index, static_cast<int32_t>(index), sent);
