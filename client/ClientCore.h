@@ -200,6 +200,9 @@ protected:
     void HandleData(int received, const sockaddr_in& from);
     void HandlePingReply(const sockaddr_in& from, int received, int payloadBytes);
     void HandleStreamFrame(const char* payload, int payloadBytes, uint16_t sourcePort);
+    // A frame of a second stream while the stream delivered does not match the models: true
+    // when this one does, and it has been adopted as the stream.
+    bool AdoptsMatchingStream(const char* payload, int payloadBytes, uint16_t sourcePort);
     // Tells what the stream session settled with the last frame.
     void TellStreamNews(const ostra::client::StreamSession::News& news);
     void HandleFrameReply(const char* payload, int payloadBytes, bool streamOnCommandSocket);
@@ -293,6 +296,18 @@ protected:
     // The stream's recent past, on the thread that handles stream frames (streamFrameLock).
     int failedFrameRun = 0;
     ostra::client::StreamSession session_;
+    // The newest model definitions a request returned on this connection: frames of a second
+    // stream are compared with them while the stream delivered does not match them.
+    std::atomic<const sDataDescriptions*> streamModels_{nullptr};
+    // On the stream's thread (streamFrameLock): the models last compared, and whether the
+    // stream delivered matches them (-1 not known yet, 0 no, 1 yes).
+    const sDataDescriptions* modelsCompared_ = nullptr;
+    int deliveredMatches_ = -1;
+    // A second stream's frame is decoded here to compare it; made only when first needed.
+    struct FrameRelease {
+        void operator()(sFrameOfMocapData* frame) const;
+    };
+    std::unique_ptr<sFrameOfMocapData, FrameRelease> probeFrame_;
     // The address whose name was looked up on this connection (stateLock).
     bool nameLookedUp = false;
     in_addr nameLookedUpFor = {};

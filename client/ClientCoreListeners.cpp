@@ -1,13 +1,16 @@
 // ClientCore: the listener threads, what they do with each datagram, and the host-name lookup.
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "client/ClientCore.h"
 #include "client/ClientMessages.h"
 #include "client/ClientTrace.h"
 #include "client/EngineTrace.h"
+#include "client/ModelMatch.h"
 #include "helpers/PalluxHelper.h"
 
+using ostra::client::FrameMatchesModels;
 using ostra::client::ReplyMatcher;
 using ostra::client::StreamSession;
 
@@ -336,7 +339,8 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16
             session_.Frame(sourcePort, number, answered, StreamSession::Clock::now());
         TellStreamNews(session_.Last());
         if (verdict == StreamSession::Verdict::OtherSource) {
-            TraceClient(4, kTraceOtherStreamFrame);
+            if (!AdoptsMatchingStream(payload, payloadBytes, sourcePort))
+                TraceClient(4, kTraceOtherStreamFrame);
             return;
         }
         if (verdict == StreamSession::Verdict::Stray) {
@@ -366,6 +370,14 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16
         TraceClient(4, "[Client] Error unpacking frame of data\n");
     if (!CheckStreamFrame(decoded))
         return;
+    const sDataDescriptions* models = streamModels_.load(std::memory_order_acquire);
+    if (models != modelsCompared_) {
+        modelsCompared_ = models;
+        deliveredMatches_ = -1;
+    }
+    if (models != nullptr && deliveredMatches_ < 0)
+        deliveredMatches_ =
+            FrameMatchesModels(streamFrame, *models, DecodingProtocol().HasSkeletons()) ? 1 : 0;
     DataCallbackFunc callback;
     void* user;
     {
@@ -375,6 +387,34 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16
     }
     if (callback != nullptr)
         callback(&streamFrame, user);
+}
+
+bool ClientCore::AdoptsMatchingStream(const char* payload, int payloadBytes, uint16_t sourcePort) {
+    const sDataDescriptions* models = streamModels_.load(std::memory_order_acquire);
+    if (models == nullptr || models != modelsCompared_ || deliveredMatches_ != 0 || !versionKnown)
+        return false;
+    if (!probeFrame_) {
+        sFrameOfMocapData* frame = new (std::nothrow) sFrameOfMocapData;
+        if (frame == nullptr)
+            return false;
+        std::memset(frame, 0, sizeof *frame);
+        probeFrame_.reset(frame);
+    }
+    if (DecodeFrame(payload, payloadBytes, probeFrame_.get()) == 1 ||
+        !FrameMatchesModels(*probeFrame_, *models, DecodingProtocol().HasSkeletons()))
+        return false;
+    session_.Adopt(sourcePort);
+    deliveredMatches_ = 1;
+    TraceEngine(1,
+                "[Client] The stream from source port %d of the server's address matches the "
+                "model definitions: it is the one delivered from now on.",
+                ntohs(sourcePort));
+    return true;
+}
+
+void ClientCore::FrameRelease::operator()(sFrameOfMocapData* frame) const {
+    ClearFrame(*frame);
+    delete frame;
 }
 
 void ClientCore::TellStreamNews(const StreamSession::News& news) {

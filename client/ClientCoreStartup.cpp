@@ -192,8 +192,11 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         ClearFrame(streamFrame);
         failedFrameRun = 0;
         session_.Reset();
+        modelsCompared_ = nullptr;
+        deliveredMatches_ = -1;
     }
     repliesReady = true;
+    streamModels_.store(nullptr, std::memory_order_release);
     if (!keepAliveWake)
         keepAliveWake.reset(new ostra::Event(false));
     promptPing = false;

@@ -63,6 +63,7 @@ int ClientCore::GetDataDescriptions(sDataDescriptions** target) {
         std::lock_guard<std::mutex> lock(stateLock);
         descriptions = seen.descriptions;  // the record it replaces stays valid
     }
+    streamModels_.store(seen.descriptions, std::memory_order_release);
     if (target != nullptr)
         *target = seen.descriptions;
     return seen.descriptions->descriptionCount;

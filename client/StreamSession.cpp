@@ -55,6 +55,20 @@ void StreamSession::Reset() {
     *this = StreamSession();
 }
 
+void StreamSession::Adopt(uint16_t sourcePort) {
+    if (locked_ && sourcePort == port_)
+        return;
+    otherPort_ = port_;
+    locked_ = true;
+    port_ = sourcePort;
+    otherRun_ = 0;
+    otherHeard_ = false;
+    current_ = Numbering();
+    candidate_ = Numbering();
+    second_ = Numbering();
+    twoNumberings_ = false;
+}
+
 // How far ahead the next number may lie: what the time since the last frame holds at twice
 // the pace so far, and a few more.
 int64_t StreamSession::Allowance(Clock::time_point at) const {

@@ -1,11 +1,12 @@
 // StreamSession: what the stream's sources and frame numbers say about each stream frame,
 // read before the frame is decoded (its number is the payload's first four bytes).
 //
-// One source: the frames of the first source port heard from the server's address are
-// delivered; a second stream from that address (another port: a second server on the same
-// computer and group) is reported once and not delivered. Should the first source fall silent
-// while the other streams on (kSourceSwitchRun frames in a row), the server came back on
-// another port: that is a restart.
+// One source: the frames of the first source port heard from the server's address after the
+// ping reply are delivered (or of the one whose frames match the model definitions the client
+// fetched, which the engine tells with Adopt); a second stream from that address (another port: a
+// second server on the same computer and group) is reported once and not delivered. Should the
+// first source fall silent while the other streams on (kSourceSwitchRun frames in a row), the
+// server came back on another port: that is a restart.
 //
 // Restarts and reordering. Within a numbering a frame that fills a gap among numbers not seen
 // yet is reordering and is delivered. A number seen already, one far behind, or a jump
@@ -58,6 +59,9 @@ public:
     // frame, and another server's might come first).
     Verdict Frame(uint16_t sourcePort, int32_t number, bool answered, Clock::time_point at);
     const News& Last() const { return news_; }
+    // Takes the frames of `sourcePort` as the stream from now on (its frames match the models
+    // the client fetched, the first source's do not): its numbering starts afresh.
+    void Adopt(uint16_t sourcePort);
 
     int64_t Restarts() const { return restarts_; }
     int64_t OtherSourceFrames() const { return otherSourceFrames_; }

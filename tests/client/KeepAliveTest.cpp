@@ -2,6 +2,7 @@
 // server: its answers change when the test says the server has restarted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,50 @@ TEST_P(Relearning, FramesGoingBackOrFailingToDecodeAskTheServerAgain) {
     sServerDescription d = {};
     ASSERT_EQ(s.client.GetServerDescription(&d), 0);
     EXPECT_EQ(d.protocolVer[1], 1);
+}
+
+// A 2.3 server that follows a 2.1 one on the same ports, its numbers far ahead or back:
+// none of its frames is delivered decoded as 2.1 (which reads no labeled markers), whatever
+// the size of the jump, and the restart is told once.
+TEST_P(Relearning, ANewNumberingUnderAnotherVersionIsNeverMisread) {
+    Session& s = *session;
+    for (const int restartAt : {100000, 7}) {
+        SCOPED_TRACE(restartAt);
+        s.server.AnswerPings(2, 1);
+        // The next keep-alive would take long: a break in the numbers asks at once.
+        for (int n = 300; n <= 400; ++n)
+            ASSERT_TRUE(Stream(TestFrame(n, 2, 1)));
+        // The version is learnt again (the frames fail as 2.3, or the numbers broke off):
+        // frames go on at a pace until the last one sent is in.
+        for (int n = 401; n <= 450; ++n) {
+            ASSERT_TRUE(Stream(TestFrame(n, 2, 1)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto f = s.frames.Frames();
+            return !f.empty() && f.back().frameNumber == 450;
+        }));
+        s.server.AnswerPings(2, 3);
+        s.traces.Clear();
+        const size_t before = s.frames.Count();
+        // Longer than the spacing of prompt pings (one may have gone just before).
+        for (int n = restartAt; n < restartAt + 60; ++n) {
+            ASSERT_TRUE(Stream(TestFrame(n, 2, 3)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return s.traces.CountPrefix(kTraceNumberingRestarted) == 1; }));
+        const std::string told = s.traces.FindPrefix(kTraceNumberingRestarted);
+        const std::string end = " to " + std::to_string(restartAt) + ".";
+        EXPECT_EQ(told.substr(told.size() - std::min(told.size(), end.size())), end) << told;
+        ASSERT_TRUE(WaitUntil([&] { return s.frames.Count() >= before + 20; }))
+            << s.frames.Count() - before << " delivered, " << s.traces.Count(kTraceFrameHeld, 4)
+            << " held";
+        const auto got = s.frames.Frames();
+        for (size_t i = before; i < got.size(); ++i) {
+            EXPECT_GE(got[i].frameNumber, restartAt);
+            EXPECT_EQ(got[i].labeledMarkerCount, 4) << "frame " << got[i].frameNumber;
+        }
+    }
 }
 
 // A frame that fills a gap among numbers not seen yet is reordering, however far back: no

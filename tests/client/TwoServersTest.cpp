@@ -1,0 +1,87 @@
+// Two simulated servers on one computer, on the same group and data port with their own
+// command ports: the client connected to the first delivers the first one's frames only,
+// whichever started first, and says once that it hears a second stream.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "EngineFixtures.h"
+#include "client/ClientMessages.h"
+#include "tools/pallux-sim/SimServer.h"
+
+namespace enginetest {
+namespace {
+
+std::unique_ptr<palluxsim::SimServer> StartServer(bool unicast, int bodies, uint16_t dataPort) {
+    palluxsim::SimOptions o;
+    o.commandPort = 0;
+    o.dataPort = dataPort;
+    o.unicast = unicast;
+    o.rate = 200.0;
+    o.duration = 30.0;
+    o.rigidBodies = bodies;
+    o.skeletons = 1;
+    o.quiet = true;
+    std::unique_ptr<palluxsim::SimServer> server(new palluxsim::SimServer(o));
+    if (!server->Start())
+        return nullptr;
+    return server;
+}
+
+struct Start {
+    const char* name;
+    int otherEarlierMs;  // the other server starts this long before the client's
+};
+
+class TwoServers : public ::testing::TestWithParam<std::tuple<bool, Start>> {};
+
+INSTANTIATE_TEST_SUITE_P(Starts, TwoServers,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(Start{"Together", 0},
+                                                              Start{"OtherFirst", 1500})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Unicast" : "Multicast") +
+                                    std::get<1>(info.param).name;
+                         });
+
+TEST_P(TwoServers, OnlyTheConnectedServersFramesAreDelivered) {
+    const bool unicast = std::get<0>(GetParam());
+    const Start start = std::get<1>(GetParam());
+    // One data port for both in multicast; in unicast each server streams from its own.
+    const uint16_t dataPort = nettest::FreeUdpPort();
+    // Told apart by their models: the connected one has 2 rigid bodies, the other 3.
+    auto other = StartServer(unicast, 3, unicast ? 0 : dataPort);
+    ASSERT_TRUE(other);
+    std::this_thread::sleep_for(std::chrono::milliseconds(start.otherEarlierMs));
+    auto ours = StartServer(unicast, 2, unicast ? 0 : dataPort);
+    ASSERT_TRUE(ours);
+
+    nettest::TraceLog traces(2);
+    FrameLog frames;
+    PalluxClient client(unicast ? 1 : 0);
+    client.SetDataCallback(&FrameLog::Callback, &frames);
+    char local[16] = "127.0.0.1";
+    char address[16] = "127.0.0.1";
+    ASSERT_EQ(client.Initialize(local, address, ours->CommandPort(), dataPort), 0);
+    ASSERT_TRUE(WaitConnected(client));
+    // As the panel and pallux-listen do: the models, once connected.
+    sDataDescriptions* models = nullptr;
+    ASSERT_GT(client.GetDataDescriptions(&models), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const size_t fetched = frames.Count();
+    ASSERT_TRUE(frames.WaitForFrames(fetched + 200, 5000));
+    const auto got = frames.Frames();
+    for (size_t i = fetched; i < got.size(); ++i)
+        ASSERT_EQ(got[i].rigidBodyCount, 2) << "frame " << i << " is the other server's";
+    EXPECT_EQ(traces.CountPrefix("[Client] The server started its frame numbers again"), 0);
+    if (!unicast) {
+        // Heard on the shared group; in unicast the other server never streams to this client.
+        EXPECT_EQ(traces.CountPrefix(kTraceSecondStream), 1);
+    }
+    EXPECT_EQ(client.Uninitialize(), 0);
+}
+
+}  // namespace
+}  // namespace enginetest
