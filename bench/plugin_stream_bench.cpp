@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "host/standin/Scene.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "plugin/CMAXPlugin.h"
 #include "plugin/Recording.h"
 #include "plugin/SharedState.h"
 #include "retarget/PoseTable.h"
+
+using namespace ostra::plugin;
+using namespace ostra::retarget;
 
 namespace {
 
@@ -157,9 +160,9 @@ void BM_DataCallback(benchmark::State& state) {
     BenchFrame frame(full ? 100 : 1, full ? 1000 : 1);
     ThePlugin.ServerType = ServerHalden;
 
-    ostra::ui::Reset();
-    HWND window = ostra::ui::CreateDialogFromScript("1 DIALOG 0, 0, 50, 20\nBEGIN\nEND\n",
-                                                    MAKEINTRESOURCEA(1), nullptr, QuietProc, 0);
+    ostra::standin::Reset();
+    HWND window = ostra::standin::CreateDialogFromScript(
+        "1 DIALOG 0, 0, 50, 20\nBEGIN\nEND\n", MAKEINTRESOURCEA(1), nullptr, QuietProc, 0);
     constexpr int kSlots = 256;
     if (recording) {
         Recording.Allocate(kSlots, frame.Records());
@@ -173,7 +176,7 @@ void BM_DataCallback(benchmark::State& state) {
             state.PauseTiming();
             Recording.Stop();
             Recording.Start(window, 0);
-            ostra::ui::PumpMessages();
+            ostra::standin::PumpMessages();
             stored = 0;
             state.ResumeTiming();
         }
@@ -183,7 +186,7 @@ void BM_DataCallback(benchmark::State& state) {
     }
     Recording.Stop();
     Recording.Free();
-    ostra::ui::Reset();
+    ostra::standin::Reset();
     state.counters["allocs/frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -193,7 +196,7 @@ void BM_DataCallback(benchmark::State& state) {
 BENCHMARK(BM_DataCallback)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"full", "recording"});
 
 void BM_PreviewTick(benchmark::State& state) {
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
     scene.Reset();
     CMAXPlugin& plugin = ThePlugin;
     plugin.HostInterface = &scene.App();

@@ -17,7 +17,9 @@
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
 
+namespace ostra::client {
 struct DescriptionsBlock;
+}
 
 class ClientCore {
 public:
@@ -215,7 +217,7 @@ protected:
     // Hands a datagram from the server to the raw callback, if one is set. The unset case is
     // one relaxed load, so the data path costs nothing more without a tap.
     void Tap(const sDatagram& packet, int received) {
-        if (rawTapSet.load(std::memory_order_relaxed))
+        if (rawTapSet_.load(std::memory_order_relaxed))
             CallRawTap(packet, received);
     }
     void CallRawTap(const sDatagram& packet, int received);
@@ -254,52 +256,52 @@ protected:
     in_addr serverAddress = IPv4(255, 255, 255, 255);
     sockaddr_in serverEndpoint = {};  // where every datagram goes
     unsigned short localCommandPort = 0;
-    unsigned short commandPort = kDefaultCommandPort;
-    unsigned short dataPort = kDefaultDataPort;
+    unsigned short commandPort = ostra::client::kDefaultCommandPort;
+    unsigned short dataPort = ostra::client::kDefaultDataPort;
     std::atomic<SOCKET> commandSocket{INVALID_SOCKET};
     std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
     char multicastText[128] = "239.255.42.99";
-    bool repliesReady = false;  // set by the first Initialize: before it nothing can answer
+    bool repliesReady_ = false;  // set by the first Initialize: before it nothing can answer
     ostra::Thread commandThread;
     ostra::Thread dataThread;
-    ostra::Thread keepAliveThread;
-    std::unique_ptr<ostra::Event> keepAliveWake;  // a prompt ping is wanted, or stopping
-    std::atomic<bool> promptPing{false};
-    std::atomic<unsigned> pingReplies{0};  // accepted ping replies, for the keep-alive thread
-    sDatagram pingPacket;                  // the keep-alive thread's own datagram
+    ostra::Thread keepAliveThread_;
+    std::unique_ptr<ostra::Event> keepAliveWake_;  // a prompt ping is wanted, or stopping
+    std::atomic<bool> promptPing_{false};
+    std::atomic<unsigned> pingReplies_{0};  // accepted ping replies, for the keep-alive thread
+    sDatagram pingPacket_;                  // the keep-alive thread's own datagram
     void* dataCallbackUser = nullptr;
-    RawCallbackFunc rawCallback = nullptr;  // with rawCallbackUser, under stateLock
-    void* rawCallbackUser = nullptr;
-    std::atomic<bool> rawTapSet{false};  // rawCallback is not null
+    RawCallbackFunc rawCallback_ = nullptr;  // with rawCallbackUser_, under stateLock_
+    void* rawCallbackUser_ = nullptr;
+    std::atomic<bool> rawTapSet_{false};  // rawCallback_ is not null
     // Looks up the server's name into a buffer of its own, never waited for; its result is
     // dropped once the engine has gone or connected again.
-    std::unique_ptr<HostNameLookup> hostLookup;
+    std::unique_ptr<ostra::client::HostNameLookup> hostLookup_;
 
     // Guards what the listeners, the lookup and the callers share: serverDescription,
     // serverEndpoint, multicastAddress and multicastText, dataCallback and dataCallbackUser,
-    // rawCallback and rawCallbackUser, descriptions. Held only for short copies, never while
+    // rawCallback_ and rawCallbackUser_, descriptions. Held only for short copies, never while
     // calling out.
-    mutable std::mutex stateLock;
+    mutable std::mutex stateLock_;
     // Orders the data listener's socket against Uninitialize: it publishes dataSocket, or
     // sees stopping and closes its socket again.
-    std::mutex socketLock;
+    std::mutex socketLock_;
     // Held by a listener while it fills a frame record (and, for the stream, while the callback
     // reads it), and by Initialize while it clears them: the unicast start-up may find its
     // listener still running from an attempt whose ping could not be sent.
-    std::mutex streamFrameLock;
-    std::mutex requestedFrameLock;
+    std::mutex streamFrameLock_;
+    std::mutex requestedFrameLock_;
     // Frames and replies are decoded only under a version the server has told in a ping reply
     // since this connection began: before that they would be read as protocol 0.0.
-    std::atomic<bool> versionKnown{false};
-    // The version is being learnt again after signs of a restart (stateLock).
-    bool relearning = false;
-    // The stream's recent past, on the thread that handles stream frames (streamFrameLock).
-    int failedFrameRun = 0;
+    std::atomic<bool> versionKnown_{false};
+    // The version is being learnt again after signs of a restart (stateLock_).
+    bool relearning_ = false;
+    // The stream's recent past, on the thread that handles stream frames (streamFrameLock_).
+    int failedFrameRun_ = 0;
     ostra::client::StreamSession session_;
     // The newest model definitions a request returned on this connection: frames of a second
     // stream are compared with them while the stream delivered does not match them.
     std::atomic<const sDataDescriptions*> streamModels_{nullptr};
-    // On the stream's thread (streamFrameLock): the models last compared, and whether the
+    // On the stream's thread (streamFrameLock_): the models last compared, and whether the
     // stream delivered matches them (-1 not known yet, 0 no, 1 yes).
     const sDataDescriptions* modelsCompared_ = nullptr;
     int deliveredMatches_ = -1;
@@ -308,10 +310,10 @@ protected:
         void operator()(sFrameOfMocapData* frame) const;
     };
     std::unique_ptr<sFrameOfMocapData, FrameRelease> probeFrame_;
-    // The address whose name was looked up on this connection (stateLock).
-    bool nameLookedUp = false;
-    in_addr nameLookedUpFor = {};
-    int socketLibraryStarts = 0;  // successful WSAStartup calls not yet released
+    // The address whose name was looked up on this connection (stateLock_).
+    bool nameLookedUp_ = false;
+    in_addr nameLookedUpFor_ = {};
+    int socketLibraryStarts_ = 0;  // successful WSAStartup calls not yet released
 
     // Pairs each request with its own reply; the listener offers it every reply.
     ostra::client::ReplyMatcher replies_;
@@ -333,6 +335,7 @@ protected:
     void DiscardNewestDescriptions(sDataDescriptions* record);
 
 private:
-    PalluxProtocol DecodingProtocol() const;
-    DescriptionsBlock* madeDescriptions;  // every descriptions record made, newest first
+    ostra::client::PalluxProtocol DecodingProtocol() const;
+    ostra::client::DescriptionsBlock*
+        madeDescriptions_;  // every descriptions record made, newest first
 };

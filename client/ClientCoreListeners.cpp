@@ -10,9 +10,7 @@
 #include "client/ModelMatch.h"
 #include "helpers/PalluxHelper.h"
 
-using ostra::client::FrameMatchesModels;
-using ostra::client::ReplyMatcher;
-using ostra::client::StreamSession;
+using namespace ostra::client;
 
 namespace {
 
@@ -61,7 +59,7 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
     const int payloadBytes = ReceivedPayloadBytes(commandPacket, received);
     const char* payload = commandPacket.payload;
     // A ping reply reaches the tap once it has been accepted as the server's.
-    if (command != PLX_PING_REPLY && rawTapSet.load(std::memory_order_relaxed) &&
+    if (command != PLX_PING_REPLY && rawTapSet_.load(std::memory_order_relaxed) &&
         IsServerAddress(from))
         CallRawTap(commandPacket, received);
 
@@ -91,7 +89,7 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
             // request from its command port and streams from another one.
             bool isStream = false;
             if (streamOnCommandSocket) {
-                std::lock_guard<std::mutex> lock(stateLock);
+                std::lock_guard<std::mutex> lock(stateLock_);
                 isStream = from.sin_port != serverEndpoint.sin_port;
             }
             if (!FromServer(from))
@@ -120,7 +118,7 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
     bool changed = false;
     unsigned char was[2] = {};
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         uint32_t host;
         std::memcpy(&host, serverDescription.hostIP, sizeof host);
         if (host != 0 && host != from.sin_addr.s_addr) {
@@ -129,7 +127,7 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
             // Each reply sets the version: a restarted server may speak another one.
             was[0] = serverDescription.protocolVer[0];
             was[1] = serverDescription.protocolVer[1];
-            const bool answeredBefore = versionKnown || relearning;
+            const bool answeredBefore = versionKnown_ || relearning_;
             changed = answeredBefore &&
                       (was[0] != peer.protocolVersion[0] || was[1] != peer.protocolVersion[1]);
             serverEndpoint.sin_addr = from.sin_addr;
@@ -138,33 +136,33 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
             std::memcpy(serverDescription.hostVer, peer.appVersion, 4);
             std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
             if (changed) {
-                versionKnown = false;  // until the records are empty, below
+                versionKnown_ = false;  // until the records are empty, below
             } else {
                 std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
-                versionKnown = true;
+                versionKnown_ = true;
             }
-            relearnt = relearning;
-            relearning = false;
+            relearnt = relearning_;
+            relearning_ = false;
         }
     }
     if (changed) {
         // Sections the new version lacks are not decoded, so they would keep what the old
         // server sent (skeletons, labeled markers, marker values): the records start empty,
         // and no frame is decoded under the new version before they are.
-        std::lock_guard<std::mutex> requestedLock(requestedFrameLock);
-        std::lock_guard<std::mutex> streamLock(streamFrameLock);
+        std::lock_guard<std::mutex> requestedLock(requestedFrameLock_);
+        std::lock_guard<std::mutex> streamLock(streamFrameLock_);
         ClearFrame(requestedFrame);
         ClearFrame(streamFrame);
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
-        versionKnown = true;
+        versionKnown_ = true;
     }
     if (fromAnotherHost) {
         TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
         return;
     }
     Tap(commandPacket, received);
-    ++pingReplies;
+    ++pingReplies_;
     if (relearnt) {
         TraceEngine(2, "[Client] The server answered (protocol %d.%d): frames are delivered again.",
                     peer.protocolVersion[0], peer.protocolVersion[1]);
@@ -183,7 +181,7 @@ bool ClientCore::OnUnicastListener() const {
 bool ClientCore::IsServerAddress(const sockaddr_in& from) const {
     uint32_t host;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         std::memcpy(&host, serverDescription.hostIP, sizeof host);
     }
     return from.sin_addr.s_addr == host;
@@ -193,9 +191,9 @@ void ClientCore::CallRawTap(const sDatagram& packet, int received) {
     RawCallbackFunc callback;
     void* user;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
-        callback = rawCallback;
-        user = rawCallbackUser;
+        std::lock_guard<std::mutex> lock(stateLock_);
+        callback = rawCallback_;
+        user = rawCallbackUser_;
     }
     if (callback != nullptr)
         callback(reinterpret_cast<const char*>(&packet), received, user);
@@ -229,7 +227,7 @@ void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
             TraceClient(4, kTraceDefinitionUnasked);
         return;
     }
-    if (!versionKnown) {
+    if (!versionKnown_) {
         TraceClient(4, kTraceDefinitionHeld);
         return;
     }
@@ -242,13 +240,13 @@ void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
 // only when it did.
 void ClientCore::HandleFrameReply(const char* payload, int payloadBytes,
                                   bool streamOnCommandSocket) {
-    if (!versionKnown) {
+    if (!versionKnown_) {
         TraceClient(4, kTraceFrameReplyHeld);
         return;
     }
     int decoded;
     {
-        std::lock_guard<std::mutex> lock(requestedFrameLock);
+        std::lock_guard<std::mutex> lock(requestedFrameLock_);
         decoded = DecodeFrame(payload, payloadBytes, &requestedFrame);
     }
     if (decoded == 1 && streamOnCommandSocket) {
@@ -261,14 +259,14 @@ void ClientCore::HandleFrameReply(const char* payload, int payloadBytes,
 void ClientCore::DataListenerLoop() {
     SOCKET socket;
     {
-        std::lock_guard<std::mutex> lock(socketLock);
+        std::lock_guard<std::mutex> lock(socketLock_);
         socket = dataSocket.exchange(INVALID_SOCKET);
     }
     if (socket != INVALID_SOCKET)
         closesocket(socket);
     in_addr group;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         group = multicastAddress;
     }
     socket = PalluxHelper::CreateMultiCast(localAddress, dataPort, group);
@@ -278,7 +276,7 @@ void ClientCore::DataListenerLoop() {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(socketLock);
+        std::lock_guard<std::mutex> lock(socketLock_);
         if (stopping) {
             closesocket(socket);
             return;
@@ -286,7 +284,7 @@ void ClientCore::DataListenerLoop() {
         dataSocket = socket;
     }
     {
-        std::lock_guard<std::mutex> lock(streamFrameLock);
+        std::lock_guard<std::mutex> lock(streamFrameLock_);
         ClearFrame(streamFrame);
     }
     std::memset(&dataPacket, 0, sizeof dataPacket);
@@ -328,13 +326,13 @@ void ClientCore::HandleData(int received, const sockaddr_in& from) {
 }
 
 void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16_t sourcePort) {
-    std::lock_guard<std::mutex> frameLock(streamFrameLock);
+    std::lock_guard<std::mutex> frameLock(streamFrameLock_);
     // The number is read before anything is decoded: the session decides on it whether the
     // frame belongs to the stream, and whether the version must be learnt again first.
     if (payloadBytes >= 4) {
         int32_t number;
         std::memcpy(&number, payload, sizeof number);
-        const bool answered = versionKnown || relearning;
+        const bool answered = versionKnown_ || relearning_;
         const StreamSession::Verdict verdict =
             session_.Frame(sourcePort, number, answered, StreamSession::Clock::now());
         TellStreamNews(session_.Last());
@@ -359,8 +357,8 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16
         }
     }
     // Read under protocol 0.0, a frame of a 2.x server comes out without its skeletons and
-    // labeled markers and with marker values for a timecode: it waits for the ping reply.
-    if (!versionKnown) {
+    // labeled markers and with marker values for a timecode: it waits for the ping reply_.
+    if (!versionKnown_) {
         TraceClient(4, kTraceFrameHeld);
         RequestPromptPing();
         return;
@@ -381,7 +379,7 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16
     DataCallbackFunc callback;
     void* user;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         callback = dataCallback;
         user = dataCallbackUser;
     }
@@ -391,7 +389,7 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16
 
 bool ClientCore::AdoptsMatchingStream(const char* payload, int payloadBytes, uint16_t sourcePort) {
     const sDataDescriptions* models = streamModels_.load(std::memory_order_acquire);
-    if (models == nullptr || models != modelsCompared_ || deliveredMatches_ != 0 || !versionKnown)
+    if (models == nullptr || models != modelsCompared_ || deliveredMatches_ != 0 || !versionKnown_)
         return false;
     if (!probeFrame_) {
         sFrameOfMocapData* frame = new (std::nothrow) sFrameOfMocapData;
@@ -441,7 +439,7 @@ void ClientCore::TellStreamNews(const StreamSession::News& news) {
 void ClientCore::ReportConnected() {
     sServerDescription known;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         if (serverDescription.connected)
             return;
         serverDescription.connected = 1;
@@ -453,18 +451,18 @@ void ClientCore::ReportConnected() {
         known.hostIP[0], known.hostIP[1], known.hostIP[2], known.hostIP[3], known.hostName);
 }
 
-// Once per connection and server address: the name does not change with each reply.
+// Once per connection and server address: the name does not change with each reply_.
 void ClientCore::StartHostNameLookup(in_addr address) {
     {
-        std::lock_guard<std::mutex> lock(stateLock);
-        if (nameLookedUp && nameLookedUpFor.s_addr == address.s_addr)
+        std::lock_guard<std::mutex> lock(stateLock_);
+        if (nameLookedUp_ && nameLookedUpFor_.s_addr == address.s_addr)
             return;
-        nameLookedUp = true;
-        nameLookedUpFor = address;
+        nameLookedUp_ = true;
+        nameLookedUpFor_ = address;
     }
     const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
     TraceEngine(2, "[Client] Looking up the host name of %d.%d.%d.%d.", octet[0], octet[1],
                 octet[2], octet[3]);
-    if (!hostLookup->Start(address))
+    if (!hostLookup_->Start(address))
         TraceClient(3, "[Client] Unable to get host information.");
 }

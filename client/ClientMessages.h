@@ -2,6 +2,8 @@
 // that tell these cases apart (pallux-listen). Each is traced as it stands.
 #pragma once
 
+namespace ostra::client {
+
 // A stream frame arrived while the server's protocol version is unknown (no ping reply yet)
 // or being learnt again: it is not decoded (level 4).
 constexpr const char* kTraceFrameHeld =
@@ -39,3 +41,5 @@ constexpr char kTraceNumbersBroke[] = "[Client] Frame numbers broke off from ";
 // the last number before and the first after it): the frame numbers begin a new run.
 constexpr char kTraceNumberingRestarted[] =
     "[Client] The server started its frame numbers again: from ";
+
+}  // namespace ostra::client

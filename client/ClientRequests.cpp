@@ -8,9 +8,7 @@
 #include "client/ClientTrace.h"
 #include "client/EngineTrace.h"
 
-using ostra::client::ReplyKind;
-using ostra::client::ReplyMatcher;
-using ostra::client::ReplySeen;
+using namespace ostra::client;
 
 namespace {
 
@@ -22,7 +20,7 @@ constexpr int kRequestTraceBytes = 256;
 }  // namespace
 
 bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, unsigned answers, ReplySeen* seen) {
-    if (!repliesReady)
+    if (!repliesReady_)
         return false;  // never initialised: nothing can answer
     if (OnUnicastListener()) {
         // The listener that would receive the reply is this thread, busy in the callback.
@@ -60,7 +58,7 @@ int ClientCore::GetDataDescriptions(sDataDescriptions** target) {
     if (seen.descriptions == nullptr)
         return 0;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         descriptions = seen.descriptions;  // the record it replaces stays valid
     }
     streamModels_.store(seen.descriptions, std::memory_order_release);
@@ -120,7 +118,7 @@ void ClientCore::SendMessage(const char* text) {
 }
 
 int ClientCore::GetServerDescription(sServerDescription* target) {
-    std::lock_guard<std::mutex> lock(stateLock);
+    std::lock_guard<std::mutex> lock(stateLock_);
     if (target == nullptr || serverDescription.hostIP[0] == 0)
         return 3;
     std::memcpy(target, &serverDescription, sizeof serverDescription);

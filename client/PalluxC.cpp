@@ -11,6 +11,8 @@
 #include "client/PalluxCHandle.h"
 #include "helpers/PalluxHelper.h"
 
+using namespace ostra::client;
+
 namespace {
 
 constexpr int kFailure = 3;

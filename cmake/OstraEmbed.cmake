@@ -1,10 +1,10 @@
 # ostra_embed_resource_script(<target> <file.rc>)
 #
 # Puts a resource script into a target. On Windows the resource compiler builds it. Elsewhere
-# the script's text becomes, at build time, a generated source of the target that registers it
-# with the window-system stand-in while the target's module is loaded; CreateDialogParamA then
-# finds its dialog templates by that module's instance handle. The target must be linked with
-# the stand-in (OstraStandin, or ostra_ui in a test), and the script has one copy: the file.
+# the script's text becomes, at build time, a generated source of the target: exported data that
+# the window-system stand-in finds in the loaded module, as Windows finds a module's resource
+# section, so CreateDialogParamA finds the dialog templates by the module's instance handle. The
+# target needs nothing of the stand-in for it; one script per target, whose one copy is the file.
 set(OSTRA_EMBED_WRITER ${CMAKE_CURRENT_LIST_DIR}/OstraEmbedWrite.cmake CACHE INTERNAL "")
 
 function(ostra_embed_resource_script target rc_file)
@@ -13,6 +13,11 @@ function(ostra_embed_resource_script target rc_file)
         target_sources(${target} PRIVATE ${rc_path})
         return()
     endif()
+    get_property(_embedded TARGET ${target} PROPERTY OSTRA_EMBEDDED_SCRIPT)
+    if(_embedded)
+        message(FATAL_ERROR "${target} embeds ${_embedded} already: one resource script each")
+    endif()
+    set_property(TARGET ${target} PROPERTY OSTRA_EMBEDDED_SCRIPT ${rc_path})
     get_filename_component(rc_name ${rc_path} NAME)
     string(MAKE_C_IDENTIFIER "${target}_${rc_name}" stem)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${stem}.cpp)
@@ -24,5 +29,12 @@ function(ostra_embed_resource_script target rc_file)
         COMMENT "Embedding ${rc_name} in ${target}"
         VERBATIM)
     target_sources(${target} PRIVATE ${out})
-    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    # A shared library exports the script already; a program (or whatever a static library
+    # goes into) must put it in its dynamic symbol table for the stand-in to find it.
+    get_target_property(_type ${target} TYPE)
+    if(NOT _type MATCHES "SHARED_LIBRARY|MODULE_LIBRARY")
+        target_link_options(${target} PUBLIC
+            "LINKER:--export-dynamic-symbol=OstraResourceScript"
+            "LINKER:--export-dynamic-symbol=OstraResourceScriptName")
+    endif()
 endfunction()

@@ -18,6 +18,8 @@ if(_ostra_parts)
     target_link_libraries(OstraMoCap PRIVATE ${_ostra_parts})
 endif()
 set_target_properties(OstraMoCap PROPERTIES OUTPUT_NAME OstraMoCap)
+# Whoever links the module sees its interface as installed, and nothing of its layers.
+target_link_libraries(OstraMoCap INTERFACE ostra_public_headers)
 if(WIN32)
     # The host looks for utility plug-ins by this suffix.
     set_target_properties(OstraMoCap PROPERTIES PREFIX "" SUFFIX ".dlu")

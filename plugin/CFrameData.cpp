@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <new>
 
+using namespace ostra::retarget;
+
 int CFrameData::RecordCapacity = 0;
 
 CFrameData::~CFrameData() {

@@ -93,14 +93,14 @@ public:
     // ServerHalden (1) or ServerOstra (0); read by the data thread too.
     std::atomic<unsigned char> ServerType{ServerHalden};
     PalluxClient* Client = nullptr;
-    CSkeleton* Skeletons[kFigureSlots] = {};
-    CRigidBody* RigidBodies[kFigureSlots] = {};
+    CSkeleton* Skeletons[ostra::plugin::kFigureSlots] = {};
+    CRigidBody* RigidBodies[ostra::plugin::kFigureSlots] = {};
     int NoDataTime = 0;
     int bStale = 0;
 
     // The control interfaces kept while the panel is open.
-    ICustEdit* Edits[kEditCount] = {};
-    ISpinnerControl* Spinners[kSpinnerCount] = {};
+    ICustEdit* Edits[ostra::plugin::kEditCount] = {};
+    ISpinnerControl* Spinners[ostra::plugin::kSpinnerCount] = {};
 
     int bPanelReady = 0;
 

@@ -7,6 +7,8 @@
 #include "plugin/CMAXPlugin.h"
 #include "plugin/PanelTexts.h"
 
+using namespace ostra::plugin;
+
 namespace {
 
 constexpr int kFieldSize = 128;

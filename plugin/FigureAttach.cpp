@@ -3,6 +3,8 @@
 #include "plugin/PanelTexts.h"
 #include "plugin/SceneSearch.h"
 
+using namespace ostra::plugin;
+
 namespace {
 
 // The figure messages have no owner window.

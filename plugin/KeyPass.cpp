@@ -9,6 +9,9 @@
 #include "plugin/Recording.h"
 #include "retarget/PoseTable.h"
 
+using namespace ostra::plugin;
+using namespace ostra::retarget;
+
 namespace {
 
 int NoWork(void* /*arg*/) {

@@ -5,6 +5,8 @@
 #include "plugin/SharedState.h"
 #include "retarget/PoseTable.h"
 
+using namespace ostra::plugin;
+
 int KeyInterval = 4;
 int bPaused = 0;
 std::atomic<int> bNewFrame{0};

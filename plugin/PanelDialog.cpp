@@ -6,6 +6,8 @@
 #include "plugin/Recording.h"
 #include "plugin/SharedState.h"
 
+using namespace ostra::plugin;
+
 namespace {
 
 constexpr const char* kSlotNames[2] = {"Biped %d", "Rigid Body %d"};

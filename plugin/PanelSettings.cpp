@@ -3,6 +3,8 @@
 #include "plugin/CMAXPlugin.h"
 #include "plugin/SceneSearch.h"
 
+using namespace ostra::plugin;
+
 namespace {
 
 float PercentToScale(int percent) {

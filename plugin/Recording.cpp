@@ -7,6 +7,8 @@
 #include "platform/Memory.h"
 #include "plugin/PanelIds.h"
 
+namespace ostra::plugin {
+
 namespace {
 
 // What the allocator adds to each block, roughly; counted so that a buffer of many small
@@ -73,7 +75,7 @@ int CRecording::Allocate(int slots, int recordsPerFrame) {
         }
     }
 
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     RecordBuffer = buffer;
     RecordSlots = slots;
     RecordedCount = 0;
@@ -81,35 +83,35 @@ int CRecording::Allocate(int slots, int recordsPerFrame) {
 }
 
 void CRecording::Start(HWND panel, int keyInterval) {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     if (!RecordBuffer) {
         return;
     }
     RecordedCount = 0;
     SkipCounter = 0;
-    Interval = keyInterval;
-    Panel = panel;
-    bFull.store(0);
+    interval_ = keyInterval;
+    panel_ = panel;
+    full_.store(0);
     bRecording.store(1, std::memory_order_release);
 }
 
 void CRecording::Stop() {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     bRecording.store(0, std::memory_order_release);
-    bFull.store(0);
-    Panel = nullptr;
+    full_.store(0);
+    panel_ = nullptr;
 }
 
 bool CRecording::TakeFullSignal() {
-    return bFull.exchange(0) != 0;
+    return full_.exchange(0) != 0;
 }
 
 CFrameData* CRecording::TakeBuffer(int* recordedCount, int* keyInterval) {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     CFrameData* buffer = RecordBuffer;
     *recordedCount = buffer ? RecordedCount : 0;
     if (keyInterval) {
-        *keyInterval = Interval;
+        *keyInterval = interval_;
     }
     RecordBuffer = nullptr;
     RecordSlots = 0;
@@ -120,7 +122,7 @@ CFrameData* CRecording::TakeBuffer(int* recordedCount, int* keyInterval) {
 void CRecording::Free() {
     CFrameData* buffer = nullptr;
     {
-        std::lock_guard<std::mutex> lock(RecordLock);
+        std::lock_guard<std::mutex> lock(recordLock_);
         buffer = RecordBuffer;
         RecordBuffer = nullptr;
         RecordSlots = 0;
@@ -130,17 +132,17 @@ void CRecording::Free() {
 }
 
 bool CRecording::HasBuffer() const {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     return RecordBuffer != nullptr;
 }
 
 int CRecording::Slots() const {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     return RecordSlots;
 }
 
 int CRecording::StoredFrames() const {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     return RecordedCount;
 }
 
@@ -149,33 +151,35 @@ void CRecording::RecordFrame(int serverType, const sFrameOfMocapData& frame) {
     UINT message = 0;
     LPARAM covered = 0;
     {
-        std::lock_guard<std::mutex> lock(RecordLock);
+        std::lock_guard<std::mutex> lock(recordLock_);
         if (!bRecording.load(std::memory_order_relaxed)) {
             return;  // stopped while this frame was on its way
         }
-        panel = Panel;
+        panel = panel_;
         if (!RecordBuffer || RecordedCount >= RecordSlots) {
             bRecording.store(0, std::memory_order_release);
-            bFull.store(1);
+            full_.store(1);
             message = WM_RECORDING_FULL;
         } else {
-            if (Interval > 0) {
-                const bool taken = SkipCounter % Interval == 0;
-                SkipCounter = SkipCounter >= Interval - 1 ? 0 : SkipCounter + 1;
+            if (interval_ > 0) {
+                const bool taken = SkipCounter % interval_ == 0;
+                SkipCounter = SkipCounter >= interval_ - 1 ? 0 : SkipCounter + 1;
                 if (!taken) {
                     return;
                 }
             }
             RecordBuffer[RecordedCount].Fill(serverType, frame);
             ++RecordedCount;
-            const long long frames = static_cast<long long>(std::max(Interval, 1)) * RecordedCount;
+            const long long frames = static_cast<long long>(std::max(interval_, 1)) * RecordedCount;
             covered = static_cast<LPARAM>(std::min<long long>(frames, INT_MAX));
             message = WM_RECORDED_FRAMES;
         }
     }
     // Posting never blocks; a full queue drops the progress caption, and the end of the
-    // recording is kept in bFull for the panel's timer.
+    // recording is kept in full_ for the panel's timer.
     if (panel) {
         PostMessageA(panel, message, 0, covered);
     }
 }
+
+}  // namespace ostra::plugin

@@ -2,7 +2,7 @@
 // thread before recording starts, and filled on the client's data thread, one streamed frame in
 // every key interval, until it is full or recording stops.
 //
-// Threads: the data thread stores a frame (RecordFrame) under RecordLock, which the
+// Threads: the data thread stores a frame (RecordFrame) under recordLock_, which the
 // user-interface thread takes only to start, to stop and to take the buffer away; so stopping
 // never frees the buffer while a frame is being written into it, and a frame is counted only
 // once its copy is complete. Everything the data thread needs is allocated before bRecording
@@ -16,6 +16,8 @@
 #include "client/PalluxRecords.h"
 #include "platform/ui/WinUser.h"
 #include "plugin/CFrameData.h"
+
+namespace ostra::plugin {
 
 // Bytes of memory this process may still take; the recording asks before it allocates.
 typedef std::uint64_t (*AvailableMemoryProbe)();
@@ -68,16 +70,18 @@ public:
     std::atomic<int> bRecording{0};
 
 private:
-    mutable std::mutex RecordLock;
+    mutable std::mutex recordLock_;
     CFrameData* RecordBuffer = nullptr;
     int RecordSlots = 0;
     int RecordedCount = 0;
     int SkipCounter = 0;
-    int Interval = 0;  // the key interval taken when recording started
-    HWND Panel = nullptr;
-    std::atomic<int> bFull{0};
+    int interval_ = 0;  // the key interval taken when recording started
+    HWND panel_ = nullptr;
+    std::atomic<int> full_{0};
     AvailableMemoryProbe probe_ = nullptr;
 };
 
 // The module's one recording.
 extern CRecording Recording;
+
+}  // namespace ostra::plugin

@@ -35,7 +35,7 @@ void CRigidBody::ApplyPose(int isHalden, TimeTicks t, int /*keyFlag*/) {
     if (!bAttached || !Node || !PoseTable.CopyEntries(PoseIndex, 1, &entry)) {
         return;
     }
-    const ScenePose pose = ConvertPoseRecord(entry, isHalden, rotationSense_);
+    const ostra::retarget::ScenePose pose = ConvertPoseRecord(entry, isHalden, rotationSense_);
     const Point3 P =
         PlaceRootPosition(pose.P, isHalden, ScaleXY, ScaleZ, OffsetX, OffsetY, OffsetZ);
     Matrix3 T;

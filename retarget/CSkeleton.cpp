@@ -7,6 +7,8 @@
 #include "retarget/PoseTable.h"
 #include "retarget/ServerTypes.h"
 
+using namespace ostra::retarget;
+
 namespace {
 constexpr int kHaldenBlock = 21;
 constexpr int kNoToesBlock = 24;

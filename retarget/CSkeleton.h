@@ -15,10 +15,12 @@
 #include "retarget/CBone.h"
 
 // A bone that no record of the block drives.
+namespace ostra::retarget {
 constexpr int kNoSegment = -1;
+}  // namespace ostra::retarget
 // The block index of the record that drives each bone type.
-extern const int NoToesSegmentMap[kBoneCount];    // blocks of 24
-extern const int WithToesSegmentMap[kBoneCount];  // blocks of 26
+extern const int NoToesSegmentMap[ostra::retarget::kBoneCount];    // blocks of 24
+extern const int WithToesSegmentMap[ostra::retarget::kBoneCount];  // blocks of 26
 
 class CSkeleton {
 public:
@@ -47,7 +49,7 @@ public:
     void ApplyOstraPose(const int* map, int blockSize, TimeTicks t, int keyFlag);
 
     CBone* RootBone;
-    CBone* Bones[kBoneCount];  // owned, by BoneType
+    CBone* Bones[ostra::retarget::kBoneCount];  // owned, by BoneType
     bool bAttached;
     int SkeletonType;
     int RootIndex;

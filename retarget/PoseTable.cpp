@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace ostra::retarget;
+
 CPoseTable PoseTable;
 
 namespace {

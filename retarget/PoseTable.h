@@ -53,7 +53,7 @@ private:
     mutable std::mutex mutex_;
     int count_ = 0;
     int holds_ = 0;
-    sRigidBodySample entries_[kPoseTableCapacity] = {};
+    sRigidBodySample entries_[ostra::retarget::kPoseTableCapacity] = {};
 };
 
 // The one table, all zero when the module loads.
@@ -65,6 +65,8 @@ int LoadPoseFromFrame(int isHalden, const sFrameOfMocapData* frame);
 // is not used.
 void LoadPoseFromRecords(int isHalden, int n, const sRigidBodySample* records);
 
+namespace ostra::retarget {
+
 // Holds PoseTable for its lifetime.
 class PoseTableHold {
 public:
@@ -73,3 +75,5 @@ public:
     PoseTableHold(const PoseTableHold&) = delete;
     PoseTableHold& operator=(const PoseTableHold&) = delete;
 };
+
+}  // namespace ostra::retarget

@@ -1,6 +1,7 @@
-// Export declaration of the window-system stand-in. It is built into the stand-in host's
-// shared library (OstraStandin), so it exports under the host's switch, OSTRA_HOST_BUILDING;
-// the macro lives here because the platform layer includes nothing from the layers above it.
+// Export declaration of the window-system calls where the stand-in host implements them. The
+// stand-in is built into the stand-in host's shared library (OstraStandin), so it exports under
+// the host's switch, OSTRA_HOST_BUILDING; the macro lives here because the platform layer
+// includes nothing from the layers above it.
 #pragma once
 
 #if defined(_WIN32)

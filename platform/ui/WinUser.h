@@ -1,14 +1,14 @@
 // The Win32 user-interface calls that the panel is written against, with the standard message
 // numbers, notification codes, styles and values. On Windows this is the system's own
-// windows.h and commctrl.h. Elsewhere the calls are the in-process window-system stand-in
-// (platform/ui/posix/), one per process, shared by the module, the host program and the tests
-// through the stand-in host's shared library.
+// windows.h and commctrl.h. Elsewhere the stand-in host implements them: its in-process
+// window-system stand-in (host/standin/ui/posix/), one per process, shared by the module, the
+// host program and the tests through the stand-in host's shared library.
 //
 // Stand-in rules that differ from a full window system:
 //  - There is one user-interface thread: the thread that creates windows and runs the message
 //    loop. Only PostMessageA, IsWindow and MessageBoxA may be called from other threads.
-//  - The posted-message queue has a fixed capacity (ostra::ui::kPostedQueueCapacity); posting
-//    never allocates, and posting to a full queue fails.
+//  - The posted-message queue has a fixed capacity (ostra::standin::kPostedQueueCapacity);
+//    posting never allocates, and posting to a full queue fails.
 //  - Timers run from the stand-in's clock, which tests drive (StandinUI.h).
 //  - MessageBoxA does not wait for anyone: it records the box and answers with its first button.
 //  - Dialog templates come from resource scripts embedded in a module at build time

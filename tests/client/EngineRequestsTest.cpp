@@ -17,7 +17,7 @@
 #include "net/ProcessCounts.h"
 #include "win32/Wine.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using namespace testwire;
@@ -424,4 +424,4 @@ TEST_P(Requests, MessageStringIsSentWithoutWaiting) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -10,7 +10,7 @@
 #include "EngineFixtures.h"
 #include "win32/Wine.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using namespace testwire;
@@ -245,4 +245,4 @@ TEST(ReceivedLength, ShortPingRepliesAndTextsWithoutAnEndAreSafe) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -10,7 +10,7 @@
 #include "EngineFixtures.h"
 #include "client/ClientMessages.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using namespace testwire;
@@ -185,4 +185,4 @@ TEST_P(KeepAlive, PingsAgainEveryTwoSecondsAndLooksTheNameUpOnce) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -11,11 +11,11 @@
 #include "client/ClientMessages.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
-std::unique_ptr<palluxsim::SimServer> StartServer(bool unicast, int bodies, uint16_t dataPort) {
-    palluxsim::SimOptions o;
+std::unique_ptr<ostra::sim::SimServer> StartServer(bool unicast, int bodies, uint16_t dataPort) {
+    ostra::sim::SimOptions o;
     o.commandPort = 0;
     o.dataPort = dataPort;
     o.unicast = unicast;
@@ -24,7 +24,7 @@ std::unique_ptr<palluxsim::SimServer> StartServer(bool unicast, int bodies, uint
     o.rigidBodies = bodies;
     o.skeletons = 1;
     o.quiet = true;
-    std::unique_ptr<palluxsim::SimServer> server(new palluxsim::SimServer(o));
+    std::unique_ptr<ostra::sim::SimServer> server(new ostra::sim::SimServer(o));
     if (!server->Start())
         return nullptr;
     return server;
@@ -84,4 +84,4 @@ TEST_P(TwoServers, OnlyTheConnectedServersFramesAreDelivered) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace wiretest {
+namespace ostra::client {
 
 class WireWriter {
 public:
@@ -272,4 +272,4 @@ inline std::vector<char> EncodeFullDefinitions(Version version) {
     return w.Bytes();
 }
 
-}  // namespace wiretest
+}  // namespace ostra::client

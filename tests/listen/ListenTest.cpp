@@ -9,7 +9,7 @@
 #include "tools/pallux-listen/ListenFormat.h"
 #include "tools/pallux-listen/ListenOptions.h"
 
-namespace palluxlisten {
+namespace ostra::listen {
 namespace {
 
 TEST(ListenOptions, FlagsDefaultsAndErrors) {
@@ -302,4 +302,4 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
 }
 
 }  // namespace
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -8,7 +8,7 @@
 #include "tools/pallux-listen/ListenFormat.h"
 #include "tools/pallux-listen/SocketHealth.h"
 
-namespace palluxlisten {
+namespace ostra::listen {
 namespace {
 
 TEST(SocketHealth, DropsOfTheProcessSocketsOnly) {
@@ -98,4 +98,4 @@ TEST(SocketHealth, DropsOfAFullReceiveBufferAreWhatNeverArrived) {
 #endif
 
 }  // namespace
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -11,23 +11,23 @@
 #include <vector>
 
 #include "host/standin/Scene.h"
+#include "host/standin/ui/StandinUI.h"
 #include "ostra-host/JsonRead.h"
-#include "platform/ui/StandinUI.h"
 #include "tools/ostra-host/Session.h"
 
-namespace hosttest {
+namespace ostra::hostapp {
 
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        standin::TheScene().Reset();
-        ostra::ui::Reset();
-        session = std::make_unique<ostrahost::Session>(out, err);
+        ostra::standin::TheScene().Reset();
+        ostra::standin::Reset();
+        session = std::make_unique<ostra::hostapp::Session>(out, err);
     }
     void TearDown() override {
         session.reset();
-        standin::TheScene().Reset();
-        ostra::ui::Reset();
+        ostra::standin::TheScene().Reset();
+        ostra::standin::Reset();
     }
 
     // Loads the module built with the tests.
@@ -61,10 +61,10 @@ protected:
     }
 
     std::ostringstream out, err;
-    std::unique_ptr<ostrahost::Session> session;
+    std::unique_ptr<ostra::hostapp::Session> session;
 
 private:
     size_t consumed_ = 0;
 };
 
-}  // namespace hosttest
+}  // namespace ostra::hostapp

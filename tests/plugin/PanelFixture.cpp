@@ -5,7 +5,7 @@
 #include "plugin/Recording.h"
 #include "plugin/SharedState.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 void RestorePluginDefaults() {
     CMAXPlugin& p = ThePlugin;
@@ -67,7 +67,7 @@ void PanelTest::ExpectOneBox(const char* text, const char* title, UINT style, HW
     EXPECT_EQ(boxes[0].owner, owner);
 }
 
-void PanelTest::SelectOnly(standin::Node* node) {
+void PanelTest::SelectOnly(ostra::standin::Node* node) {
     Scene().ClearSelection();
     node->Select(true);
 }
@@ -86,4 +86,4 @@ bool PanelTest::WaitFor(const std::function<bool()>& pred, std::chrono::millisec
     }
 }
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

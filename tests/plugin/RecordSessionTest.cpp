@@ -19,22 +19,24 @@
 #include "tests/plugin/SessionFixture.h"
 #include "tests/plugin/TestFrames.h"
 
-namespace plugintest {
+using namespace ostra::retarget;
+
+namespace ostra::plugin {
 namespace {
 
-using palluxsim::App;
+using ostra::sim::App;
 
-std::vector<TimeTicks> KeyTimes(const standin::Node* node, const char* track) {
+std::vector<TimeTicks> KeyTimes(const ostra::standin::Node* node, const char* track) {
     std::vector<TimeTicks> times;
-    for (const standin::KeyEntry& key : node->Keys(track)) {
+    for (const ostra::standin::KeyEntry& key : node->Keys(track)) {
         times.push_back(key.time);
     }
     return times;
 }
 
-void ExpectSameKeys(const standin::Node* actual, const standin::Node* expected) {
-    const std::vector<standin::KeyEntry> a = actual->Keys();
-    const std::vector<standin::KeyEntry> b = expected->Keys();
+void ExpectSameKeys(const ostra::standin::Node* actual, const ostra::standin::Node* expected) {
+    const std::vector<ostra::standin::KeyEntry> a = actual->Keys();
+    const std::vector<ostra::standin::KeyEntry> b = expected->Keys();
     ASSERT_EQ(a.size(), b.size()) << actual->Name();
     for (size_t i = 0; i < a.size(); ++i) {
         SCOPED_TRACE(actual->Name() + " key " + std::to_string(i));
@@ -113,7 +115,7 @@ TEST_F(RecordSession, StoredFramesAreSizedForTheLiveLayout) {
     for (const CapacityCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.skeletons) + " skeletons, " + std::to_string(c.rigidBodies) +
                      " rigid bodies");
-        palluxsim::SimOptions options = ServerOptions(c.app);
+        ostra::sim::SimOptions options = ServerOptions(c.app);
         options.drop = 1.0;
         options.skeletons = c.skeletons;
         options.rigidBodies = c.rigidBodies;
@@ -141,7 +143,7 @@ TEST_F(RecordSession, AMachineThatCannotHoldTheBufferIsToldSo) {
 TEST_F(RecordSession, TheCaptionCountsInFoursUntilTheFullBufferEndsIt) {
     StartServer(ServerOptions());
     ConnectOk();
-    standin::BipedRig* rig = AttachBiped();
+    ostra::standin::BipedRig* rig = AttachBiped();
     SetFramesAndKey(20, 4);
     ASSERT_TRUE(Click(IDC_RECORD));
 
@@ -159,7 +161,7 @@ TEST_F(RecordSession, TheCaptionCountsInFoursUntilTheFullBufferEndsIt) {
 TEST_F(RecordSession, FramesZeroEndsAtTheFirstFrameWithoutKeys) {
     StartServer(ServerOptions());
     ConnectOk();
-    standin::BipedRig* rig = AttachBiped();
+    ostra::standin::BipedRig* rig = AttachBiped();
     SetFramesAndKey(0, 4);
     const TimeRange range = Scene().AnimationRange();
     ASSERT_TRUE(Click(IDC_RECORD));
@@ -175,8 +177,8 @@ TEST_F(RecordSession, FramesZeroEndsAtTheFirstFrameWithoutKeys) {
 TEST_F(RecordSession, TheTakeStaysAsRecordedUntilTheUserResumes) {
     StartServer(ServerOptions());
     ConnectOk();
-    standin::BipedRig* rig = AttachBiped();
-    standin::Node* box = AttachNode();
+    ostra::standin::BipedRig* rig = AttachBiped();
+    ostra::standin::Node* box = AttachNode();
     Type(IDC_ROOT_INDEX_EDIT, "21");  // the stream's rigid body, after the skeleton's block
     SetFramesAndKey(8, 1);
     ASSERT_TRUE(Click(IDC_RECORD));
@@ -187,8 +189,8 @@ TEST_F(RecordSession, TheTakeStaysAsRecordedUntilTheUserResumes) {
     // The pass pressed Pause: the button is down and the panel paused, as by a click.
     EXPECT_TRUE(Checked(IDC_PAUSE));
     EXPECT_EQ(bPaused, 1);
-    const std::vector<standin::KeyEntry> take = rig->Root()->Keys();
-    const std::vector<standin::KeyEntry> boxTake = box->Keys();
+    const std::vector<ostra::standin::KeyEntry> take = rig->Root()->Keys();
+    const std::vector<ostra::standin::KeyEntry> boxTake = box->Keys();
 
     // The stream goes on and the preview timer ticks at the slider's time, which holds the
     // take's first key.
@@ -204,7 +206,7 @@ TEST_F(RecordSession, TheTakeStaysAsRecordedUntilTheUserResumes) {
     tick();
     for (const auto& [node, keys] :
          {std::make_pair(rig->Root(), take), std::make_pair(box, boxTake)}) {
-        const std::vector<standin::KeyEntry> now = node->Keys();
+        const std::vector<ostra::standin::KeyEntry> now = node->Keys();
         ASSERT_EQ(now.size(), keys.size()) << node->Name();
         for (size_t k = 0; k < now.size(); ++k) {
             EXPECT_EQ(std::memcmp(now[k].value, keys[k].value, sizeof now[k].value), 0)
@@ -224,13 +226,13 @@ struct RestartCase {
 };
 
 TEST_F(RecordSession, ARecordingAcrossServerRestartsKeysEveryStoredFrame) {
-    palluxsim::SimOptions options = ServerOptions();
+    ostra::sim::SimOptions options = ServerOptions();
     options.rate = 400.0;
     options.restartEvery = 150;  // numbering from 0 again: a drop of 149
     StartServer(options);
     ConnectOk();
-    standin::BipedRig* rig = AttachBiped();
-    standin::Node* box = AttachNode();
+    ostra::standin::BipedRig* rig = AttachBiped();
+    ostra::standin::Node* box = AttachNode();
     Type(IDC_ROOT_INDEX_EDIT, "21");
     const RestartCase cases[] = {{600, 4, 150}, {400, 0, 400}};
     for (const RestartCase& c : cases) {
@@ -296,8 +298,8 @@ protected:
         }
     }
 
-    standin::BipedRig* rig = nullptr;
-    standin::Node* box = nullptr;
+    ostra::standin::BipedRig* rig = nullptr;
+    ostra::standin::Node* box = nullptr;
 };
 
 TEST_F(PlayedRecording, KeysFollowTheFrameNumbersAndEqualTheRetargeting) {
@@ -321,8 +323,8 @@ TEST_F(PlayedRecording, KeysFollowTheFrameNumbersAndEqualTheRetargeting) {
     EXPECT_FALSE(Scene().AnimateModeOn());
 
     // The same frames, packed as stored, through the retargeting onto a twin of each figure.
-    standin::BipedRig* twin = Scene().CreateBiped("Twin");
-    standin::Node* twinBox = Scene().CreateNode("TwinBox");
+    ostra::standin::BipedRig* twin = Scene().CreateBiped("Twin");
+    ostra::standin::Node* twinBox = Scene().CreateNode("TwinBox");
     CSkeleton skeleton;
     ASSERT_EQ(skeleton.AttachBiped(SkeletonNoToes, 0, twin->Root()), 1);
     CRigidBody body;
@@ -431,4 +433,4 @@ TEST_F(PlayedRecording, ClosingThePanelEndsTheRecording) {
 }
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

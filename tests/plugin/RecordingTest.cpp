@@ -10,13 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "plugin/PanelIds.h"
 #include "plugin/Recording.h"
 #include "retarget/PoseTable.h"
 #include "tests/plugin/TestFrames.h"
 
-using plugintest::TestFrame;
+using namespace ostra::plugin;
+
+using ostra::plugin::TestFrame;
 
 namespace {
 
@@ -248,14 +250,14 @@ std::vector<std::pair<UINT, LPARAM>> Inbox::messages;
 class RecordingFrames : public ::testing::Test {
 protected:
     void SetUp() override {
-        ostra::ui::Reset();
+        ostra::standin::Reset();
         Inbox::messages.clear();
-        window = ostra::ui::CreateDialogFromScript("1 DIALOG 0, 0, 50, 20\nBEGIN\nEND\n",
-                                                   MAKEINTRESOURCEA(1), nullptr, Inbox::Proc, 0);
-        ASSERT_NE(window, nullptr) << ostra::ui::LastError();
+        window = ostra::standin::CreateDialogFromScript(
+            "1 DIALOG 0, 0, 50, 20\nBEGIN\nEND\n", MAKEINTRESOURCEA(1), nullptr, Inbox::Proc, 0);
+        ASSERT_NE(window, nullptr) << ostra::standin::LastError();
         recording.SetAvailableMemoryProbe([]() -> std::uint64_t { return UINT64_MAX; });
     }
-    void TearDown() override { ostra::ui::Reset(); }
+    void TearDown() override { ostra::standin::Reset(); }
 
     void Stream(int first, int count) {
         for (int i = 0; i < count; ++i) {
@@ -273,7 +275,7 @@ TEST_F(RecordingFrames, KeyIntervalStoresTheFirstFrameThenEveryNth) {
     ASSERT_EQ(recording.Allocate(3000 / 4, 1), 1);
     recording.Start(window, 4);
     Stream(100, 10);
-    ostra::ui::PumpMessages();
+    ostra::standin::PumpMessages();
 
     int stored = 0;
     recording.Stop();
@@ -294,7 +296,7 @@ TEST_F(RecordingFrames, IntervalZeroStoresEveryFrameAndFullEndsOnce) {
     ASSERT_EQ(recording.Allocate(2, 1), 1);
     recording.Start(window, 0);
     Stream(1, 5);  // two stored, the third finds the buffer full, the rest are not recording
-    ostra::ui::PumpMessages();
+    ostra::standin::PumpMessages();
 
     EXPECT_FALSE(recording.IsRecording());
     EXPECT_EQ(recording.StoredFrames(), 2);
@@ -349,8 +351,8 @@ TEST_F(RecordingFrames, StoppingWhileTheDataThreadStoresNeverTearsAFrame) {
             }
         }
         delete[] buffer;
-        while (ostra::ui::PostedCount() > 0) {
-            ostra::ui::PumpMessages();
+        while (ostra::standin::PostedCount() > 0) {
+            ostra::standin::PumpMessages();
         }
     }
     done = true;

@@ -4,6 +4,8 @@
 
 #include "RetargetFixture.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 class PoseTableTest : public RetargetTest {

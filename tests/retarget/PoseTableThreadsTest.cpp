@@ -6,6 +6,8 @@
 #include "RetargetFixture.h"
 #include "retarget/CRigidBody.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 constexpr int kSegments = 26;
@@ -34,7 +36,7 @@ using PoseTableThreads = RetargetTest;
 
 TEST_F(PoseTableThreads, ReadersSeeWholeFramesWhileTheDataThreadFills) {
     AttachedDancer d = AttachDancer(scene, "Dancer", SkeletonWithToes);
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     CRigidBody body;
     ASSERT_EQ(body.AttachNode(kSegments, box), 1);
 

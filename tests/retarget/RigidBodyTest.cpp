@@ -13,7 +13,7 @@ Matrix3 Translation(float x, float y, float z) {
 }
 
 TEST_F(RigidBody, AttachKeepsTheRestRotationAndScaleWithoutTranslation) {
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     box->SetNodeTransform(0, Translation(5, 6, 7));
     CRigidBody body;
     EXPECT_EQ(body.AttachNode(3, nullptr), 0);
@@ -39,7 +39,7 @@ TEST_F(RigidBody, StreamedRecordPlacesTheNodePerServer) {
     for (const Case& c : {Case{ServerOstra, Point3(-10, 30, 20)},
                           Case{ServerHalden, Point3(10000, -30000, 20000)}}) {
         scene.Reset();
-        standin::Node* box = scene.CreateNode("Box");
+        ostra::standin::Node* box = scene.CreateNode("Box");
         CRigidBody body;
         ASSERT_EQ(body.AttachNode(0, box), 1);
         LoadPoseFromRecords(c.isHalden, 1, &record);
@@ -54,7 +54,7 @@ TEST_F(RigidBody, StreamedRecordPlacesTheNodePerServer) {
 }
 
 TEST_F(RigidBody, RestRotationAndScaleComeFirstThenTheStreamedRotationThenThePosition) {
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     Matrix3 rest;  // scale 2, then a quarter turn about x (left-hand rule: y turns to -z)
     rest.SetRotate(Quat(0.70710678f, 0, 0, 0.70710678f));
     Matrix3 scale;
@@ -74,7 +74,7 @@ TEST_F(RigidBody, RestRotationAndScaleComeFirstThenTheStreamedRotationThenThePos
 }
 
 TEST_F(RigidBody, ScalesOffsetsAndIndexBounds) {
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     CRigidBody body;
     ASSERT_EQ(body.AttachNode(0, box), 1);
     body.ScaleXY = 0.0f;
@@ -97,7 +97,7 @@ TEST_F(RigidBody, ScalesOffsetsAndIndexBounds) {
 }
 
 TEST_F(RigidBody, KeyFlagLeavesKeysToTheAnimateMode) {
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     CRigidBody body;
     ASSERT_EQ(body.AttachNode(0, box), 1);
     const sRigidBodySample record = Record(1, 100, 200, 300, 0.1f, 0.2f, 0.3f, 0.9f);

@@ -8,6 +8,8 @@
 #include "retarget/PoseMath.h"
 #include "tests/HostFaults.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 constexpr TimeTicks kT = 480;
@@ -26,7 +28,7 @@ Quat Expected(const CSkeleton& sk, int type, const sRigidBodySample& r, int isHa
 }
 
 // The bone types whose nodes got a rotation key at t.
-std::set<int> KeyedBones(standin::BipedRig* rig, TimeTicks t) {
+std::set<int> KeyedBones(ostra::standin::BipedRig* rig, TimeTicks t) {
     std::set<int> keyed;
     for (int b = 0; b < kBoneCount; ++b) {
         if (HasKeyAt(BoneNodeOf(rig, b), "rotation", t)) {
@@ -47,7 +49,7 @@ TEST_F(SkeletonApply, HaldenRecordsNameTheirBonesBySegmentNumber) {
     d.skeleton->ApplyPose(ServerHalden, kT, 1);
     for (int b = 0; b < kBoneCount; ++b) {
         const sRigidBodySample& r = block[static_cast<size_t>(20 - b)];
-        standin::Node* n = BoneNodeOf(d.rig, b);
+        ostra::standin::Node* n = BoneNodeOf(d.rig, b);
         if (kBoneTable[b].mode == ApplyMode::NotApplied) {
             EXPECT_EQ(d.calls->Last(true, n, kT), nullptr) << BoneName(b);
             EXPECT_EQ(d.skeleton->Bones[b]->LastPosition,
@@ -132,7 +134,7 @@ TEST_F(SkeletonApply, OstraBlocksGoThroughTheirSegmentMaps) {
         LoadPoseFromRecords(0, static_cast<int>(c.blockSize), block.data());
         d.skeleton->ApplyPose(ServerOstra, kT, 1);
         for (int b = 0; b < kBoneCount; ++b) {
-            standin::Node* n = BoneNodeOf(d.rig, b);
+            ostra::standin::Node* n = BoneNodeOf(d.rig, b);
             if (c.map[b] == none || kBoneTable[b].mode == ApplyMode::NotApplied) {
                 EXPECT_TRUE(d.calls->Last(true, n, kT) == nullptr &&
                             d.calls->Last(false, n, kT) == nullptr)
@@ -142,7 +144,7 @@ TEST_F(SkeletonApply, OstraBlocksGoThroughTheirSegmentMaps) {
             const sRigidBodySample& r = block[static_cast<size_t>(c.map[b])];
             EXPECT_EQ(d.calls->RotationAsked(n, kT), Expected(*d.skeleton, b, r, 0))
                 << c.type << " " << BoneName(b);
-            for (const standin::KeyEntry& k : n->Keys()) {
+            for (const ostra::standin::KeyEntry& k : n->Keys()) {
                 for (int v = 0; v < k.valueCount; ++v) {
                     EXPECT_FALSE(std::isnan(k.value[v])) << c.type << " " << BoneName(b);
                 }
@@ -168,7 +170,7 @@ TEST_F(SkeletonApply, SkeletonTypeChoosesTheVariant) {
     const Case cases[] = {
         {1, SkeletonRigidBody, false}, {0, SkeletonRigidBody, false}, {0, 7, false}, {1, 7, true},
         {1, SkeletonNoToes, true},     {1, SkeletonWithToes, true}};
-    std::vector<std::vector<standin::KeyEntry>> halden;
+    std::vector<std::vector<ostra::standin::KeyEntry>> halden;
     for (const Case& c : cases) {
         scene.Reset();
         AttachedDancer d = AttachDancer(scene, "Dancer", c.type);
@@ -219,8 +221,8 @@ TEST_F(SkeletonApply, ScalesAndOffsetsMoveOnlyTheRoot) {
         EXPECT_EQ(moved.rig->Root()->WorldPosition(t),
                   Point3(p.x * 0.5f + 5, p.y * 0.5f + 6, p.z * 2.0f + 7));
         for (int b = 1; b < kBoneCount; ++b) {
-            standin::Node* a = BoneNodeOf(plain.rig, b);
-            standin::Node* m = BoneNodeOf(moved.rig, b);
+            ostra::standin::Node* a = BoneNodeOf(plain.rig, b);
+            ostra::standin::Node* m = BoneNodeOf(moved.rig, b);
             EXPECT_EQ(plain.calls->RotationAsked(a, t), moved.calls->RotationAsked(m, t))
                 << BoneName(b);
             // Placed bones sit alike relative to their figure's root.
@@ -278,7 +280,7 @@ TEST_F(SkeletonApply, HandOnItsForeArmKeepsItsPlaceButTurns) {
     block[9].x = block[8].x, block[9].y = block[8].y, block[9].z = block[8].z;
     LoadPoseFromRecords(0, 26, block.data());
     d.skeleton->ApplyPose(ServerOstra, kT, 1);
-    standin::Node* hand = d.rig->BoneNode("L Hand");
+    ostra::standin::Node* hand = d.rig->BoneNode("L Hand");
     EXPECT_FALSE(HasKeyAt(hand, "position", kT));
     EXPECT_EQ(RotationKeyAt(hand, kT), Expected(*d.skeleton, BoneLHand, block[9], 0));
     EXPECT_EQ(d.skeleton->Bones[BoneLHand]->LastPosition,
@@ -294,7 +296,7 @@ TEST_F(SkeletonApply, HostFaultSkipsOnlyTheFaultingBone) {
         block.push_back(Distinct(0, i));
     }
     LoadPoseFromRecords(0, 26, block.data());
-    standin::Node* hand = d.rig->BoneNode("L Hand");
+    ostra::standin::Node* hand = d.rig->BoneNode("L Hand");
     hand->RaiseOnBipedSets(1);  // its set-position: the rotation after it is skipped too
     d.skeleton->ApplyPose(ServerOstra, kT, 1);
     EXPECT_TRUE(hand->Keys().size() == 1 && !HasKeyAt(hand, "rotation", kT));

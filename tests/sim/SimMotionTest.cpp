@@ -11,7 +11,7 @@
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/WalkMotion.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 Vec3 Of(Point p) {
@@ -191,4 +191,4 @@ TEST(SimMotion, TheWalkerMovesSmoothlyOverTheFloor) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -4,7 +4,7 @@
 
 #include "tools/pallux-sim/SimOptions.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 TEST(SimOptions, FlagsLandInTheirFields) {
@@ -162,4 +162,4 @@ TEST(SimOptions, CombinationsThatCannotWorkAreRefused) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

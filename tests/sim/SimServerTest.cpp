@@ -12,7 +12,7 @@
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 constexpr uint32_t kTestGroup = 0xEFFF4D07;  // 239.255.77.7, this suite's own group
@@ -303,4 +303,4 @@ TEST(SimServer, SeededFaultsReachTheReceiverExactlyAsPlanned) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

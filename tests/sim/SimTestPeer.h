@@ -14,7 +14,7 @@
 #include "net/SocketLibraryUse.h"
 #include "tools/pallux-sim/SimSocket.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 constexpr uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
 
@@ -24,7 +24,7 @@ struct Received {
     uint16_t Command() const { return static_cast<uint16_t>(bytes.at(0) | (bytes.at(1) << 8)); }
     uint16_t DataBytes() const { return static_cast<uint16_t>(bytes.at(2) | (bytes.at(3) << 8)); }
     int32_t I32(size_t payloadOffset) const {
-        size_t at = kDatagramHeaderBytes + payloadOffset;
+        size_t at = ostra::client::kDatagramHeaderBytes + payloadOffset;
         return static_cast<int32_t>(bytes.at(at) | (bytes.at(at + 1) << 8) |
                                     (bytes.at(at + 2) << 16) |
                                     (static_cast<uint32_t>(bytes.at(at + 3)) << 24));
@@ -86,7 +86,7 @@ public:
 
 private:
     void Collect() {
-        std::vector<uint8_t> buffer(kMaxDatagramBytes);
+        std::vector<uint8_t> buffer(ostra::client::kMaxDatagramBytes);
         for (;;) {
             Endpoint from;
             int n = socket_.Receive(buffer.data(), static_cast<int>(buffer.size()), from);
@@ -114,4 +114,4 @@ private:
     bool closing_ = false;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -23,7 +23,7 @@
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimScene.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 class Decoder : public ClientCore {
@@ -63,7 +63,7 @@ class SimWalk : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { scene.Reset(); }
     void TearDown() override { scene.Reset(); }
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
 
     // Drives a new Biped with the simulator's frames from 0 to 330 (three gait cycles), every
     // second frame, calling `look` after each. The rotation sense is measured from the same
@@ -121,7 +121,7 @@ protected:
         return {f.x / n, f.y / n, 0};
     }
 
-    standin::BipedRig* rig = nullptr;
+    ostra::standin::BipedRig* rig = nullptr;
     BipedCalls* calls = nullptr;  // this frame's, while walking
 };
 
@@ -229,4 +229,4 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SimWalk,
                          });
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         dialog = Create(kScript, MAKEINTRESOURCEA(1));
-        ASSERT_NE(dialog, nullptr) << ostra::ui::LastError();
+        ASSERT_NE(dialog, nullptr) << ostra::standin::LastError();
         edit = GetICustEdit(GetDlgItem(dialog, 10));
         spinner = GetISpinner(GetDlgItem(dialog, 11));
         ASSERT_NE(edit, nullptr);
@@ -54,7 +54,7 @@ TEST_F(CustomControlsTest, LimitsClampTheValueOnlyWhenAsked) {
     spinner->SetLimits(-500, 500, TRUE);
     EXPECT_EQ(spinner->GetInt(), 500);
     spinner->SetLimits(10, 1, FALSE);  // given backwards, still the range 1 to 10
-    ASSERT_TRUE(ostra::ui::Spin(dialog, 11, 100));
+    ASSERT_TRUE(ostra::standin::Spin(dialog, 11, 100));
     EXPECT_EQ(spinner->GetInt(), 10);
 }
 
@@ -63,7 +63,7 @@ TEST_F(CustomControlsTest, ProgramSetValuesAreShownAndNotifyOnlyWhenAsked) {
     edit->SetText("unrelated");
     spinner->SetValue(7, FALSE);
     EXPECT_EQ(Notifications(), 0u);
-    EXPECT_EQ(ostra::ui::Text(dialog, 10), "7");
+    EXPECT_EQ(ostra::standin::Text(dialog, 10), "7");
 
     spinner->SetValue(8, TRUE);
     ASSERT_EQ(recorder.Of(WM_SPINNER_CHANGE).size(), 1u);
@@ -72,28 +72,28 @@ TEST_F(CustomControlsTest, ProgramSetValuesAreShownAndNotifyOnlyWhenAsked) {
     // A float value on an integer field is rounded to the nearest whole number.
     spinner->SetValue(0.29f * 100.0f, FALSE);
     EXPECT_EQ(spinner->GetInt(), 29);
-    EXPECT_EQ(ostra::ui::Text(dialog, 10), "29");
+    EXPECT_EQ(ostra::standin::Text(dialog, 10), "29");
 }
 
 TEST_F(CustomControlsTest, TheUserKeepsWithinLimitsAndIsHeardOnlyOnAChange) {
     spinner->SetLimits(0, 10, FALSE);
     spinner->SetValue(9, FALSE);
-    ASSERT_TRUE(ostra::ui::Spin(dialog, 11, 5));
+    ASSERT_TRUE(ostra::standin::Spin(dialog, 11, 5));
     EXPECT_EQ(spinner->GetInt(), 10);
-    ASSERT_TRUE(ostra::ui::Spin(dialog, 11, 1));
-    ASSERT_TRUE(ostra::ui::SpinTo(dialog, 11, -3));
+    ASSERT_TRUE(ostra::standin::Spin(dialog, 11, 1));
+    ASSERT_TRUE(ostra::standin::SpinTo(dialog, 11, -3));
     EXPECT_EQ(spinner->GetInt(), 0);
     EXPECT_EQ(recorder.Of(WM_SPINNER_CHANGE).size(), 2u);
-    EXPECT_EQ(ostra::ui::Text(dialog, 10), "0");
+    EXPECT_EQ(ostra::standin::Text(dialog, 10), "0");
 }
 
 TEST_F(CustomControlsTest, TypingIntoTheLinkedEditTellsTheDialogAndMovesTheSpinnerQuietly) {
     spinner->SetLimits(0, 10, FALSE);
-    ASSERT_TRUE(ostra::ui::Type(dialog, 10, "77"));
+    ASSERT_TRUE(ostra::standin::Type(dialog, 10, "77"));
     EXPECT_EQ(recorder.Commands(), (std::vector<std::pair<int, int>>{{10, EN_CHANGE}}));
     EXPECT_TRUE(recorder.Of(WM_SPINNER_CHANGE).empty());
     EXPECT_EQ(spinner->GetInt(), 77);  // typed values are not held to the limits
-    ASSERT_TRUE(ostra::ui::Type(dialog, 10, "x"));
+    ASSERT_TRUE(ostra::standin::Type(dialog, 10, "x"));
     EXPECT_EQ(spinner->GetInt(), 77);
     EXPECT_EQ(edit->GetInt(), 0);
 }
@@ -131,18 +131,18 @@ TEST_F(CustomControlsTest, ReadsTheTextAsAnInteger) {
 TEST_F(CustomControlsTest, TooltipsAndEnabling) {
     spinner->SetTooltip(true, "Sets key every n-frames");
     edit->SetTooltip(true, "IP address of this PC");
-    EXPECT_EQ(ostra::ui::Tooltip(dialog, 11), "Sets key every n-frames");
-    EXPECT_EQ(ostra::ui::Tooltip(dialog, 10), "IP address of this PC");
+    EXPECT_EQ(ostra::standin::Tooltip(dialog, 11), "Sets key every n-frames");
+    EXPECT_EQ(ostra::standin::Tooltip(dialog, 10), "IP address of this PC");
     edit->SetTooltip(false, nullptr);
-    EXPECT_EQ(ostra::ui::Tooltip(dialog, 10), "");
+    EXPECT_EQ(ostra::standin::Tooltip(dialog, 10), "");
 
     spinner->Disable();
     EXPECT_FALSE(spinner->IsEnabled());
-    EXPECT_FALSE(ostra::ui::Enabled(dialog, 11));
-    EXPECT_FALSE(ostra::ui::Spin(dialog, 11, 1));
-    EXPECT_TRUE(ostra::ui::Enabled(dialog, 10));  // the edit is a control of its own
+    EXPECT_FALSE(ostra::standin::Enabled(dialog, 11));
+    EXPECT_FALSE(ostra::standin::Spin(dialog, 11, 1));
+    EXPECT_TRUE(ostra::standin::Enabled(dialog, 10));  // the edit is a control of its own
     spinner->Enable();
-    EXPECT_TRUE(ostra::ui::Spin(dialog, 11, 1));
+    EXPECT_TRUE(ostra::standin::Spin(dialog, 11, 1));
 }
 
 TEST_F(CustomControlsTest, InterfacesAreOnlyForTheirClassAndOutliveTheirControls) {

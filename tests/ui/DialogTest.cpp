@@ -6,8 +6,8 @@
 
 namespace {
 
-using ostra::ui::Checked;
-using ostra::ui::Click;
+using ostra::standin::Checked;
+using ostra::standin::Click;
 using uitest::UiTest;
 
 const char kScript[] = R"(
@@ -36,7 +36,7 @@ END
 using DialogTest = UiTest;
 
 TEST_F(DialogTest, StartsWithInitDialogThenShowsAndActivates) {
-    const HWND owner = ostra::ui::CreateTopWindow("Host", RECT{0, 0, 800, 600});
+    const HWND owner = ostra::standin::CreateTopWindow("Host", RECT{0, 0, 800, 600});
     bool visibleDuringInit = true;
     recorder.onMessage = [&](HWND dialog, UINT message, WPARAM, LPARAM) {
         if (message == WM_INITDIALOG) {
@@ -44,7 +44,7 @@ TEST_F(DialogTest, StartsWithInitDialogThenShowsAndActivates) {
         }
     };
     const HWND dialog = Create(kScript, MAKEINTRESOURCEA(200), owner);
-    ASSERT_NE(dialog, nullptr) << ostra::ui::LastError();
+    ASSERT_NE(dialog, nullptr) << ostra::standin::LastError();
 
     ASSERT_FALSE(recorder.messages.empty());
     EXPECT_EQ(recorder.messages.front().message, static_cast<UINT>(WM_INITDIALOG));
@@ -116,23 +116,23 @@ TEST_F(DialogTest, TypingChoosingAndSpinningNotify) {
     ISpinnerControl* spinner = GetISpinner(GetDlgItem(dialog, 151));
     spinner->LinkToEdit(GetDlgItem(dialog, 150), SPINNER_INT_FIELD);
 
-    ASSERT_TRUE(ostra::ui::Type(dialog, 130, "hello"));
-    ASSERT_TRUE(ostra::ui::Type(dialog, 150, "12"));
-    ASSERT_TRUE(ostra::ui::Choose(dialog, 140, "two"));
-    ASSERT_TRUE(ostra::ui::Spin(dialog, 151, 3));
+    ASSERT_TRUE(ostra::standin::Type(dialog, 130, "hello"));
+    ASSERT_TRUE(ostra::standin::Type(dialog, 150, "12"));
+    ASSERT_TRUE(ostra::standin::Choose(dialog, 140, "two"));
+    ASSERT_TRUE(ostra::standin::Spin(dialog, 151, 3));
 
     const std::vector<std::pair<int, int>> expected = {
         {130, EN_CHANGE}, {150, EN_CHANGE}, {140, CBN_SELCHANGE}};
     EXPECT_EQ(recorder.Commands(), expected);
     EXPECT_EQ(selectionOnArrival, 1);
-    EXPECT_EQ(ostra::ui::Text(dialog, 130), "hello");
-    EXPECT_EQ(ostra::ui::Text(dialog, 140), "two");
+    EXPECT_EQ(ostra::standin::Text(dialog, 130), "hello");
+    EXPECT_EQ(ostra::standin::Text(dialog, 140), "two");
     const auto spins = recorder.Of(WM_SPINNER_CHANGE);
     ASSERT_EQ(spins.size(), 1u);
     EXPECT_EQ(LOWORD(spins[0].wParam), 151);
     EXPECT_EQ(spins[0].lParam, reinterpret_cast<LPARAM>(GetDlgItem(dialog, 151)));
     EXPECT_EQ(spinner->GetInt(), 15);
-    EXPECT_EQ(ostra::ui::Text(dialog, 150), "15");
+    EXPECT_EQ(ostra::standin::Text(dialog, 150), "15");
     ReleaseISpinner(spinner);
 
     char entry[8];
@@ -143,21 +143,21 @@ TEST_F(DialogTest, TypingChoosingAndSpinningNotify) {
     EXPECT_EQ(SendDlgItemMessageA(dialog, 140, CB_GETCURSEL, 0, 0), CB_ERR);
     SendDlgItemMessageA(dialog, 140, CB_RESETCONTENT, 0, 0);
     EXPECT_EQ(SendDlgItemMessageA(dialog, 140, CB_GETCOUNT, 0, 0), 0);
-    EXPECT_FALSE(ostra::ui::Choose(dialog, 140, 0));
+    EXPECT_FALSE(ostra::standin::Choose(dialog, 140, 0));
 }
 
 TEST_F(DialogTest, UnreachableControlsRefuseTheUser) {
     const HWND dialog = Create(kScript, MAKEINTRESOURCEA(200));
-    EXPECT_FALSE(Click(dialog, 160));                 // disabled
-    EXPECT_FALSE(Click(dialog, 170));                 // a group box takes no clicks
-    EXPECT_FALSE(Click(dialog, 999));                 // no such control
-    EXPECT_FALSE(ostra::ui::Type(dialog, 100, "x"));  // not an edit
+    EXPECT_FALSE(Click(dialog, 160));                      // disabled
+    EXPECT_FALSE(Click(dialog, 170));                      // a group box takes no clicks
+    EXPECT_FALSE(Click(dialog, 999));                      // no such control
+    EXPECT_FALSE(ostra::standin::Type(dialog, 100, "x"));  // not an edit
     ShowWindow(GetDlgItem(dialog, 100), SW_HIDE);
     EXPECT_FALSE(Click(dialog, 100));
     ShowWindow(GetDlgItem(dialog, 100), SW_SHOW);
     EnableWindow(dialog, FALSE);
     EXPECT_FALSE(Click(dialog, 100));
-    EXPECT_FALSE(ostra::ui::Spin(dialog, 151, 1));
+    EXPECT_FALSE(ostra::standin::Spin(dialog, 151, 1));
     EnableWindow(dialog, TRUE);
     EXPECT_TRUE(Click(dialog, 100));
     EXPECT_EQ(recorder.Commands(), (std::vector<std::pair<int, int>>{{100, BN_CLICKED}}));
@@ -172,7 +172,7 @@ TEST_F(DialogTest, CloseBoxIsTheCancelCommandAndDestroyingEndsEverything) {
             DestroyWindow(d);
         }
     };
-    ASSERT_TRUE(ostra::ui::Close(dialog));
+    ASSERT_TRUE(ostra::standin::Close(dialog));
 
     EXPECT_EQ(recorder.Of(WM_CLOSE).size(), 1u);
     EXPECT_EQ(recorder.Commands(), (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
@@ -182,7 +182,7 @@ TEST_F(DialogTest, CloseBoxIsTheCancelCommandAndDestroyingEndsEverything) {
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_FALSE(PostMessageA(dialog, WM_USER, 0, 0));
     EXPECT_FALSE(KillTimer(dialog, 1));
-    EXPECT_FALSE(ostra::ui::Close(dialog));
+    EXPECT_FALSE(ostra::standin::Close(dialog));
 }
 
 TEST_F(DialogTest, EndDialogHidesAModelessDialogWithoutDestroyingIt) {
@@ -203,7 +203,7 @@ TEST_F(DialogTest, SentMessagesRunAtOncePostedOnesInOrderFromTheLoop) {
     ASSERT_EQ(recorder.messages.size(), 1u);
     EXPECT_EQ(recorder.messages[0].message, static_cast<UINT>(WM_APP + 3));
 
-    EXPECT_EQ(ostra::ui::PumpMessages(), 2);
+    EXPECT_EQ(ostra::standin::PumpMessages(), 2);
     ASSERT_EQ(recorder.messages.size(), 3u);
     EXPECT_EQ(recorder.messages[1].message, static_cast<UINT>(WM_APP + 1));
     EXPECT_EQ(recorder.messages[2].message, static_cast<UINT>(WM_APP + 2));
@@ -222,7 +222,7 @@ TEST_F(DialogTest, MessageBoxesAreRecordedAndAnsweredOk) {
     DestroyWindow(dialog);
     EXPECT_EQ(MessageBoxA(dialog, "Gone", "Gone", MB_OK), 0);
 
-    const auto boxes = ostra::ui::MessageBoxes();
+    const auto boxes = ostra::standin::MessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].owner, dialog);
     EXPECT_EQ(boxes[0].text, "Unable to connect.");
@@ -230,12 +230,12 @@ TEST_F(DialogTest, MessageBoxesAreRecordedAndAnsweredOk) {
     EXPECT_EQ(boxes[0].style, static_cast<UINT>(0x10));
     EXPECT_EQ(boxes[1].owner, nullptr);
     EXPECT_EQ(boxes[1].style, static_cast<UINT>(0x30));
-    ostra::ui::ClearMessageBoxes();
-    EXPECT_TRUE(ostra::ui::MessageBoxes().empty());
+    ostra::standin::ClearMessageBoxes();
+    EXPECT_TRUE(ostra::standin::MessageBoxes().empty());
 }
 
 TEST_F(DialogTest, CenterWindowCentresOverTheParentAndKeepsOnScreen) {
-    const HWND owner = ostra::ui::CreateTopWindow("Host", RECT{100, 100, 900, 700});
+    const HWND owner = ostra::standin::CreateTopWindow("Host", RECT{100, 100, 900, 700});
     const HWND dialog = Create(kScript, MAKEINTRESOURCEA(200), owner);
     ASSERT_TRUE(CenterWindow(dialog, GetParent(dialog)));
     RECT r;
@@ -246,8 +246,8 @@ TEST_F(DialogTest, CenterWindowCentresOverTheParentAndKeepsOnScreen) {
     MoveWindow(owner, 1800, 1000, 100, 50, TRUE);
     ASSERT_TRUE(CenterWindow(dialog, owner));
     GetWindowRect(dialog, &r);
-    EXPECT_EQ(r.right, ostra::ui::kScreenWidth);
-    EXPECT_EQ(r.bottom, ostra::ui::kScreenHeight);
+    EXPECT_EQ(r.right, ostra::standin::kScreenWidth);
+    EXPECT_EQ(r.bottom, ostra::standin::kScreenHeight);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST_F(ModuleTest, TheProgramsOwnTemplatesComeWithItsHandle) {
     EXPECT_EQ(fromAddress, GetModuleHandleA(nullptr));
     EXPECT_NE(CreateDialogParamA(fromAddress, MAKEINTRESOURCEA(101), nullptr, nullptr, 0), nullptr);
     EXPECT_EQ(CreateDialogParamA(fromAddress, MAKEINTRESOURCEA(7), nullptr, nullptr, 0), nullptr);
-    EXPECT_NE(ostra::ui::LastError().find("no dialog template 7"), std::string::npos);
+    EXPECT_NE(ostra::standin::LastError().find("no dialog template 7"), std::string::npos);
 }
 
 TEST_F(ModuleTest, ALoadedModulesTemplatesComeWithItsDlHandle) {
@@ -32,7 +32,7 @@ TEST_F(ModuleTest, ALoadedModulesTemplatesComeWithItsDlHandle) {
     const HWND dialog =
         CreateDialogParamA(instance, MAKEINTRESOURCEA(7), nullptr, uitest::RecordingProc,
                            reinterpret_cast<LPARAM>(&recorder));
-    ASSERT_NE(dialog, nullptr) << ostra::ui::LastError();
+    ASSERT_NE(dialog, nullptr) << ostra::standin::LastError();
     char caption[32];
     GetWindowTextA(dialog, caption, sizeof caption);
     EXPECT_STREQ(caption, "From a module");

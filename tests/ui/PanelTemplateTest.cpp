@@ -6,22 +6,22 @@
 #include <vector>
 
 #include "host/CustomControls.h"
-#include "platform/ui/posix/ResourceScript.h"
+#include "host/standin/ui/posix/ResourceScript.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace {
 
-using ostra::ui::Checked;
-using ostra::ui::Click;
+using ostra::standin::Checked;
+using ostra::standin::Click;
 
 class PanelTemplateTest : public uitest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        owner = ostra::ui::CreateTopWindow("Host", RECT{0, 0, 1600, 1000});
+        owner = ostra::standin::CreateTopWindow("Host", RECT{0, 0, 1600, 1000});
         panel = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101), owner,
                                    uitest::RecordingProc, reinterpret_cast<LPARAM>(&recorder));
-        ASSERT_NE(panel, nullptr) << ostra::ui::LastError();
+        ASSERT_NE(panel, nullptr) << ostra::standin::LastError();
     }
 
     std::string ClassOf(HWND control) {
@@ -48,9 +48,9 @@ TEST_F(PanelTemplateTest, CaptionFontAndOneTemplate) {
     std::ifstream file(OSTRA_PANEL_RC);
     std::stringstream text;
     text << file.rdbuf();
-    std::vector<ostra::ui::DialogTemplate> dialogs;
+    std::vector<ostra::standin::DialogTemplate> dialogs;
     std::string error;
-    ASSERT_TRUE(ostra::ui::ParseResourceScript(text.str(), &dialogs, &error)) << error;
+    ASSERT_TRUE(ostra::standin::ParseResourceScript(text.str(), &dialogs, &error)) << error;
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].numericId, 101);
     EXPECT_EQ(dialogs[0].fontFace, "MS Sans Serif");
@@ -83,7 +83,7 @@ TEST_F(PanelTemplateTest, EveryControlHasItsClassCaptionKindAndInitialState) {
         const HWND c = GetDlgItem(panel, b.id);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(ClassOf(c), "Button");
-        EXPECT_EQ(ostra::ui::Text(panel, b.id), b.caption);
+        EXPECT_EQ(ostra::standin::Text(panel, b.id), b.caption);
         EXPECT_EQ(GetWindowLongA(c, GWL_STYLE) & (BS_TYPEMASK | BS_PUSHLIKE),
                   static_cast<LONG>(b.type));
         EXPECT_FALSE(Checked(panel, b.id));

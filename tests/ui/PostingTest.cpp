@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 
 #if defined(__has_feature)
@@ -80,13 +80,13 @@ INT_PTR CALLBACK Receiver(HWND, UINT message, WPARAM wParam, LPARAM) {
 class PostingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ostra::ui::Reset();
+        ostra::standin::Reset();
         g_received.clear();
-        dialog =
-            ostra::ui::CreateDialogFromScript(kScript, MAKEINTRESOURCEA(1), nullptr, Receiver, 0);
+        dialog = ostra::standin::CreateDialogFromScript(kScript, MAKEINTRESOURCEA(1), nullptr,
+                                                        Receiver, 0);
         ASSERT_NE(dialog, nullptr);
     }
-    void TearDown() override { ostra::ui::Reset(); }
+    void TearDown() override { ostra::standin::Reset(); }
 
     HWND dialog = nullptr;
 };
@@ -113,7 +113,7 @@ TEST_F(PostingTest, MessagesFromAnotherThreadArriveInOrderAndWakeTheLoop) {
 }
 
 TEST_F(PostingTest, AFullQueueRefusesWithoutAllocating) {
-    constexpr std::size_t kCapacity = ostra::ui::kPostedQueueCapacity;
+    constexpr std::size_t kCapacity = ostra::standin::kPostedQueueCapacity;
     ASSERT_TRUE(OSTRA_COUNTER_READY);
     int accepted = 0;
     int refused = 0;
@@ -139,9 +139,9 @@ TEST_F(PostingTest, AFullQueueRefusesWithoutAllocating) {
     EXPECT_EQ(accepted, static_cast<int>(kCapacity));
     EXPECT_EQ(refused, 5);
     EXPECT_EQ(g_allocations.load(), 0);
-    EXPECT_EQ(ostra::ui::PostedCount(), kCapacity);
+    EXPECT_EQ(ostra::standin::PostedCount(), kCapacity);
 
-    EXPECT_EQ(ostra::ui::PumpMessages(), static_cast<int>(kCapacity));
+    EXPECT_EQ(ostra::standin::PumpMessages(), static_cast<int>(kCapacity));
     EXPECT_EQ(g_received.size(), kCapacity);
     EXPECT_EQ(g_received.back(), kCapacity - 1);
     EXPECT_TRUE(PostMessageA(dialog, WM_APP, 0, 0));
@@ -153,7 +153,7 @@ TEST_F(PostingTest, PostingToAWindowThatIsGoneFails) {
     std::thread poster([&] { posted = PostMessageA(dialog, WM_APP, 0, 0) != FALSE; });
     poster.join();
     EXPECT_FALSE(posted);
-    EXPECT_EQ(ostra::ui::PostedCount(), 0u);
+    EXPECT_EQ(ostra::standin::PostedCount(), 0u);
 }
 
 }  // namespace

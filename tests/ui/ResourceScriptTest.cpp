@@ -2,13 +2,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/posix/ResourceScript.h"
+#include "host/standin/ui/posix/ResourceScript.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace {
 
-using ostra::ui::DialogTemplate;
-using ostra::ui::ParseResourceScript;
+using ostra::standin::DialogTemplate;
+using ostra::standin::ParseResourceScript;
 
 const DWORD kChild = WS_CHILD | WS_VISIBLE;
 
@@ -78,11 +78,11 @@ END
 
     EXPECT_EQ(dialogs[1].name, "NAMED");
     EXPECT_EQ(dialogs[1].style, static_cast<DWORD>(WS_POPUP | WS_BORDER | WS_SYSMENU));
-    EXPECT_EQ(ostra::ui::FindDialogTemplate(dialogs, MAKEINTRESOURCEA(300)), &dialogs[0]);
-    EXPECT_EQ(ostra::ui::FindDialogTemplate(dialogs, "#300"), &dialogs[0]);
-    EXPECT_EQ(ostra::ui::FindDialogTemplate(dialogs, "Named"), &dialogs[1]);
-    EXPECT_EQ(ostra::ui::FindDialogTemplate(dialogs, MAKEINTRESOURCEA(301)), nullptr);
-    EXPECT_EQ(ostra::ui::FindDialogTemplate(dialogs, "#x"), nullptr);
+    EXPECT_EQ(ostra::standin::FindDialogTemplate(dialogs, MAKEINTRESOURCEA(300)), &dialogs[0]);
+    EXPECT_EQ(ostra::standin::FindDialogTemplate(dialogs, "#300"), &dialogs[0]);
+    EXPECT_EQ(ostra::standin::FindDialogTemplate(dialogs, "Named"), &dialogs[1]);
+    EXPECT_EQ(ostra::standin::FindDialogTemplate(dialogs, MAKEINTRESOURCEA(301)), nullptr);
+    EXPECT_EQ(ostra::standin::FindDialogTemplate(dialogs, "#x"), nullptr);
 }
 
 TEST(ResourceScriptTest, ErrorsSayWhereAndWhat) {
@@ -122,8 +122,9 @@ BEGIN
 END
 )";
     EXPECT_EQ(Create(script, MAKEINTRESOURCEA(1)), nullptr);
-    EXPECT_NE(ostra::ui::LastError().find("\"NoSuchClass\" is not registered"), std::string::npos)
-        << ostra::ui::LastError();
+    EXPECT_NE(ostra::standin::LastError().find("\"NoSuchClass\" is not registered"),
+              std::string::npos)
+        << ostra::standin::LastError();
     EXPECT_TRUE(recorder.messages.empty());
     EXPECT_EQ(FindWindowA(nullptr, nullptr), nullptr);  // nothing was left behind
 }

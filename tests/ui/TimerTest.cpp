@@ -3,7 +3,7 @@
 
 namespace {
 
-using ostra::ui::RunFor;
+using ostra::standin::RunFor;
 using uitest::UiTest;
 
 const char kScript[] = R"(
@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         dialog = Create(kScript, MAKEINTRESOURCEA(1));
-        ASSERT_NE(dialog, nullptr) << ostra::ui::LastError();
+        ASSERT_NE(dialog, nullptr) << ostra::standin::LastError();
         recorder.messages.clear();
     }
 
@@ -27,7 +27,7 @@ protected:
     void RecordTimes() {
         recorder.onMessage = [this](HWND, UINT message, WPARAM wParam, LPARAM) {
             if (message == WM_TIMER) {
-                fired.emplace_back(wParam, ostra::ui::Now());
+                fired.emplace_back(wParam, ostra::standin::Now());
             }
         };
     }
@@ -44,7 +44,7 @@ TEST_F(TimerTest, FiresEveryIntervalOfTheDrivenClock) {
     EXPECT_EQ(recorder.Of(WM_TIMER).size(), 61u);
     RunFor(1);
     EXPECT_EQ(recorder.Of(WM_TIMER).size(), 62u);
-    EXPECT_EQ(ostra::ui::Now(), 2046);
+    EXPECT_EQ(ostra::standin::Now(), 2046);
 }
 
 TEST_F(TimerTest, SettingAgainRestartsAndKillingStops) {
@@ -52,11 +52,11 @@ TEST_F(TimerTest, SettingAgainRestartsAndKillingStops) {
     SetTimer(dialog, 1000, 33, nullptr);
     RunFor(40);
     SetTimer(dialog, 1000, 20, nullptr);  // restarts from now, at the new interval
-    EXPECT_EQ(ostra::ui::TimerInterval(dialog, 1000), 20u);
+    EXPECT_EQ(ostra::standin::TimerInterval(dialog, 1000), 20u);
     RunFor(45);
     EXPECT_TRUE(KillTimer(dialog, 1000));
     EXPECT_FALSE(KillTimer(dialog, 1000));
-    EXPECT_EQ(ostra::ui::TimerInterval(dialog, 1000), 0u);
+    EXPECT_EQ(ostra::standin::TimerInterval(dialog, 1000), 0u);
     RunFor(100);
     const std::vector<std::pair<UINT_PTR, std::int64_t>> expected = {
         {1000, 33}, {1000, 60}, {1000, 80}};
@@ -98,11 +98,11 @@ TEST_F(TimerTest, ADestroyedWindowsTimersAreGone) {
 }
 
 TEST_F(TimerTest, OnTheRealClockRunForWaitsAndFiresWhatFallsDue) {
-    ostra::ui::UseRealClock(true);
-    const std::int64_t start = ostra::ui::Now();
+    ostra::standin::UseRealClock(true);
+    const std::int64_t start = ostra::standin::Now();
     SetTimer(dialog, 1, 10, nullptr);
     RunFor(30);
-    EXPECT_GE(ostra::ui::Now() - start, 30);
+    EXPECT_GE(ostra::standin::Now() - start, 30);
     EXPECT_GE(recorder.Of(WM_TIMER).size(), 1u);
 }
 

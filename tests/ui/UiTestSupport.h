@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 
 namespace uitest {
@@ -59,15 +59,15 @@ inline INT_PTR CALLBACK RecordingProc(HWND dialog, UINT message, WPARAM wParam, 
 
 class UiTest : public ::testing::Test {
 protected:
-    void SetUp() override { ostra::ui::Reset(); }
+    void SetUp() override { ostra::standin::Reset(); }
     void TearDown() override {
         recorder.onMessage = nullptr;
-        ostra::ui::Reset();
+        ostra::standin::Reset();
     }
 
     HWND Create(const char* script, LPCSTR name, HWND parent = nullptr) {
-        return ostra::ui::CreateDialogFromScript(script, name, parent, RecordingProc,
-                                                 reinterpret_cast<LPARAM>(&recorder));
+        return ostra::standin::CreateDialogFromScript(script, name, parent, RecordingProc,
+                                                      reinterpret_cast<LPARAM>(&recorder));
     }
 
     Recorder recorder;

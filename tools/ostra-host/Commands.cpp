@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> table = [] {
@@ -69,4 +69,4 @@ bool ParseTicks(const std::string& word, int* ticks, std::string* error) {
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

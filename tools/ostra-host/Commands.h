@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 class Session;
 
@@ -38,4 +38,4 @@ bool ParseNumber(const std::string& word, const char* what, double* value, std::
 // A host time in ticks.
 bool ParseTicks(const std::string& word, int* ticks, std::string* error);
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -1,12 +1,12 @@
 // Acting on the panel's controls as a user does, and reading them.
 //   type ID TEXT   click ID   choose ID INDEX|ENTRY   spin ID VALUE   show ID   messages
 #include "host/CustomControls.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -81,9 +81,9 @@ std::string KindOf(HWND w) {
 
 // A person's action did nothing: the control was there but would not take it.
 void NothingHappened(Session& session, const char* action, const Control& c) {
-    const char* why = !ostra::ui::Shown(c.panel, c.id)     ? "it is hidden"
-                      : !ostra::ui::Enabled(c.panel, c.id) ? "it is disabled"
-                                                           : "it does not take that";
+    const char* why = !ostra::standin::Shown(c.panel, c.id)     ? "it is hidden"
+                      : !ostra::standin::Enabled(c.panel, c.id) ? "it is disabled"
+                                                                : "it does not take that";
     session.Note(std::string(action) + " on control " + std::to_string(c.id) +
                  " did nothing: " + why);
 }
@@ -93,7 +93,7 @@ bool Type(Session& session, const Args& args, std::string* error) {
     if (!FindControl(session, args[0], &c, error)) {
         return false;
     }
-    if (!ostra::ui::Type(c.panel, c.id, args[1].c_str())) {
+    if (!ostra::standin::Type(c.panel, c.id, args[1].c_str())) {
         NothingHappened(session, "typing", c);
     }
     return true;
@@ -104,7 +104,7 @@ bool Click(Session& session, const Args& args, std::string* error) {
     if (!FindControl(session, args[0], &c, error)) {
         return false;
     }
-    if (!ostra::ui::Click(c.panel, c.id)) {
+    if (!ostra::standin::Click(c.panel, c.id)) {
         NothingHappened(session, "a click", c);
     }
     return true;
@@ -115,7 +115,7 @@ bool Choose(Session& session, const Args& args, std::string* error) {
     if (!FindControl(session, args[0], &c, error)) {
         return false;
     }
-    const std::vector<std::string> entries = ostra::ui::Entries(c.panel, c.id);
+    const std::vector<std::string> entries = ostra::standin::Entries(c.panel, c.id);
     long long index = -1;
     std::string ignored;
     if (!ParseInt(args[1], "an entry", 0, static_cast<long long>(entries.size()) - 1, &index,
@@ -131,7 +131,7 @@ bool Choose(Session& session, const Args& args, std::string* error) {
         *error = "control " + args[0] + " has no entry \"" + args[1] + "\"";
         return false;
     }
-    if (!ostra::ui::Choose(c.panel, c.id, static_cast<int>(index))) {
+    if (!ostra::standin::Choose(c.panel, c.id, static_cast<int>(index))) {
         NothingHappened(session, "choosing", c);
     }
     return true;
@@ -148,7 +148,7 @@ bool Spin(Session& session, const Args& args, std::string* error) {
         *error = "control " + args[0] + " is not a spinner";
         return false;
     }
-    if (!ostra::ui::SpinTo(c.panel, c.id, value)) {
+    if (!ostra::standin::SpinTo(c.panel, c.id, value)) {
         NothingHappened(session, "turning the spinner", c);
     }
     return true;
@@ -165,13 +165,13 @@ bool Show(Session& session, const Args& args, std::string* error) {
     const bool isButton = kind == "check box" || kind == "push-like check box" || kind == "radio";
     const bool isList = kind == "drop-down list" || kind == "combo box";
     if (kind != "spinner" && !isList) {
-        o.String("text", ostra::ui::Text(c.panel, c.id));
+        o.String("text", ostra::standin::Text(c.panel, c.id));
     }
     if (isButton) {
-        o.Bool("checked", ostra::ui::Checked(c.panel, c.id));
+        o.Bool("checked", ostra::standin::Checked(c.panel, c.id));
     }
-    o.Bool("enabled", ostra::ui::Enabled(c.panel, c.id));
-    o.Bool("visible", ostra::ui::Shown(c.panel, c.id));
+    o.Bool("enabled", ostra::standin::Enabled(c.panel, c.id));
+    o.Bool("visible", ostra::standin::Shown(c.panel, c.id));
     if (kind == "spinner") {
         if (ISpinnerControl* spinner = GetISpinner(c.window)) {
             o.Number("value", spinner->GetFloat());
@@ -179,10 +179,10 @@ bool Show(Session& session, const Args& args, std::string* error) {
         }
     }
     if (isList) {
-        o.Strings("entries", ostra::ui::Entries(c.panel, c.id));
-        o.Int("selection", ostra::ui::Selection(c.panel, c.id));
+        o.Strings("entries", ostra::standin::Entries(c.panel, c.id));
+        o.Int("selection", ostra::standin::Selection(c.panel, c.id));
     }
-    const std::string tooltip = ostra::ui::Tooltip(c.panel, c.id);
+    const std::string tooltip = ostra::standin::Tooltip(c.panel, c.id);
     if (!tooltip.empty()) {
         o.String("tooltip", tooltip);
     }
@@ -192,7 +192,7 @@ bool Show(Session& session, const Args& args, std::string* error) {
 
 bool Messages(Session& session, const Args&, std::string*) {
     session.Poll();
-    const std::vector<ostra::ui::MessageBoxRecord> boxes = ostra::ui::MessageBoxes();
+    const std::vector<ostra::standin::MessageBoxRecord> boxes = ostra::standin::MessageBoxes();
     for (size_t i = session.TakeMessagesFrom(); i < boxes.size(); ++i) {
         const auto& b = boxes[i];
         session.Print(JsonObject()
@@ -216,4 +216,4 @@ void AddControlCommands(std::vector<Command>& table) {
     table.push_back({"messages", "", 0, 0, Messages});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -5,12 +5,12 @@
 #include <system_error>
 
 #include "host/standin/Scene.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "tools/ostra-host/PanelIds.h"
 #include "tools/ostra-host/Render.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string Id(int id) {
 
 // The last message box shown, or "".
 std::string LastMessage() {
-    const auto boxes = ostra::ui::MessageBoxes();
+    const auto boxes = ostra::standin::MessageBoxes();
     return boxes.empty() ? std::string() : boxes.back().text;
 }
 
@@ -120,13 +120,13 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     // The stream gives 100 frames a second; the recording ends itself when it is full.
     const int budgetMs = options.recordFrames * 10 + 15000;
     run({"wait", std::to_string(budgetMs), "until", Id(kRecordButton), "unchecked"});
-    if (!run.Failed() && ostra::ui::Checked(session.Panel(), kRecordButton)) {
+    if (!run.Failed() && ostra::standin::Checked(session.Panel(), kRecordButton)) {
         session.Note("demo: the recording did not fill in time; stopping it");
         run({"click", Id(kRecordButton)});
     }
     // The key pass leaves the panel paused, so the live stream keeps off the take.
     if (!run.Failed()) {
-        if (ostra::ui::Checked(session.Panel(), kPauseButton)) {
+        if (ostra::standin::Checked(session.Panel(), kPauseButton)) {
             session.Note("demo: keys set; the panel paused, so the stream leaves the take alone");
         } else {
             run.Fail("the panel did not pause after setting the keys");
@@ -141,9 +141,9 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     }
 
     // Pictures at key times spread over the recording.
-    standin::Node* dancer = standin::TheScene().FindNode("Dancer");
-    const std::vector<standin::KeyEntry> keys =
-        dancer ? dancer->Keys("position") : std::vector<standin::KeyEntry>();
+    ostra::standin::Node* dancer = ostra::standin::TheScene().FindNode("Dancer");
+    const std::vector<ostra::standin::KeyEntry> keys =
+        dancer ? dancer->Keys("position") : std::vector<ostra::standin::KeyEntry>();
     if (keys.empty()) {
         run.Fail("the recording set no keys on Dancer");
         return false;
@@ -163,4 +163,4 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     return !run.Failed();
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

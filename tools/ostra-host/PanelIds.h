@@ -1,7 +1,7 @@
 // The panel's control ids that the demo and the tests drive (dialog template 101).
 #pragma once
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 constexpr int kLocalAddressEdit = 1050;
 constexpr int kServerAddressEdit = 1051;
@@ -17,4 +17,4 @@ constexpr int kFramesSpinner = 1039;
 constexpr int kKeySpinner = 1053;
 constexpr int kRecordButton = 1054;
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

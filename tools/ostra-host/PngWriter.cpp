@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -115,4 +115,4 @@ bool WritePng(const RgbImage& image, const std::string& file, std::string* error
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

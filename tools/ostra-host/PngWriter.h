@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 struct RgbImage {
     int width = 0;
@@ -20,4 +20,4 @@ std::vector<std::uint8_t> EncodePng(const RgbImage& image);
 // Writes the file. False with `error` set when the image is empty or cannot be written.
 bool WritePng(const RgbImage& image, const std::string& file, std::string* error);
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -10,7 +10,7 @@
 
 #include "tools/ostra-host/CairoDrawing.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -254,4 +254,4 @@ bool CanRender() {
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -5,12 +5,12 @@
 #include <ostream>
 
 #include "host/standin/Scene.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 #include "tools/ostra-host/Commands.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -47,8 +47,8 @@ std::string Hex(unsigned int v) {
 
 Session::Session(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
     // The panel's timers run on the real clock, as in the host.
-    ostra::ui::UseRealClock(true);
-    hostWindow_ = ostra::ui::CreateTopWindow("ostra-host", kHostWindowRect);
+    ostra::standin::UseRealClock(true);
+    hostWindow_ = ostra::standin::CreateTopWindow("ostra-host", kHostWindowRect);
 }
 
 Session::~Session() {
@@ -67,7 +67,7 @@ bool Session::LoadModule(const std::string& path, std::string* error) {
     }
 #if defined(_WIN32)
     // The module's message boxes are the system's; the host notes each and answers it.
-    ostra::ui::RecordMessageBoxesOf(static_cast<HMODULE>(module_.Handle()));
+    ostra::standin::RecordMessageBoxesOf(static_cast<HMODULE>(module_.Handle()));
 #endif
     return true;
 }
@@ -87,7 +87,7 @@ void Session::UnloadModule() {
     Poll();
 }
 
-void Session::SetSim(std::unique_ptr<palluxsim::SimServer> sim) {
+void Session::SetSim(std::unique_ptr<ostra::sim::SimServer> sim) {
     sim_ = std::move(sim);
 }
 
@@ -136,7 +136,7 @@ std::string Session::OwnerName(HWND owner) const {
 }
 
 void Session::Poll() {
-    const std::vector<ostra::ui::MessageBoxRecord> boxes = ostra::ui::MessageBoxes();
+    const std::vector<ostra::standin::MessageBoxRecord> boxes = ostra::standin::MessageBoxes();
     if (boxes.size() < messagesShown_) {  // the window system started afresh
         messagesShown_ = messagesReported_ = 0;
     }
@@ -147,7 +147,7 @@ void Session::Poll() {
     }
     messagesShown_ = boxes.size();
 
-    standin::Progress& progress = standin::TheScene().ProgressDisplay();
+    ostra::standin::Progress& progress = ostra::standin::TheScene().ProgressDisplay();
     if (progress.StartCount() < progressStartsSeen_) {
         progressStartsSeen_ = 0;
     }
@@ -212,4 +212,4 @@ bool Session::RunScript(std::istream& in, const std::string& name) {
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

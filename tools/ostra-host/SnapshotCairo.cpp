@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "host/CustomControls.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 #include "tools/ostra-host/CairoDrawing.h"
 #include "tools/ostra-host/Snapshot.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -168,8 +168,8 @@ void DrawControl(cairo_t* cr, HWND dialog, HWND c, const RECT& r) {
         Box(cr, button, kFace);
         Edge(cr, button, false);
         Arrow(cr, button, false, ink);
-        Label(cr, field.left + 3, (field.top + field.bottom) / 2.0, ostra::ui::Text(dialog, id),
-              ink);
+        Label(cr, field.left + 3, (field.top + field.bottom) / 2.0,
+              ostra::standin::Text(dialog, id), ink);
     } else if (cls == SPINNER_CLASS) {
         const LONG middle = (r.top + r.bottom) / 2;
         const RECT up{r.left, r.top, r.right, middle};
@@ -227,4 +227,4 @@ bool SnapshotWindow(HWND window, const std::string& file, std::string* error) {
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

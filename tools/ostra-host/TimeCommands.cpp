@@ -5,12 +5,12 @@
 #include <cstdint>
 
 #include "host/standin/Scene.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -28,9 +28,9 @@ bool Holds(Session& session, const Condition& c) {
         return false;
     }
     if (c.state == "checked" || c.state == "unchecked") {
-        return ostra::ui::Checked(panel, c.id) == (c.state == "checked");
+        return ostra::standin::Checked(panel, c.id) == (c.state == "checked");
     }
-    return ostra::ui::Enabled(panel, c.id) == (c.state == "enabled");
+    return ostra::standin::Enabled(panel, c.id) == (c.state == "enabled");
 }
 
 bool Wait(Session& session, const Args& args, std::string* error) {
@@ -62,12 +62,12 @@ bool Wait(Session& session, const Args& args, std::string* error) {
             return false;
         }
     }
-    const int64_t end = ostra::ui::Now() + ms;
-    for (int64_t now = ostra::ui::Now(); now < end; now = ostra::ui::Now()) {
+    const int64_t end = ostra::standin::Now() + ms;
+    for (int64_t now = ostra::standin::Now(); now < end; now = ostra::standin::Now()) {
         if (!until.state.empty() && Holds(session, until)) {
             return true;
         }
-        ostra::ui::RunFor(std::min(kSliceMs, end - now));
+        ostra::standin::RunFor(std::min(kSliceMs, end - now));
         session.Poll();
     }
     if (!until.state.empty() && !Holds(session, until)) {
@@ -78,7 +78,7 @@ bool Wait(Session& session, const Args& args, std::string* error) {
 }
 
 bool CancelNextProgress(Session& session, const Args&, std::string*) {
-    standin::TheScene().ProgressDisplay().Cancel();
+    ostra::standin::TheScene().ProgressDisplay().Cancel();
     session.ArmProgressCancel();
     return true;
 }
@@ -90,4 +90,4 @@ void AddTimeCommands(std::vector<Command>& table) {
     table.push_back({"cancel-next-progress", "", 0, 0, CancelNextProgress});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

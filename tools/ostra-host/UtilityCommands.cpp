@@ -2,12 +2,12 @@
 // the module.
 //   open   close-utility   close   unload   load
 #include "host/standin/Scene.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -30,7 +30,7 @@ bool Open(Session& session, const Args&, std::string* error) {
     }
     // The host's main window is the active one when the user opens a utility.
     SetActiveWindow(session.HostWindow());
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
     utility->BeginEditParams(&scene.App(), &scene.UtilityPanel());
     session.FindPanel();
     if (session.Panel() == nullptr) {
@@ -44,7 +44,7 @@ bool CloseUtility(Session& session, const Args&, std::string* error) {
     if (utility == nullptr) {
         return false;
     }
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
     utility->EndEditParams(&scene.App(), &scene.UtilityPanel());
     return true;
 }
@@ -55,7 +55,7 @@ bool ClosePanel(Session& session, const Args&, std::string* error) {
         *error = "the panel is not open";
         return false;
     }
-    ostra::ui::Close(panel);
+    ostra::standin::Close(panel);
     return true;
 }
 
@@ -87,4 +87,4 @@ void AddUtilityCommands(std::vector<Command>& table) {
     table.push_back({"load", "", 0, 0, Load});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

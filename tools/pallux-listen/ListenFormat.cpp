@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 namespace {
 
@@ -155,7 +155,8 @@ std::string ListenFormat::Frame(const sFrameOfMocapData& f, const std::string& t
     return line;
 }
 
-std::string ListenFormat::Take(const std::string& file, const plxtake::RecorderCounts& c) const {
+std::string ListenFormat::Take(const std::string& file,
+                               const ostra::take::RecorderCounts& c) const {
     const auto n = [](uint64_t v) { return static_cast<unsigned long long>(v); };
     if (json_) {
         return "{\"take\":{\"file\":" + JsonString(file) +
@@ -299,4 +300,4 @@ std::vector<std::string> ListenFormat::Timeout(const TimeoutReport& r) const {
             "  ping reply: " + ping, "  model definitions: " + models, "  stream: " + stream};
 }
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

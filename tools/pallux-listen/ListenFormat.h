@@ -9,7 +9,7 @@
 #include "tools/pallux-listen/SocketHealth.h"
 #include "tools/take/TakeRecorder.h"
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 // What is said when no frame arrived in time.
 struct TimeoutReport {
@@ -50,7 +50,7 @@ public:
     std::string BufferAdvice(const SocketHealth& health) const;
     std::vector<std::string> Timeout(const TimeoutReport& report) const;
     // What --record wrote.
-    std::string Take(const std::string& file, const plxtake::RecorderCounts& counts) const;
+    std::string Take(const std::string& file, const ostra::take::RecorderCounts& counts) const;
 
 private:
     bool json_;
@@ -61,4 +61,4 @@ std::string JsonString(const std::string& text);
 // A JSON number, or null when the value is not finite.
 std::string JsonNumber(double value);
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 namespace {
 
@@ -165,4 +165,4 @@ file that cannot be created, 3 when the take could not be written in full.
 )";
 }
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 struct ListenOptions {
     std::string local = "127.0.0.1";   // --local: this computer's interface ("" = the first)
@@ -30,4 +30,4 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
 
 std::string ListenUsage();
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 namespace {
 
@@ -127,4 +127,4 @@ std::string ReceiveBufferAdvice(const SocketHealth& health) {
            " asked; raising net.core.rmem_max lifts the limit";
 }
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 // What the client asks of each of its sockets.
 constexpr int kAskedReceiveBuffer = 1048576;
@@ -32,4 +32,4 @@ int64_t DropsOfSockets(const std::string& table, const std::set<unsigned long>& 
 // asked; "" otherwise.
 std::string ReceiveBufferAdvice(const SocketHealth& health);
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -20,9 +20,11 @@
 #include "tools/pallux-listen/SocketHealth.h"
 #include "tools/take/TakeRecorder.h"
 
+using namespace ostra::client;
+
 namespace {
 
-using namespace palluxlisten;
+using namespace ostra::listen;
 using Clock = std::chrono::steady_clock;
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -185,7 +187,7 @@ int main(int argc, char** argv) {
 
     // The take is created first: a name that cannot be used stops the program before it
     // connects.
-    plxtake::TakeRecorder recorder;
+    ostra::take::TakeRecorder recorder;
     if (!options.record.empty() && !recorder.Start(options.record, error)) {
         std::fprintf(stderr, "pallux-listen: %s\n", error.c_str());
         return 2;
@@ -193,7 +195,7 @@ int main(int argc, char** argv) {
 
     PalluxClient client(options.unicast ? 1 : 0);
     if (!options.record.empty())
-        client.SetRawCallback(plxtake::TakeRecorder::Tap, &recorder);
+        client.SetRawCallback(ostra::take::TakeRecorder::Tap, &recorder);
     printedLevel = options.verbosity;
     client.SetVerbosityLevel(options.verbosity > 4 ? options.verbosity : 4);
     client.SetMessageCallback(OnMessage);

@@ -1,6 +1,6 @@
 #include "tools/pallux-sim/ServerFrame.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 // Halden's frame is the figure frame turned half a turn about y: x and z change sign, for
 // points and for the axes of rotations alike.
@@ -20,4 +20,4 @@ void ToServerRotation(App app, Quat q, RigidBodySample& r) {
     r.qw = static_cast<float>(q.w);
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -9,11 +9,11 @@
 #include "tools/pallux-sim/SimMath.h"
 #include "tools/pallux-sim/SimOptions.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 Point ToServerPoint(App app, Vec3 figureMetres);
 
 // Writes qx, qy, qz, qw of a record turned by `rotation` (in the figure frame).
 void ToServerRotation(App app, Quat rotation, RigidBodySample& record);
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -4,7 +4,9 @@
 
 #include "tools/pallux-sim/WireWriter.h"
 
-namespace palluxsim {
+using namespace ostra::client;
+
+namespace ostra::sim {
 namespace {
 
 void WritePoint(WireWriter& w, const Point& p) {
@@ -155,4 +157,4 @@ std::vector<uint8_t> MakeDatagram(uint16_t command, const std::vector<uint8_t>& 
     return out;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

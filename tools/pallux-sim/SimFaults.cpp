@@ -2,7 +2,9 @@
 
 #include "client/PalluxWire.h"
 
-namespace palluxsim {
+using namespace ostra::client;
+
+namespace ostra::sim {
 namespace {
 
 uint32_t Below(std::mt19937& rng, uint32_t n) {
@@ -103,4 +105,4 @@ std::vector<uint8_t> FaultPlan::Malform(const std::vector<uint8_t>& datagram,
     return d;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -11,7 +11,7 @@
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/TakeReplay.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 bool ParseInteger(const std::string& text, long long low, long long high, long long& out) {
@@ -357,4 +357,4 @@ Exit codes: 0 done, 1 could not start, 2 bad options or a take that cannot be pl
 )";
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

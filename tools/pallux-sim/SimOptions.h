@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace palluxsim {
+namespace ostra::sim {
 
 enum class App { Halden, Ostra };
 
@@ -66,4 +66,4 @@ std::string SimUsage();
 // the model definition fit one datagram. Returns false with a one-line error.
 bool ValidateSimOptions(const SimOptions& options, std::string& error);
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

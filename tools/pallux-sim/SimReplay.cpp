@@ -10,7 +10,9 @@
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimServerImpl.h"
 
-namespace palluxsim {
+using namespace ostra::client;
+
+namespace ostra::sim {
 
 using Clock = std::chrono::steady_clock;
 
@@ -70,7 +72,7 @@ bool SimServer::Impl::StartReplay() {
     if (!take->Open(options.replay, options.salvage, error)) {
         return false;
     }
-    const plxtake::TakeSummary& t = take->Summary();
+    const ostra::take::TakeSummary& t = take->Summary();
     const std::vector<unsigned char> noModels = {0, 0, 0, 0};  // an entry count of 0
     if (!ModelsDatagram(t.models > 0 ? t.firstModels.bytes : noModels, modelDefinition)) {
         error = options.replay + ": offset " + std::to_string(t.firstModels.offset) +
@@ -112,7 +114,7 @@ bool SimServer::Impl::StartReplay() {
 }
 
 void SimServer::Impl::ReplayLoop() {
-    const plxtake::TakeSummary& t = take->Summary();
+    const ostra::take::TakeSummary& t = take->Summary();
     const uint64_t first = t.firstDatagramMicros;
     const uint64_t pass = take->PassMicros();
     ProtocolVersion version = VersionOf(t.firstIdentity.bytes);
@@ -120,7 +122,7 @@ void SimServer::Impl::ReplayLoop() {
     Clock::time_point start = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                  std::chrono::duration<double>(options.delay));
     uint64_t passStart = 0;  // take time at which the current pass began
-    plxtake::TakeRecord record;
+    ostra::take::TakeRecord record;
     std::vector<Outgoing> batch;
     std::vector<CountField> counts;
     int64_t n = 0;  // stream frames so far
@@ -138,12 +140,12 @@ void SimServer::Impl::ReplayLoop() {
             passStart += pass;
             continue;
         }
-        if (record.kind == plxtake::RecordKind::Identity) {
+        if (record.kind == ostra::take::RecordKind::Identity) {
             ServeIdentity(record.bytes);
             version = VersionOf(record.bytes);
             continue;
         }
-        if (record.kind == plxtake::RecordKind::Models) {
+        if (record.kind == ostra::take::RecordKind::Models) {
             std::vector<uint8_t> models;
             if (ModelsDatagram(record.bytes, models)) {
                 std::lock_guard<std::mutex> lock(servedMutex);
@@ -216,4 +218,4 @@ void SimServer::Impl::ReplayLoop() {
     EndStream();
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -6,7 +6,7 @@
 #include "tools/pallux-sim/ServerFrame.h"
 #include "tools/pallux-sim/WalkMotion.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 // Prop markers, in the prop's own frame (metres).
@@ -184,4 +184,4 @@ void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) con
     Timecode(index, out.timecode, out.timecodeSubframe);
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -23,7 +23,9 @@
 #include "tools/pallux-sim/SimTexts.h"
 #include "tools/pallux-sim/TakeReplay.h"
 
-namespace palluxsim {
+using namespace ostra::client;
+
+namespace ostra::sim {
 
 using Clock = std::chrono::steady_clock;
 
@@ -492,4 +494,4 @@ void SimServer::Impl::EndStream() {
     stateChanged.notify_all();
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -3,7 +3,7 @@
 #include "platform/Sockets.h"
 #include "tools/pallux-sim/SimAddress.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 sockaddr_in ToSockaddr(Endpoint e) {
@@ -115,4 +115,4 @@ void SimSocket::Close() {
     }
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

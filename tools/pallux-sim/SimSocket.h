@@ -8,7 +8,7 @@
 
 #include "platform/SocketTypes.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 struct Endpoint {
     uint32_t address = 0;
@@ -46,4 +46,4 @@ private:
     SOCKET socket_ = INVALID_SOCKET;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

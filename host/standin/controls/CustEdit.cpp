@@ -3,7 +3,7 @@
 #include <string>
 
 #include "host/standin/controls/ControlState.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 
 namespace ostra::standin {
 namespace {
@@ -27,7 +27,7 @@ public:
     }
     void SetText(const char* text) override { SetWindowTextA(window_, text); }
     int GetInt(BOOL* valid) override { return ReadInt(TextOf(window_).c_str(), valid); }
-    void SetTooltip(bool on, const char* text) override { ui::SetTooltip(window_, on, text); }
+    void SetTooltip(bool on, const char* text) override { standin::SetTooltip(window_, on, text); }
     void Enable(BOOL enable) override { EnableWindow(window_, enable); }
     void Disable() override { EnableWindow(window_, FALSE); }
     BOOL IsEnabled() override { return IsWindowEnabled(window_); }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/standin/controls/ControlState.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 
 namespace ostra::standin {
 namespace {
@@ -118,7 +118,7 @@ public:
             s->step = step;
         }
     }
-    void SetTooltip(bool on, const char* text) override { ui::SetTooltip(window_, on, text); }
+    void SetTooltip(bool on, const char* text) override { standin::SetTooltip(window_, on, text); }
     void Enable(BOOL enable) override { EnableWindow(window_, enable); }
     void Disable() override { EnableWindow(window_, FALSE); }
     BOOL IsEnabled() override { return IsWindowEnabled(window_); }
@@ -175,7 +175,7 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             }
             return 0;
         }
-        case ui::UIM_SPIN: {
+        case standin::UIM_SPIN: {
             const SpinnerState* s = SpinnerOf(window);
             if (s) {
                 const int steps = static_cast<int>(static_cast<INT_PTR>(wParam));
@@ -183,7 +183,7 @@ LRESULT CALLBACK SpinnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             }
             return TRUE;
         }
-        case ui::UIM_SPIN_TO:
+        case standin::UIM_SPIN_TO:
             if (lParam != 0) {
                 UserSets(window, *reinterpret_cast<const double*>(lParam));
             }

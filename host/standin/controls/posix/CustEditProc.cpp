@@ -1,7 +1,7 @@
 // The custom edit's window on the window-system stand-in: the window holds the text itself,
 // and the stand-in's typing message plays the user.
 #include "host/standin/controls/ControlState.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 
 namespace ostra::standin {
 
@@ -13,7 +13,7 @@ LRESULT CALLBACK CustEditProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_DESTROY:
             ForgetCustEdit(window);
             return 0;
-        case ui::UIM_TYPE: {
+        case ostra::standin::UIM_TYPE: {
             const char* text = reinterpret_cast<const char*>(lParam);
             SetWindowTextA(window, text);
             if (CustEditState* state = CustEditOf(window)) {

@@ -2,7 +2,7 @@
 // The inner edit does the editing; the frame tells the dialog of the user's changes with
 // EN_CHANGE under its own id, and keeps quiet about text that the program sets.
 #include "host/standin/controls/ControlState.h"
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 
 namespace ostra::standin {
 namespace {
@@ -83,7 +83,7 @@ LRESULT CALLBACK CustEditProc(HWND window, UINT message, WPARAM wParam, LPARAM l
                 UserChangedText(window);
             }
             return 0;
-        case ui::UIM_TYPE:
+        case ostra::standin::UIM_TYPE:
             // The user's typing replaces the inner edit's text; the edit announces the change.
             SendMessageA(InnerOf(window), WM_SETTEXT, 0, lParam);
             return TRUE;

@@ -1,7 +1,7 @@
 // Reading a control's state: the same calls on the stand-in window system and on Windows.
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 
-namespace ostra::ui {
+namespace ostra::standin {
 
 bool Checked(HWND dialog, int id) {
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
@@ -15,4 +15,4 @@ bool Enabled(HWND dialog, int id) {
     return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
 }
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 
-namespace ostra::ui {
+namespace ostra::standin {
 namespace {
 
 bool quitSeen = false;
@@ -103,4 +103,4 @@ HWND CreateTopWindow(const char* caption, RECT rect) {
     return window;
 }
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

@@ -1,7 +1,7 @@
 // Message boxes are recorded and answered at once; the common controls need no set-up here.
-#include "platform/ui/posix/UiState.h"
+#include "host/standin/ui/posix/UiState.h"
 
-using namespace ostra::ui::detail;
+using namespace ostra::standin::detail;
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (owner != nullptr && !IsWindow(owner)) {
@@ -10,10 +10,10 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     State& s = Ui();
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        s.boxes.push_back(ostra::ui::MessageBoxRecord{owner, text ? text : "",
-                                                      caption ? caption : "Error", type});
+        s.boxes.push_back(ostra::standin::MessageBoxRecord{owner, text ? text : "",
+                                                           caption ? caption : "Error", type});
     }
-    return ostra::ui::FirstButtonOf(type);
+    return ostra::standin::FirstButtonOf(type);
 }
 
 void WINAPI InitCommonControls(void) {
@@ -22,7 +22,7 @@ void WINAPI InitCommonControls(void) {
     ++s.commonControlsInits;
 }
 
-namespace ostra::ui {
+namespace ostra::standin {
 
 std::vector<MessageBoxRecord> MessageBoxes() {
     State& s = Ui();
@@ -42,4 +42,4 @@ int CommonControlsInitCount() {
     return s.commonControlsInits;
 }
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

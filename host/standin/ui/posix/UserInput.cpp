@@ -1,9 +1,9 @@
 // Acting on controls as the user would, and reading them, for tests and scripts.
 #include <cstring>
 
-#include "platform/ui/posix/UiState.h"
+#include "host/standin/ui/posix/UiState.h"
 
-namespace ostra::ui {
+namespace ostra::standin {
 namespace {
 
 using detail::Find;
@@ -131,4 +131,4 @@ void SetTooltip(HWND control, bool on, const char* text) {
     }
 }
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

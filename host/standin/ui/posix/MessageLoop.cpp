@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/ui/posix/UiState.h"
+#include "host/standin/ui/posix/UiState.h"
 
-namespace ostra::ui::detail {
+namespace ostra::standin::detail {
 namespace {
 
 std::int64_t ClockNow() {
@@ -144,9 +144,9 @@ void ClearQueue() {
     s.quitCode = 0;
 }
 
-}  // namespace ostra::ui::detail
+}  // namespace ostra::standin::detail
 
-using namespace ostra::ui::detail;
+using namespace ostra::standin::detail;
 
 // ---- Posting ----
 
@@ -157,10 +157,10 @@ BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (window != nullptr && s.live.count(window) == 0) {
             return FALSE;
         }
-        if (s.count == ostra::ui::kPostedQueueCapacity) {
+        if (s.count == ostra::standin::kPostedQueueCapacity) {
             return FALSE;
         }
-        s.queue[(s.head + s.count) % ostra::ui::kPostedQueueCapacity] =
+        s.queue[(s.head + s.count) % ostra::standin::kPostedQueueCapacity] =
             MSG{window, message, wParam, lParam, 0, {0, 0}};
         ++s.count;
     }
@@ -266,7 +266,7 @@ BOOL WINAPI KillTimer(HWND window, UINT_PTR id) {
 
 // ---- The stand-in's loop and clock ----
 
-namespace ostra::ui {
+namespace ostra::standin {
 
 void UseRealClock(bool real) {
     State& s = Ui();
@@ -343,4 +343,4 @@ UINT TimerInterval(HWND window, UINT_PTR id) {
     return 0;
 }
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

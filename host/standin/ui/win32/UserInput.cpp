@@ -5,9 +5,9 @@
 #include <map>
 #include <utility>
 
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 
-namespace ostra::ui {
+namespace ostra::standin {
 namespace {
 
 std::string ClassOf(HWND window) {
@@ -184,4 +184,4 @@ void SetTooltip(HWND control, bool on, const char* text) {
     }
 }
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

@@ -1,11 +1,11 @@
 // Making dialogs from templates, ending and destroying windows, and starting over.
 #include <algorithm>
 
-#include "platform/ui/posix/Modules.h"
-#include "platform/ui/posix/ResourceScript.h"
-#include "platform/ui/posix/UiState.h"
+#include "host/standin/ui/posix/Modules.h"
+#include "host/standin/ui/posix/ResourceScript.h"
+#include "host/standin/ui/posix/UiState.h"
 
-namespace ostra::ui::detail {
+namespace ostra::standin::detail {
 namespace {
 
 bool ClassOf(const std::string& className, Kind* kind, WNDPROC* proc) {
@@ -131,13 +131,13 @@ HWND BuildDialog(const DialogTemplate& t, HWND parent, DLGPROC dialogProc, LPARA
 }
 
 }  // namespace
-}  // namespace ostra::ui::detail
+}  // namespace ostra::standin::detail
 
-using namespace ostra::ui::detail;
+using namespace ostra::standin::detail;
 
 HWND WINAPI CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent,
                                DLGPROC dialogProc, LPARAM initParam) {
-    ostra::ui::DialogTemplate t;
+    ostra::standin::DialogTemplate t;
     std::string error;
     if (!FindModuleDialog(instance, templateName, &t, &error)) {
         Ui().lastError = error;
@@ -198,7 +198,7 @@ BOOL WINAPI DestroyWindow(HWND window) {
     return TRUE;
 }
 
-namespace ostra::ui {
+namespace ostra::standin {
 
 HWND CreateDialogFromScript(const char* script, LPCSTR templateName, HWND parent,
                             DLGPROC dialogProc, LPARAM initParam) {
@@ -250,4 +250,4 @@ void Reset() {
     s.commonControlsInits = 0;
 }
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

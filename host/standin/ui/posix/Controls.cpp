@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/posix/UiState.h"
+#include "host/standin/ui/posix/UiState.h"
 
-namespace ostra::ui::detail {
+namespace ostra::standin::detail {
 namespace {
 
 UINT ButtonType(const Window& w) {
@@ -221,9 +221,9 @@ LRESULT ControlMessage(const WindowPtr& w, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
-}  // namespace ostra::ui::detail
+}  // namespace ostra::standin::detail
 
-using namespace ostra::ui::detail;
+using namespace ostra::standin::detail;
 
 BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
     const HWND button = GetDlgItem(dialog, id);

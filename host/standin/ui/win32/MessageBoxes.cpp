@@ -3,9 +3,9 @@
 // and a hook on the calling thread answers the box with its first button as soon as it is up.
 #include <mutex>
 
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 
-namespace ostra::ui {
+namespace ostra::standin {
 namespace {
 
 std::mutex lock;
@@ -104,4 +104,4 @@ void ClearMessageBoxes() {
     boxes.clear();
 }
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

@@ -4,7 +4,7 @@
 // user-interface thread (WinUser.h).
 //
 // On Windows the same face acts on the system's own windows with the messages a user's actions
-// produce (platform/ui/win32/); what only the stand-in window system can do is marked so.
+// produce (host/standin/ui/win32/); what only the stand-in window system can do is marked so.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 #include "platform/ui/UiExport.h"
 #include "platform/ui/WinUser.h"
 
-namespace ostra::ui {
+namespace ostra::standin {
 
 #if !defined(_WIN32)
 // Messages can wait in the posted queue up to this number; PostMessageA fails beyond it.
@@ -136,4 +136,4 @@ constexpr UINT UIM_TYPE = 0x7E01;     // lParam: const char* text
 constexpr UINT UIM_SPIN = 0x7E02;     // wParam: steps, as a signed int
 constexpr UINT UIM_SPIN_TO = 0x7E03;  // lParam: const double* value
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

@@ -1,29 +1,13 @@
 // Module handles from the dynamic loader, and the resource scripts that modules embed.
-#include "platform/ui/posix/Modules.h"
+#include "host/standin/ui/posix/Modules.h"
 
 #include <dlfcn.h>
 #include <link.h>
 
-#include <algorithm>
-#include <mutex>
 #include <vector>
 
-#include "platform/ui/EmbeddedResource.h"
-
-namespace ostra::ui {
+namespace ostra::standin {
 namespace {
-
-struct Registry {
-    std::mutex lock;
-    std::vector<const EmbeddedResourceScript*> scripts;
-};
-
-// Never destroyed: modules unregister from their own static destructors, which may run
-// after this library's.
-Registry& Scripts() {
-    static Registry* registry = new Registry;
-    return *registry;
-}
 
 HMODULE MainProgram() {
     static void* const handle = dlopen(nullptr, RTLD_LAZY);
@@ -41,20 +25,6 @@ std::string Describe(LPCSTR templateName) {
 }
 
 }  // namespace
-
-EmbeddedResourceScript::EmbeddedResourceScript(const char* text, std::size_t size,
-                                               const char* fileName)
-    : text_(text), size_(size), fileName_(fileName) {
-    Registry& r = Scripts();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.scripts.push_back(this);
-}
-
-EmbeddedResourceScript::~EmbeddedResourceScript() {
-    Registry& r = Scripts();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.scripts.erase(std::remove(r.scripts.begin(), r.scripts.end(), this), r.scripts.end());
-}
 
 namespace detail {
 
@@ -80,36 +50,37 @@ HMODULE ModuleOf(const void* address) {
 bool FindModuleDialog(HINSTANCE module, LPCSTR templateName, DialogTemplate* out,
                       std::string* error) {
     const HMODULE wanted = module ? module : MainProgram();
-    Registry& r = Scripts();
-    std::lock_guard<std::mutex> guard(r.lock);
-    bool any = false;
-    for (const EmbeddedResourceScript* script : r.scripts) {
-        if (ModuleOf(script->text()) != wanted) {
-            continue;
-        }
-        any = true;
-        std::vector<DialogTemplate> dialogs;
-        std::string why;
-        if (!ParseResourceScript(std::string(script->text(), script->size()), &dialogs, &why)) {
-            *error = std::string(script->fileName()) + ": " + why;
-            return false;
-        }
-        if (const DialogTemplate* d = FindDialogTemplate(dialogs, templateName)) {
-            *out = *d;
-            return true;
-        }
+    // A module's script is its exported data (cmake/OstraEmbed.cmake). A lookup through a
+    // module's handle also searches what the module links, so the script found must lie in
+    // the module itself.
+    const auto* text =
+        static_cast<const char*>(dlsym(reinterpret_cast<void*>(wanted), "OstraResourceScript"));
+    const auto* name =
+        static_cast<const char*>(dlsym(reinterpret_cast<void*>(wanted), "OstraResourceScriptName"));
+    if (text == nullptr || name == nullptr || ModuleOf(text) != wanted) {
+        *error = "the module embeds no resource script";
+        return false;
     }
-    *error = any ? "no dialog template " + Describe(templateName) + " in the module"
-                 : "the module embeds no resource script";
+    std::vector<DialogTemplate> dialogs;
+    std::string why;
+    if (!ParseResourceScript(text, &dialogs, &why)) {
+        *error = std::string(name) + ": " + why;
+        return false;
+    }
+    if (const DialogTemplate* d = FindDialogTemplate(dialogs, templateName)) {
+        *out = *d;
+        return true;
+    }
+    *error = "no dialog template " + Describe(templateName) + " in the module";
     return false;
 }
 
 }  // namespace detail
-}  // namespace ostra::ui
+}  // namespace ostra::standin
 
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName) {
     if (moduleName == nullptr) {
-        return ostra::ui::MainProgram();
+        return ostra::standin::MainProgram();
     }
     void* handle = dlopen(moduleName, RTLD_LAZY | RTLD_NOLOAD);
     if (handle == nullptr) {
@@ -126,7 +97,7 @@ BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR moduleNameOrAddress, HMODULE*
         return FALSE;
     }
     *module = (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS)
-                  ? ostra::ui::detail::ModuleOf(moduleNameOrAddress)
+                  ? ostra::standin::detail::ModuleOf(moduleNameOrAddress)
                   : GetModuleHandleA(moduleNameOrAddress);
     return *module != nullptr ? TRUE : FALSE;
 }

@@ -1,4 +1,4 @@
-#include "platform/ui/posix/ResourceScript.h"
+#include "host/standin/ui/posix/ResourceScript.h"
 
 #include <cctype>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "platform/ui/WinUser.h"
 
-namespace ostra::ui {
+namespace ostra::standin {
 namespace {
 
 // The names a resource script may use without defining them.
@@ -877,4 +877,4 @@ const DialogTemplate* FindDialogTemplate(const std::vector<DialogTemplate>& dial
     return nullptr;
 }
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

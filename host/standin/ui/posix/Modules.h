@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "host/standin/ui/posix/ResourceScript.h"
 #include "platform/ui/WinUser.h"
-#include "platform/ui/posix/ResourceScript.h"
 
-namespace ostra::ui::detail {
+namespace ostra::standin::detail {
 
 // The handle of the loaded module that holds an address: the dl handle of a shared library,
 // or of the main program.
@@ -17,4 +17,4 @@ HMODULE ModuleOf(const void* address);
 bool FindModuleDialog(HINSTANCE module, LPCSTR templateName, DialogTemplate* out,
                       std::string* error);
 
-}  // namespace ostra::ui::detail
+}  // namespace ostra::standin::detail

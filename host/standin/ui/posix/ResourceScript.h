@@ -13,7 +13,7 @@
 
 #include "platform/ui/WinTypes.h"
 
-namespace ostra::ui {
+namespace ostra::standin {
 
 struct DialogItemTemplate {
     std::string text;
@@ -46,4 +46,4 @@ bool ParseResourceScript(const std::string& script, std::vector<DialogTemplate>*
 const DialogTemplate* FindDialogTemplate(const std::vector<DialogTemplate>& dialogs,
                                          LPCSTR templateName);
 
-}  // namespace ostra::ui
+}  // namespace ostra::standin

@@ -14,10 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/ui/StandinUI.h"
+#include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 
-namespace ostra::ui::detail {
+namespace ostra::standin::detail {
 
 enum class Kind { TopLevel, Dialog, Static, Button, Edit, ComboBox, ListBox, Registered };
 
@@ -121,4 +121,4 @@ int DialogUnitsX(int units);
 int DialogUnitsY(int units);
 std::string UpperCase(std::string s);
 
-}  // namespace ostra::ui::detail
+}  // namespace ostra::standin::detail

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/ui/posix/UiState.h"
+#include "host/standin/ui/posix/UiState.h"
 
-namespace ostra::ui::detail {
+namespace ostra::standin::detail {
 
 State& Ui() {
     // Never destroyed: other threads may still post while the process exits.
@@ -136,9 +136,9 @@ void Notify(const WindowPtr& control, WORD code) {
     }
 }
 
-}  // namespace ostra::ui::detail
+}  // namespace ostra::standin::detail
 
-using namespace ostra::ui::detail;
+using namespace ostra::standin::detail;
 
 // ---- Lookup and relations ----
 
@@ -500,9 +500,9 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
 int WINAPI GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXSCREEN:
-            return ostra::ui::kScreenWidth;
+            return ostra::standin::kScreenWidth;
         case SM_CYSCREEN:
-            return ostra::ui::kScreenHeight;
+            return ostra::standin::kScreenHeight;
         default:
             return 0;
     }
