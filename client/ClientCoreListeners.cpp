@@ -431,6 +431,9 @@ void ClientCore::TellStreamNews(const StreamSession::News& news) {
         }
     }
     if (news.restart) {
+        // The new source's first frames were taken for a second stream's: they were held back.
+        for (int i = 0; i < news.held; ++i)
+            TraceClient(4, kTraceFrameHeld);
         TraceEngine(2, "%s%lld to %lld.", kTraceNumberingRestarted,
                     static_cast<long long>(news.from), static_cast<long long>(news.to));
     }
