@@ -261,7 +261,24 @@ protected:
     std::atomic<SOCKET> commandSocket{INVALID_SOCKET};
     std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
     char multicastText[128] = "239.255.42.99";
-    bool repliesReady_ = false;  // set by the first Initialize: before it nothing can answer
+    bool repliesReady_ = false;
+    // serverDescription.hostIP and .connected as the listeners read them for each datagram,
+    // without stateLock_ (written under it, with the description).
+    std::atomic<uint32_t> hostAddress_{0};
+    std::atomic<bool> connected_{false};
+    // serverEndpoint.sin_port, for the unicast listener to tell the stream from frame replies.
+    std::atomic<uint16_t> serverPort_{0};
+    // serverDescription.protocolVer's major and minor (major << 8 | minor), for the decoders.
+    std::atomic<unsigned> decodingProtocol_{0};
+    // dataCallback and dataCallbackUser as the stream's thread reads them, with no lock.
+    std::atomic<unsigned> callbackChanges_{0};
+    std::atomic<DataCallbackFunc> callbackNow_{nullptr};
+    std::atomic<void*> callbackUserNow_{nullptr};
+    void ReadDataCallback(DataCallbackFunc* callback, void** user) const;
+    // Sets serverDescription.protocolVer and what the decoders read (stateLock_ held, or no
+    // listener running).
+    void SetDecodingProtocol(const unsigned char version[4]);  // set by the first Initialize:
+                                                               // before it nothing can answer
     ostra::Thread commandThread;
     ostra::Thread dataThread;
     ostra::Thread keepAliveThread_;
@@ -294,7 +311,7 @@ protected:
     // since this connection began: before that they would be read as protocol 0.0.
     std::atomic<bool> versionKnown_{false};
     // The version is being learnt again after signs of a restart (stateLock_).
-    bool relearning_ = false;
+    std::atomic<bool> relearning_{false};  // written under stateLock_
     // The stream's recent past, on the thread that handles stream frames (streamFrameLock_).
     int failedFrameRun_ = 0;
     ostra::client::StreamSession session_;

@@ -87,11 +87,8 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
         case PLX_FRAME_OF_DATA: {
             // In unicast mode the stream shares this socket: the server answers a frame
             // request from its command port and streams from another one.
-            bool isStream = false;
-            if (streamOnCommandSocket) {
-                std::lock_guard<std::mutex> lock(stateLock_);
-                isStream = from.sin_port != serverEndpoint.sin_port;
-            }
+            const bool isStream = streamOnCommandSocket &&
+                                  from.sin_port != serverPort_.load(std::memory_order_acquire);
             if (!FromServer(from))
                 break;
             if (isStream)
@@ -132,13 +129,15 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
                       (was[0] != peer.protocolVersion[0] || was[1] != peer.protocolVersion[1]);
             serverEndpoint.sin_addr = from.sin_addr;
             serverEndpoint.sin_port = from.sin_port;
+            serverPort_.store(from.sin_port, std::memory_order_release);
             std::memcpy(serverDescription.hostApp, peer.appName, sizeof serverDescription.hostApp);
             std::memcpy(serverDescription.hostVer, peer.appVersion, 4);
             std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
+            hostAddress_.store(from.sin_addr.s_addr, std::memory_order_release);
             if (changed) {
                 versionKnown_ = false;  // until the records are empty, below
             } else {
-                std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
+                SetDecodingProtocol(peer.protocolVersion);
                 versionKnown_ = true;
             }
             relearnt = relearning_;
@@ -154,7 +153,7 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
         ClearFrame(requestedFrame);
         ClearFrame(streamFrame);
         std::lock_guard<std::mutex> lock(stateLock_);
-        std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
+        SetDecodingProtocol(peer.protocolVersion);
         versionKnown_ = true;
     }
     if (fromAnotherHost) {
@@ -179,12 +178,7 @@ bool ClientCore::OnUnicastListener() const {
 }
 
 bool ClientCore::IsServerAddress(const sockaddr_in& from) const {
-    uint32_t host;
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        std::memcpy(&host, serverDescription.hostIP, sizeof host);
-    }
-    return from.sin_addr.s_addr == host;
+    return from.sin_addr.s_addr == hostAddress_.load(std::memory_order_acquire);
 }
 
 void ClientCore::CallRawTap(const sDatagram& packet, int received) {
@@ -378,13 +372,22 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16
             FrameMatchesModels(streamFrame, *models, DecodingProtocol().HasSkeletons()) ? 1 : 0;
     DataCallbackFunc callback;
     void* user;
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        callback = dataCallback;
-        user = dataCallbackUser;
-    }
+    ReadDataCallback(&callback, &user);
     if (callback != nullptr)
         callback(&streamFrame, user);
+}
+
+// The pair as one SetDataCallback left it: read again while a change is under way.
+void ClientCore::ReadDataCallback(DataCallbackFunc* callback, void** user) const {
+    for (;;) {
+        const unsigned before = callbackChanges_.load(std::memory_order_acquire);
+        *callback = callbackNow_.load(std::memory_order_relaxed);
+        *user = callbackUserNow_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1u) == 0 && callbackChanges_.load(std::memory_order_relaxed) == before)
+            return;
+        std::this_thread::yield();
+    }
 }
 
 bool ClientCore::AdoptsMatchingStream(const char* payload, int payloadBytes, uint16_t sourcePort) {
@@ -440,12 +443,16 @@ void ClientCore::TellStreamNews(const StreamSession::News& news) {
 }
 
 void ClientCore::ReportConnected() {
+    // Once connected, a stream datagram takes no lock here.
+    if (connected_.load(std::memory_order_acquire))
+        return;
     sServerDescription known;
     {
         std::lock_guard<std::mutex> lock(stateLock_);
         if (serverDescription.connected)
             return;
         serverDescription.connected = 1;
+        connected_.store(true, std::memory_order_release);
         known = serverDescription;
     }
     TraceEngine(

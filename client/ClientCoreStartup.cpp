@@ -179,9 +179,13 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         std::memset(&serverEndpoint, 0, sizeof serverEndpoint);
         serverEndpoint.sin_family = AF_INET;
         serverEndpoint.sin_port = htons(commandPort);
+        serverPort_.store(serverEndpoint.sin_port, std::memory_order_release);
         serverEndpoint.sin_addr = this->serverAddress;
         std::memset(&serverDescription, 0, sizeof serverDescription);
         std::memcpy(serverDescription.hostIP, &this->serverAddress, 4);
+        hostAddress_.store(this->serverAddress.s_addr, std::memory_order_release);
+        decodingProtocol_.store(0, std::memory_order_release);
+        connected_.store(false, std::memory_order_release);
         versionKnown_ = false;
         relearning_ = false;
         nameLookedUp_ = false;
@@ -327,6 +331,13 @@ int ClientCore::SetDataCallback(DataCallbackFunc callback, void* user) {
     std::lock_guard<std::mutex> lock(stateLock_);
     dataCallback = callback;
     dataCallbackUser = user;
+    // The stream's thread reads the pair without a lock: odd while it changes.
+    const unsigned changes = callbackChanges_.load(std::memory_order_relaxed);
+    callbackChanges_.store(changes + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    callbackNow_.store(callback, std::memory_order_relaxed);
+    callbackUserNow_.store(user, std::memory_order_relaxed);
+    callbackChanges_.store(changes + 2, std::memory_order_release);
     return 0;
 }
 

@@ -29,8 +29,9 @@ namespace {
 class Decoder : public ClientCore {
 public:
     explicit Decoder(ProtocolVersion v) {
-        serverDescription.protocolVer[0] = static_cast<unsigned char>(v.major);
-        serverDescription.protocolVer[1] = static_cast<unsigned char>(v.minor);
+        const unsigned char version[4] = {static_cast<unsigned char>(v.major),
+                                          static_cast<unsigned char>(v.minor), 0, 0};
+        SetDecodingProtocol(version);
     }
     const sDataDescriptions* DecodeModel(const std::vector<uint8_t>& payload) {
         return DecodeDataDescriptions(reinterpret_cast<const char*>(payload.data()),
