@@ -156,6 +156,9 @@ public:
     static constexpr int kKeepAlivePingMs = 2000;
     static constexpr int kPromptPingSpacingMs = 200;  // prompt pings at most this often
     static constexpr int kFailedFramesBeforeRelearning = 3;
+    // How often the stream showed that the server started its numbering again (or came back
+    // on another source port) since this engine was made. [any thread]
+    unsigned StreamRestarts() const { return streamRestarts_.load(std::memory_order_acquire); }
 
 protected:
     // The body of the command listener thread; the unicast engine has its own.
@@ -270,6 +273,7 @@ protected:
     std::atomic<uint16_t> serverPort_{0};
     // serverDescription.protocolVer's major and minor (major << 8 | minor), for the decoders.
     std::atomic<unsigned> decodingProtocol_{0};
+    std::atomic<unsigned> streamRestarts_{0};  // see StreamRestarts
     // dataCallback and dataCallbackUser as the stream's thread reads them, with no lock.
     std::atomic<unsigned> callbackChanges_{0};
     std::atomic<DataCallbackFunc> callbackNow_{nullptr};
@@ -322,6 +326,9 @@ protected:
     // stream delivered matches them (-1 not known yet, 0 no, 1 yes).
     const sDataDescriptions* modelsCompared_ = nullptr;
     int deliveredMatches_ = -1;
+    // Two numberings on one source: a frame of one has matched the models, so frames that do
+    // not match them are the other server's.
+    bool numberingMatched_ = false;
     // A second stream's frame is decoded here to compare it; made only when first needed.
     struct FrameRelease {
         void operator()(sFrameOfMocapData* frame) const;

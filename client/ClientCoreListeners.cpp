@@ -366,10 +366,22 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16
     if (models != modelsCompared_) {
         modelsCompared_ = models;
         deliveredMatches_ = -1;
+        numberingMatched_ = false;
     }
-    if (models != nullptr && deliveredMatches_ < 0)
-        deliveredMatches_ =
-            FrameMatchesModels(streamFrame, *models, DecodingProtocol().HasSkeletons()) ? 1 : 0;
+    if (models != nullptr && (deliveredMatches_ < 0 || session_.TwoNumberings())) {
+        const bool matches =
+            FrameMatchesModels(streamFrame, *models, DecodingProtocol().HasSkeletons());
+        if (deliveredMatches_ < 0)
+            deliveredMatches_ = matches ? 1 : 0;
+        // Two servers on one source port: the one whose frames match the models is delivered.
+        if (session_.TwoNumberings()) {
+            numberingMatched_ = numberingMatched_ || matches;
+            if (!matches && numberingMatched_) {
+                TraceClient(4, kTraceOtherStreamFrame);
+                return;
+            }
+        }
+    }
     DataCallbackFunc callback;
     void* user;
     ReadDataCallback(&callback, &user);
@@ -434,6 +446,7 @@ void ClientCore::TellStreamNews(const StreamSession::News& news) {
         }
     }
     if (news.restart) {
+        streamRestarts_.fetch_add(1, std::memory_order_acq_rel);
         // The new source's first frames were taken for a second stream's: they were held back.
         for (int i = 0; i < news.held; ++i)
             TraceClient(4, kTraceFrameHeld);

@@ -200,6 +200,7 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         session_.Reset();
         modelsCompared_ = nullptr;
         deliveredMatches_ = -1;
+        numberingMatched_ = false;
     }
     repliesReady_ = true;
     streamModels_.store(nullptr, std::memory_order_release);

@@ -26,8 +26,8 @@ constexpr const char* kTraceLateReply =
 constexpr const char* kTraceRequestInCallback =
     "[Client] Request refused: made inside the data callback in unicast mode, where its reply "
     "cannot be received before the callback returns.";
-// A frame of a second stream from the server's address, from another source port: not
-// delivered (level 4).
+// A frame of a second stream from the server's address (another source port, or a second
+// numbering that does not match the model definitions): not delivered (level 4).
 constexpr const char* kTraceOtherStreamFrame =
     "[Client] Frame dropped: it belongs to a second stream from the server's address.";
 // How the trace begins when a second stream from the server's address is first heard

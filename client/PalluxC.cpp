@@ -163,6 +163,20 @@ int PalluxClient_SetRawCallback(PalluxClientHandle* client, PalluxRawCallback ca
         });
 }
 
+int PalluxClient_GetRotationSense(PalluxClientHandle* client, sRotationSenseReport* report) {
+    if (client == nullptr)
+        return kFailure;
+    HandleCall call(client);
+    return client->client.GetRotationSense(report);
+}
+
+int PalluxClient_SetLengthUnit(PalluxClientHandle* client, double millimetresPerUnit) {
+    if (client == nullptr)
+        return kFailure;
+    HandleCall call(client);
+    return client->client.SetLengthUnit(millimetresPerUnit);
+}
+
 int PalluxClient_GetServerDescription(PalluxClientHandle* client, sServerDescription* description) {
     if (client == nullptr)
         return kFailure;

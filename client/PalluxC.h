@@ -21,6 +21,7 @@
 #pragma once
 
 #include "PalluxExport.h"
+#include "RotationSense.h"
 
 #ifdef __cplusplus
 #include "PalluxRecords.h"
@@ -88,6 +89,19 @@ OSTRA_API int OSTRA_CDECL PalluxClient_GetServerDescription(PalluxClientHandle* 
  * server does not answer. */
 OSTRA_API int OSTRA_CDECL PalluxClient_GetDataDescriptions(PalluxClientHandle* client,
                                                            sDataDescriptions** descriptions);
+/* The rotation sense of the server's quaternions, measured from its stream (the model
+ * definitions, which GetDataDescriptions fetches, against the frames) into *report:
+ * report->sense is PalluxRotationSenseRightHand, PalluxRotationSenseLeftHand or
+ * PalluxRotationSenseUnknown (not known yet), with the frames and residuals the decision rests
+ * on. Measured anew on each Initialize, after a restart and when the server's version changes.
+ * [any thread] 0, or 3 for a NULL handle or report. */
+OSTRA_API int OSTRA_CDECL PalluxClient_GetRotationSense(PalluxClientHandle* client,
+                                                        sRotationSenseReport* report);
+/* The stream's length unit in millimetres, for the residuals of GetRotationSense only: 1 until
+ * set, 1000 for a server that streams metres. [any thread] 0, or 3 for a NULL handle or a
+ * value not above 0. */
+OSTRA_API int OSTRA_CDECL PalluxClient_SetLengthUnit(PalluxClientHandle* client,
+                                                     double millimetresPerUnit);
 /* Asks for one frame: the client's own record (the same one each time, rewritten by each
  * later frame reply), or NULL after 500 ms without a reply. */
 OSTRA_API sFrameOfMocapData* OSTRA_CDECL

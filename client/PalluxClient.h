@@ -20,6 +20,9 @@
 #include "SocketTypes.h"
 
 class ClientCore;
+namespace ostra::client {
+class SenseTap;
+}
 
 class OSTRA_API PalluxClient {
 public:
@@ -95,6 +98,18 @@ public:
     void SendMessageA(const char* szMessage);
     void SendMessage1(const char* szMessage);
 
+    // The rotation sense of the server's quaternions, measured from its stream (the model
+    // definitions, which GetDataDescriptions fetches, against the frames): right-hand, left-hand
+    // or not known yet, with the frames and residuals the decision rests on. Measured anew on
+    // each Initialize, when frame numbers go back past a restart and when the server's version
+    // changes. The records themselves keep the rotations as the server sent them.
+    // [any thread] 0, or 3 for a null report.
+    int GetRotationSense(sRotationSenseReport* report);
+    // The stream's length unit in millimetres, for the residuals of GetRotationSense only: 1
+    // (millimetres) until set; 1000 for a server that streams metres. [any thread] 0, or 3 for
+    // a value that is not above 0.
+    int SetLengthUnit(double millimetresPerUnit);
+
     // Asks for one frame: the client's own record (the same one each time, rewritten by each
     // later frame reply), or null after 500 ms without a reply.
     sFrameOfMocapData* GetLastFrameOfData();
@@ -110,6 +125,7 @@ public:
                            int BufferSize);
 
 private:
-    ClientCore* engine;         // owned
-    [[maybe_unused]] int mode;  // 0 multicast, any other value unicast
+    ClientCore* engine;                  // owned
+    [[maybe_unused]] int mode;           // 0 multicast, any other value unicast
+    ostra::client::SenseTap* senseTap_;  // owned; the engine's data callback
 };

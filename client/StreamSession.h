@@ -64,6 +64,9 @@ public:
     // the client fetched, the first source's do not): its numbering starts afresh.
     void Adopt(uint16_t sourcePort);
 
+    // Two numberings interleave on the stream's source: both are delivered, unless the
+    // engine can tell the one asked for by its models.
+    bool TwoNumberings() const { return twoNumberings_; }
     int64_t Restarts() const { return restarts_; }
     int64_t OtherSourceFrames() const { return otherSourceFrames_; }
 

@@ -112,8 +112,9 @@ private:
     // The figure held in a slot (combo index), if any.
     Figure SlotFigure(int index) const;
     bool ConnectButtonDown() const;
-    // The pose table onto every figure at time t, Bipeds first, each kind in slot order.
-    void ApplyPoseToFigures(int serverType, TimeTicks t, int keyFlag);
+    // The pose table onto every figure at time t, Bipeds first, each kind in slot order, its
+    // rotations read in `sense` (ePalluxRotationSense).
+    void ApplyPoseToFigures(int serverType, int sense, TimeTicks t, int keyFlag);
     void ReleaseControls();
     void DeleteFigures();
 };

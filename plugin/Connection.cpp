@@ -6,6 +6,7 @@
 
 #include "plugin/CMAXPlugin.h"
 #include "plugin/PanelTexts.h"
+#include "plugin/Recording.h"
 
 using namespace ostra::plugin;
 
@@ -48,6 +49,8 @@ int CMAXPlugin::ToggleConnection() {
     Client = new PalluxClient(multicast ? 0 : 1);
     Client->SetVerbosityLevel(0);
     Client->SetDataCallback(DataCallback, nullptr);
+    // Halden streams metres, Ostra millimetres: the rotation sense's residuals in millimetres.
+    Client->SetLengthUnit(ServerType != ServerOstra ? 1000.0 : 1.0);
 
     char fields[kEditCount][kFieldSize];
     for (int i = 0; i < kEditCount; ++i) {
@@ -82,6 +85,8 @@ int CMAXPlugin::ToggleConnection() {
         MessageBoxA(PanelWindow, kNoMarkerSet, kErrorTitle, MB_OK | MB_ICONERROR);
         return 0;
     }
+    // A take's rotation sense is measured against the same skeletons as the stream's.
+    Recording.SetDescriptions(*descriptions);
 
     if (RefreshRate == 0) {
         RefreshRate = 30;

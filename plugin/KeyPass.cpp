@@ -1,7 +1,8 @@
 // The key pass: replays the stored frames through the pose table and drives every figure with
-// the host's animate mode on, at the times KeyTimeline gives (one streamed frame number being
-// 48 ticks from the first stored frame, a restarted numbering going on after the latest key),
-// then frees the recording. A pass that set keys leaves the panel paused.
+// the host's animate mode on, in the rotation sense measured from those frames, at the times
+// KeyTimeline gives (one streamed frame number being 48 ticks from the first stored frame, a
+// restarted numbering going on after the latest key), then frees the recording. A pass that set
+// keys leaves the panel paused.
 #include "host/AnimateMode.h"
 #include "plugin/CMAXPlugin.h"
 #include "plugin/KeyTimeline.h"
@@ -23,7 +24,8 @@ int NoWork(void* /*arg*/) {
 int CMAXPlugin::SetRecordedKeys() {
     int stored = 0;
     int keyInterval = 0;
-    CFrameData* buffer = Recording.TakeBuffer(&stored, &keyInterval);
+    sRotationSenseReport sense{};
+    CFrameData* buffer = Recording.TakeBuffer(&stored, &keyInterval, &sense);
     if (!buffer || !HostInterface) {
         delete[] buffer;
         return 0;
@@ -62,7 +64,7 @@ int CMAXPlugin::SetRecordedKeys() {
                 break;
             }
             LoadPoseFromRecords(serverType, frame.RecordCount, frame.Records);
-            ApplyPoseToFigures(serverType, t, 1);
+            ApplyPoseToFigures(serverType, sense.sense, t, 1);
             keyed = true;
         }
     }

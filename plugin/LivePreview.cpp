@@ -65,18 +65,26 @@ void CMAXPlugin::OnPreviewTimer() {
         return;
     }
     const TimeTicks t = HostInterface->GetTime();
-    ApplyPoseToFigures(ServerType, t, 0);
+    // The stream's rotation sense as far as the client knows it by now: the preview switches
+    // to the measured sense once it is known.
+    sRotationSenseReport sense{};
+    if (Client) {
+        Client->GetRotationSense(&sense);
+    }
+    ApplyPoseToFigures(ServerType, sense.sense, t, 0);
     HostInterface->RedrawViewports(t, kRedrawNormal);
 }
 
-void CMAXPlugin::ApplyPoseToFigures(int serverType, TimeTicks t, int keyFlag) {
+void CMAXPlugin::ApplyPoseToFigures(int serverType, int sense, TimeTicks t, int keyFlag) {
     for (CSkeleton* skeleton : Skeletons) {
         if (skeleton) {
+            skeleton->SetRotationSense(sense);
             skeleton->ApplyPose(serverType, t, keyFlag);
         }
     }
     for (CRigidBody* body : RigidBodies) {
         if (body) {
+            body->SetRotationSense(sense);
             body->ApplyPose(serverType, t, keyFlag);
         }
     }

@@ -90,6 +90,7 @@ void CRecording::Start(HWND panel, int keyInterval) {
     RecordedCount = 0;
     SkipCounter = 0;
     interval_ = keyInterval;
+    senseMeter_.Reset();
     panel_ = panel;
     full_.store(0);
     bRecording.store(1, std::memory_order_release);
@@ -106,12 +107,16 @@ bool CRecording::TakeFullSignal() {
     return full_.exchange(0) != 0;
 }
 
-CFrameData* CRecording::TakeBuffer(int* recordedCount, int* keyInterval) {
+CFrameData* CRecording::TakeBuffer(int* recordedCount, int* keyInterval,
+                                   sRotationSenseReport* sense) {
     std::lock_guard<std::mutex> lock(recordLock_);
     CFrameData* buffer = RecordBuffer;
     *recordedCount = buffer ? RecordedCount : 0;
     if (keyInterval) {
         *keyInterval = interval_;
+    }
+    if (sense) {
+        *sense = senseMeter_.Report();
     }
     RecordBuffer = nullptr;
     RecordSlots = 0;
@@ -129,6 +134,11 @@ void CRecording::Free() {
         RecordedCount = 0;
     }
     delete[] buffer;
+}
+
+void CRecording::SetDescriptions(const sDataDescriptions& defs) {
+    std::lock_guard<std::mutex> lock(recordLock_);
+    senseMeter_.SetDescriptions(defs);
 }
 
 bool CRecording::HasBuffer() const {
@@ -169,6 +179,8 @@ void CRecording::RecordFrame(int serverType, const sFrameOfMocapData& frame) {
                 }
             }
             RecordBuffer[RecordedCount].Fill(serverType, frame);
+            // The take's sense comes from the frames it keeps, measured while they are whole.
+            senseMeter_.AddFrame(frame);
             ++RecordedCount;
             const long long frames = static_cast<long long>(std::max(interval_, 1)) * RecordedCount;
             covered = static_cast<LPARAM>(std::min<long long>(frames, INT_MAX));

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "client/PalluxRecords.h"
+#include "client/RotationSense.h"
 #include "platform/ui/WinUser.h"
 #include "plugin/CFrameData.h"
 
@@ -46,8 +47,12 @@ public:
     bool TakeFullSignal();
     // Hands the buffer, with the number of frames stored and the key interval they were
     // stored with, to the key pass, which frees it with delete[]. Null when there is none.
-    // Only while not recording.
-    CFrameData* TakeBuffer(int* recordedCount, int* keyInterval = nullptr);
+    // Only while not recording. `sense` receives the rotation sense measured from the stored
+    // frames (unknown when they cannot tell), so the take is keyed in one sense throughout.
+    CFrameData* TakeBuffer(int* recordedCount, int* keyInterval = nullptr,
+                           sRotationSenseReport* sense = nullptr);
+    // The model definitions of the connection, which the sense of a take is measured against.
+    void SetDescriptions(const sDataDescriptions& defs);
     // Frees the buffer (after Stop).
     void Free();
 
@@ -79,6 +84,8 @@ private:
     HWND panel_ = nullptr;
     std::atomic<int> full_{0};
     AvailableMemoryProbe probe_ = nullptr;
+    // Measures the stored frames as they are stored (RecordLock); anew with each Start.
+    ostra::client::RotationSenseMeter senseMeter_;
 };
 
 // The module's one recording.

@@ -2,7 +2,7 @@
 ostra_packages=(
     cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    iproute2 python3 python3-pytest binutils
+    iproute2 python3 python3-pytest python3-venv git binutils
     libcairo2-dev fonts-dejavu-core
 )
 

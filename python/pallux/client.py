@@ -218,9 +218,11 @@ class Client:
             # Waits for the module's threads, which may be in _on_frame: the call lets go of
             # the interpreter lock meanwhile.
             self._lib.PalluxClient_Destroy(handle)
-        with self._ready:
-            self._closed = True
-            self._ready.notify_all()
+        ready = getattr(self, "_ready", None)  # None when __init__ failed before it
+        if ready is not None:
+            with ready:
+                self._closed = True
+                ready.notify_all()
         _open_clients.discard(self)
 
     def _call_open(self):

@@ -258,7 +258,48 @@ TEST(ListenFormat, ModelsAndTimeout) {
     EXPECT_EQ(held[1],
               "  frames: 12 arrived, none delivered: the server has not answered the ping, so "
               "its protocol version is unknown");
-    EXPECT_NE(ListenFormat(true).Timeout(r)[0].find("\"framesHeld\":12}}"), std::string::npos);
+    EXPECT_NE(ListenFormat(true).Timeout(r)[0].find(
+                  "\"framesHeld\":12,\"serverMode\":null,\"interrupted\":false}}"),
+              std::string::npos);
+
+    // Ctrl-C before the time-out says so; the mode the server was heard in names the flag.
+    r.framesHeld = 0;
+    r.interrupted = true;
+    r.seconds = 1.25;
+    r.pingReply = true;
+    r.serverMode = "unicast";
+    const auto hinted = ListenFormat(false).Timeout(r);
+    ASSERT_EQ(hinted.size(), 5u);
+    EXPECT_EQ(hinted[0], "pallux-listen: interrupted after 1.25 s: no frame arrived.");
+    EXPECT_EQ(hinted[4],
+              "  the server streams by unicast (frames came when asked that way): add --unicast");
+    r.serverMode = "multicast";
+    EXPECT_NE(ListenFormat(false).Timeout(r)[4].find("leave out --unicast"), std::string::npos);
+    EXPECT_NE(ListenFormat(true).Timeout(r)[0].find(
+                  "\"serverMode\":\"multicast\",\"interrupted\":true}}"),
+              std::string::npos);
+}
+
+// The rotation sense: a sentence in text, and in JSON the sense's name or null with the
+// figures it rests on, also at the end of the summary.
+TEST(ListenFormat, RotationSenseInWordsAndInTheSummary) {
+    const sRotationSenseReport known{PalluxRotationSenseLeftHand, 42, 410.0, 0.25};
+    const sRotationSenseReport unknown{PalluxRotationSenseUnknown, 0, 0.0, 0.0};
+    EXPECT_EQ(ListenFormat(false).RotationSense(known),
+              "Rotation sense of the stream: left-hand (over 42 frames: 0.2 mm against 41.0 cm "
+              "the other way).");
+    EXPECT_EQ(ListenFormat(false).RotationSense(unknown),
+              "Rotation sense of the stream: not known yet (0 frames tell).");
+    EXPECT_EQ(ListenFormat(true).RotationSense(known),
+              "{\"rotationSense\":\"left-hand\",\"rotationFramesUsed\":42,"
+              "\"residualRightMm\":410,\"residualLeftMm\":0.25}");
+    FrameStats s;
+    s.Add(1, 0.0, 100);
+    const std::string summary = ListenFormat(true).Summary(s, SocketHealth(), &unknown);
+    EXPECT_NE(summary.find(",\"rotationSense\":null,\"rotationFramesUsed\":0,"
+                           "\"residualRightMm\":0,\"residualLeftMm\":0}}"),
+              std::string::npos)
+        << summary;
 }
 
 TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {

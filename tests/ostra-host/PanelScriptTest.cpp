@@ -375,6 +375,9 @@ TEST_F(PanelScripts, RecordingWithKeyOneSetsTheRetargetedPoseOfEachStreamedFrame
     ostra::standin::BipedRig* ref = TheScene().CreateBiped("Ref");
     CSkeleton skeleton;
     ASSERT_EQ(skeleton.AttachBiped(SkeletonNoToes, 0, ref->Root()), 1);
+    // The simulator streams right-hand rotations; the take's 30 walking frames tell so, and
+    // the take is keyed in that sense.
+    skeleton.SetRotationSense(PalluxRotationSenseRightHand);
     for (const Json& key : rootPositions) {
         const int t = static_cast<int>(key["time"].number);
         StreamedFrame f = SimFrame(sim, origin + t / 48);
@@ -509,6 +512,15 @@ std::pair<int, int> PngSize(const std::string& file) {
         return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
     };
     return {big(16), big(20)};
+}
+
+TEST_F(PanelScripts, SnapshotIntoAFolderThatIsNotThereNamesTheFolder) {
+    std::string into = ::testing::TempDir() + "ostra-no-such-folder/panel.png";
+    std::replace(into.begin(), into.end(), '\\', '/');
+    EXPECT_FALSE(Run("open\nsnapshot " + into + "\n"));
+    const std::string folder = into.substr(0, into.rfind('/'));
+    EXPECT_EQ(err.str(), "ostra-host: test.osh:2: cannot write " + into + ": the folder " + folder +
+                             " does not exist\n");
 }
 
 TEST_F(PanelScripts, SnapshotTakesThePanelAsTheTemplateLaysItOut) {

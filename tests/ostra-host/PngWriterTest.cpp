@@ -65,7 +65,9 @@ TEST(PngWriter, RefusesAnImageWithoutPixelsOrAFolder) {
     EXPECT_FALSE(ostra::hostapp::WritePng(RgbImage{}, ::testing::TempDir() + "x.png", &error));
     EXPECT_EQ(error, "there is no picture to write to " + ::testing::TempDir() + "x.png");
     EXPECT_FALSE(ostra::hostapp::WritePng(Pattern(2, 2), "/nonexistent-folder/x.png", &error));
-    EXPECT_EQ(error, "cannot write /nonexistent-folder/x.png: No such file or directory");
+    EXPECT_EQ(
+        error,
+        "cannot write /nonexistent-folder/x.png: the folder /nonexistent-folder does not exist");
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ const FailingLine kRenderFails{
 #else
 const FailingLine kRenderFails{
     "render /nonexistent-folder/x.png",
-    "cannot write /nonexistent-folder/x.png: error while writing to output stream"};
+    "cannot write /nonexistent-folder/x.png: the folder /nonexistent-folder does not exist"};
 #endif
 
 class ScriptErrors : public HostTest, public ::testing::WithParamInterface<FailingLine> {};

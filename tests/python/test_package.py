@@ -4,6 +4,7 @@ it looks for the module."""
 import ctypes
 import os
 import subprocess
+import sys
 from pathlib import Path
 
 import pytest
@@ -72,3 +73,44 @@ def test_the_module_is_looked_for_in_order(tmp_path):
 def test_the_source_tree_knows_its_build_folders():
     trees = _library._build_trees()
     assert all(t.parent == SOURCE and t.name.startswith("build") for t in trees)
+
+
+def test_sanitizer_builds_are_passed_over_and_said_to_be(tmp_path):
+    plain, tsan = tmp_path / "build-gcc", tmp_path / "build-tsan"
+    for tree, sanitize in ((plain, ""), (tsan, "thread")):
+        (tree / _library.MODULE_NAME).parent.mkdir(parents=True)
+        (tree / _library.MODULE_NAME).write_bytes(b"")
+        (tree / "CMakeCache.txt").write_text(f"CMAKE_BUILD_TYPE:STRING=Release\n"
+                                             f"OSTRA_SANITIZE:STRING={sanitize}\n")
+    os.utime(plain / _library.MODULE_NAME, (1, 1))  # the sanitizer build is the newest
+    none = [tmp_path / "none"]
+    assert _library.find({}, none, [plain, tsan]) == plain / _library.MODULE_NAME
+    with pytest.raises(_library.LibraryNotFoundError) as only:
+        _library.find({}, none, [tsan])
+    assert "sanitizer builds " + str(tsan) in str(only.value)
+    assert "OSTRA_SANITIZE" in str(only.value)
+
+
+@pytest.mark.parametrize("variable", ["PKG_CONFIG_PATH", "CMAKE_PREFIX_PATH"])
+def test_an_installed_prefix_named_for_compilers_is_found(tmp_path, variable):
+    prefix = tmp_path / "prefix"
+    module = prefix / _library.MODULE_FOLDER / _library.MODULE_NAME
+    module.parent.mkdir(parents=True)
+    module.write_bytes(b"")
+    (prefix / "lib" / "pkgconfig").mkdir(parents=True)
+    (prefix / "lib" / "pkgconfig" / "ostramocap.pc").write_text("prefix=${pcfiledir}/../..\n")
+    told = prefix / "lib" / "pkgconfig" if variable == "PKG_CONFIG_PATH" else prefix
+    env = {variable: os.pathsep.join([str(tmp_path / "elsewhere"), str(told)])}
+    assert Path(os.path.normpath(_library.find(env, None, []))) == module
+
+
+def test_a_client_that_cannot_start_says_why_once(tmp_path):
+    """The module's absence is one traceback; the half-made client goes without another."""
+    env = dict(os.environ, OSTRAMOCAP_LIBRARY=str(tmp_path / "gone.so"))
+    env.pop("LD_PRELOAD", None)
+    run = subprocess.run([sys.executable, "-c", "import pallux\npallux.Client()\n"],
+                         capture_output=True, text=True, env=env)
+    assert run.returncode == 1
+    assert run.stderr.count("Traceback") == 1, run.stderr
+    assert "LibraryNotFoundError" in run.stderr and "gone.so" in run.stderr
+    assert "Exception ignored" not in run.stderr, run.stderr

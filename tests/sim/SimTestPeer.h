@@ -33,11 +33,12 @@ struct Received {
 
 class TestPeer {
 public:
-    // Binds `bind` (port 0: a free one); with a group, also joins it on 127.0.0.1.
+    // Binds `bind` (port 0: a free one); with a group, also joins it on 127.0.0.1, sharing
+    // the port as the group's members on one computer do.
     explicit TestPeer(Endpoint bind = {kLoopback, 0}, uint32_t group = 0) {
         std::string error;
-        ok_ =
-            socket_.Open(bind, error) && (group == 0 || socket_.JoinGroup(group, kLoopback, error));
+        ok_ = socket_.Open(bind, error, group != 0) &&
+              (group == 0 || socket_.JoinGroup(group, kLoopback, error));
         error_ = error;
         if (ok_) {
             thread_ = std::thread([this] { Collect(); });

@@ -59,7 +59,7 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
         const bool known = name == "--local" || name == "--server" || name == "--command-port" ||
                            name == "--data-port" || name == "--multicast-address" ||
                            name == "--verbosity" || name == "--frames" || name == "--timeout" ||
-                           name == "--stats" || name == "--record";
+                           name == "--stats" || name == "--record" || name == "--length-unit";
         if (!known) {
             error = "unknown option " + name + " (see --help)";
             return ParseResult::Error;
@@ -80,6 +80,9 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
         } else if (name == "--record") {
             o.record = value;
             ok = !value.empty();
+        } else if (name == "--length-unit") {
+            ok = value == "mm" || value == "m";
+            o.millimetresPerUnit = value == "m" ? 1000.0 : 1.0;
         } else if (name == "--multicast-address") {
             o.multicastAddress = value;
         } else if (name == "--command-port" || name == "--data-port") {
@@ -140,6 +143,9 @@ line per frame, and a summary at the end.
 Missing frames are frame numbers never seen (a late frame fills its gap); duplicates, frames out
 of order and restarts of the server's numbering are counted apart.
 
+The rotation sense of the server's quaternions (right-hand or left-hand), measured from the
+stream against the model definitions, is said in a line once it is known, and in the summary.
+
   --local ADDR              this computer's interface (default 127.0.0.1; "" = the first)
   --server ADDR             the capture server (default 127.0.0.1; "" = this computer)
   --command-port N          the server's command port (default 1510)
@@ -155,6 +161,8 @@ of order and restarts of the server's numbering are counted apart.
   --list-interfaces         print the local addresses the client chooses from, in its order
                             (the first is taken when --local is ""), and end
   --json                    one JSON object per line instead of text
+  --length-unit mm|m        the unit of the stream's lengths (default mm; m for a server
+                            that streams metres), for the residuals of the rotation sense
   --record FILE             also write what the server sends to the take FILE (.plxtake),
                             for pallux-sim --replay; an existing FILE is never replaced
   --verbosity L             client messages on stderr up to level L, 0 to 4 (default 1)

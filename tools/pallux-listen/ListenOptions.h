@@ -17,9 +17,10 @@ struct ListenOptions {
     long long frames = 0;                            // --frames: stop after N (0 = no limit)
     bool json = false;                               // --json: one JSON object per line
     double timeout = 10.0;                           // --timeout: seconds without a frame
-    double stats = 0.0;           // --stats: a summary line every S seconds (0 = none)
-    bool listInterfaces = false;  // --list-interfaces: print the local addresses and end
-    std::string record;           // --record: the take file to write
+    double stats = 0.0;               // --stats: a summary line every S seconds (0 = none)
+    bool listInterfaces = false;      // --list-interfaces: print the local addresses and end
+    std::string record;               // --record: the take file to write
+    double millimetresPerUnit = 1.0;  // --length-unit mm|m: the stream's lengths
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -166,6 +166,34 @@ std::string StatsLine(Listener& l, StatsClock& previous, Clock::time_point now) 
     l.intervalGap = 0.0;
     return l.format.Stats(report);
 }
+
+void CountFrame(sFrameOfMocapData*, void* user) {
+    ++*static_cast<std::atomic<int>*>(user);
+}
+
+// A server that answers but sends no frame in this mode may stream in the other one: a
+// second client asks that way for a moment. "unicast" or "multicast" when frames came, ""
+// when they did not either (a server that simply sends nothing).
+std::string ModeFramesCameIn(const ListenOptions& options, const char* local, const char* server,
+                             double seconds) {
+    const bool unicast = !options.unicast;
+    PalluxClient other(unicast ? 1 : 0);
+    std::atomic<int> frames{0};
+    other.SetDataCallback(CountFrame, &frames);
+    if (!unicast)
+        other.SetMulticastAddress(options.multicastAddress.c_str());
+    char localText[16];
+    char serverText[16];
+    std::snprintf(localText, sizeof localText, "%s", local);
+    std::snprintf(serverText, sizeof serverText, "%s", server);
+    if (other.Initialize(localText, serverText, options.commandPort, options.dataPort) != 0)
+        return "";
+    const Clock::time_point start = Clock::now();
+    while (frames == 0 && !interrupted && SecondsSince(start, Clock::now()) < seconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    other.Uninitialize();
+    return frames > 0 ? (unicast ? "unicast" : "multicast") : "";
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,6 +229,7 @@ int main(int argc, char** argv) {
     client.SetMessageCallback(OnMessage);
     Listener listener(options, client);
     client.SetDataCallback(OnFrame, &listener);
+    client.SetLengthUnit(options.millimetresPerUnit);
     if (!options.unicast)
         client.SetMulticastAddress(options.multicastAddress.c_str());
 
@@ -258,10 +287,17 @@ int main(int argc, char** argv) {
     listener.ready = true;
 
     int status = 0;
+    bool senseSaid = false;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (interrupted || listener.enough)
             break;
+        sRotationSenseReport sense{};
+        if (!senseSaid && !options.json && client.GetRotationSense(&sense) == 0 &&
+            sense.sense != PalluxRotationSenseUnknown) {
+            senseSaid = true;
+            PrintLines({listener.format.RotationSense(sense)});
+        }
         if (options.stats > 0 && SecondsSince(statsClock.at, Clock::now()) >= options.stats) {
             if (Connected(client, description))
                 LearnVersion(listener, description);
@@ -275,31 +311,59 @@ int main(int argc, char** argv) {
         if (listener.stats.Received() == 0) {
             if (SecondsSince(listener.start, now) < options.timeout)
                 continue;
-            Connected(client, description);
-            TimeoutReport report{options.timeout, description.hostApp[0] != '\0',
-                                 description,     models != nullptr ? modelCount : -1,
-                                 group,           local,
-                                 endpoint,        framesHeld};
-            PrintLines(listener.format.Timeout(report), options.json ? stdout : stderr);
-            status = 1;
             break;
         }
         // The stream has stopped.
         if (SecondsSince(listener.lastFrame, now) >= options.timeout)
             break;
     }
+    bool none;
+    {
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        none = listener.stats.Received() == 0;
+        if (none)
+            listener.enough = true;  // a frame now would come after the report
+    }
+    if (none) {
+        // Timed out or interrupted before any frame: what was heard, and exit status 1.
+        const double waited = SecondsSince(listener.start, Clock::now());
+        Connected(client, description);
+        TimeoutReport report{interrupted ? waited : options.timeout,
+                             description.hostApp[0] != '\0',
+                             description,
+                             models != nullptr ? modelCount : -1,
+                             group,
+                             local,
+                             endpoint,
+                             framesHeld};
+        report.interrupted = interrupted != 0;
+        if (report.pingReply && report.framesHeld == 0 && !interrupted)
+            report.serverMode = ModeFramesCameIn(options, local, server,
+                                                 std::min(std::max(options.timeout, 1.0), 3.0));
+        PrintLines(listener.format.Timeout(report), options.json ? stdout : stderr);
+        status = 1;
+    }
     // Read while the client's sockets are still open.
     const SocketHealth health = ReadSocketHealth();
     client.Uninitialize();
+    sRotationSenseReport sense{};
+    client.GetRotationSense(&sense);
     std::lock_guard<std::mutex> lock(listener.mutex);
     listener.enough = true;
     listener.stats.SetHeld(framesHeld - heldBefore);
     listener.stats.SetSecondStreams(secondStreams);
-    if (listener.stats.Received() > 0)
-        PrintLines({listener.format.Summary(listener.stats, health)});
+    if (listener.stats.Received() > 0) {
+        // A sense learnt in the last moments, or none at all, is said before the summary.
+        if (!senseSaid && !options.json)
+            PrintLines({listener.format.RotationSense(sense)});
+        PrintLines({listener.format.Summary(listener.stats, health, &sense)});
+    }
     if (!options.record.empty()) {
-        // The client has stopped: nothing reaches the recorder any more.
+        // The client has stopped: nothing reaches the recorder any more. A take without a
+        // frame would only be refused by pallux-sim --replay and keep the name taken.
         const bool written = recorder.Stop(error);
+        if (recorder.Counts().datagrams == 0)
+            std::remove(options.record.c_str());
         PrintLines({listener.format.Take(options.record, recorder.Counts())});
         if (!written) {
             std::fprintf(stderr, "pallux-listen: %s\n", error.c_str());

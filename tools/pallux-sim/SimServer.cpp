@@ -159,20 +159,15 @@ bool SimServer::Impl::OpenSockets() {
         dataPort = dataSocket.LocalPort();
         return true;
     }
-    // Multicast: the data port is where the group's members listen; a client on this computer
-    // binds it, so the sender takes any other port.
-    if (!dataSocket.Open({localAddress, 0}, error) ||
+    // Multicast: the data port is where the group's members listen. The frames leave from it,
+    // so the port stays held while the server runs: another server given a free port never
+    // gets the same one and streams into this one's clients. Members on this computer bind
+    // it too, so it is shared.
+    if (!dataSocket.Open({localAddress, static_cast<uint16_t>(options.dataPort)}, error, true) ||
         !dataSocket.SetMulticastSender(localAddress, options.multicastTtl, error)) {
         return false;
     }
-    dataPort = static_cast<uint16_t>(options.dataPort);
-    if (dataPort == 0) {
-        SimSocket probe;
-        if (!probe.Open({localAddress, 0}, error)) {
-            return false;
-        }
-        dataPort = probe.LocalPort();
-    }
+    dataPort = dataSocket.LocalPort();
     return true;
 }
 
