@@ -67,7 +67,7 @@ void StreamDatagramWithAndWithoutTap(benchmark::State& state) {
     plain->SetDataCallback(OnFrame, &frames);
     tapped->SetDataCallback(OnFrame, &frames);
     tapped->SetRawCallback(OnDatagram, &taps);
-    const std::vector<char> frame = Datagram(7, SmallFrame());
+    const std::vector<char> frame = EncodeDatagram(7, SmallFrame());
     plain->Load(frame);
     tapped->Load(frame);
     std::vector<double> without, with;

@@ -206,10 +206,10 @@ void BM_PreviewTick(benchmark::State& state) {
     char name[32];
     for (int i = 0; i < kFigureSlots; ++i) {
         std::snprintf(name, sizeof name, "Biped%d", i);
-        plugin.Skeletons[i] = new CSkeleton();
+        plugin.Skeletons[i] = std::make_unique<CSkeleton>();
         plugin.Skeletons[i]->AttachBiped(SkeletonNoToes, 21 * i, scene.CreateBiped(name)->Root());
         std::snprintf(name, sizeof name, "Body%d", i);
-        plugin.RigidBodies[i] = new CRigidBody();
+        plugin.RigidBodies[i] = std::make_unique<CRigidBody>();
         plugin.RigidBodies[i]->AttachNode(210 + i, scene.CreateNode(name));
     }
     BenchFrame frame(10, 10);
@@ -233,10 +233,8 @@ void BM_PreviewTick(benchmark::State& state) {
         host += counted.host();
     }
     for (int i = 0; i < kFigureSlots; ++i) {
-        delete plugin.Skeletons[i];
-        plugin.Skeletons[i] = nullptr;
-        delete plugin.RigidBodies[i];
-        plugin.RigidBodies[i] = nullptr;
+        plugin.Skeletons[i].reset();
+        plugin.RigidBodies[i].reset();
     }
     plugin.HostInterface = nullptr;
     bNewFrame = 0;

@@ -130,6 +130,72 @@ OSTRA_API int OSTRA_CDECL PalluxClient_TimecodeStringify(unsigned int timecode,
                                                          unsigned int subframe, char* buffer,
                                                          int bufferSize);
 
+/* The frame queue: frames taken at the reader's own pace instead of in a callback. Once
+ * started, every stream frame is packed on the listener thread into one flat buffer and
+ * queued; the listener never waits for a reader, and a full queue drops its oldest frame (and
+ * counts it). A packed frame is native-endian, every field 4 bytes, in this order:
+ *     sPackedFrameHead
+ *     sPackedSkeleton   [skeletonCount]
+ *     sPackedBody       [rigidBodyCount + segmentCount]   free bodies, then each skeleton's
+ *                                                         segments in skeleton order
+ *     int               [rigidBodyCount + segmentCount]   marker count of each body above
+ *     float[3]          [markerCount]                     their markers, body by body
+ *     sPackedMarker     [labeledMarkerCount]
+ * The data callback, if any, is still called for each frame after it has been queued. */
+typedef struct sPackedFrameHead {
+    int frameNumber;
+    unsigned int timecode;
+    unsigned int timecodeSubframe;
+    int rigidBodyCount;
+    int skeletonCount;
+    int segmentCount; /* over all skeletons */
+    int labeledMarkerCount;
+    int markerCount; /* over all bodies and segments */
+} sPackedFrameHead;
+typedef struct sPackedSkeleton {
+    int id;
+    int segmentCount;
+} sPackedSkeleton;
+typedef struct sPackedBody {
+    int id;
+    float x, y, z;
+    float qx, qy, qz, qw;
+} sPackedBody;
+typedef struct sPackedMarker {
+    int id;
+    float x, y, z;
+} sPackedMarker;
+typedef struct sFrameQueueCounts {
+    long long received; /* frames queued since the start, those below included */
+    long long dropped;  /* oldest frames dropped from a full queue */
+    long long skipped;  /* older frames passed over by PalluxClient_LatestPackedFrame */
+    int queued;
+    int capacity;
+} sFrameQueueCounts;
+
+/* [main thread] Starts the handle's frame queue with room for `capacity` frames (at least
+ * 1): 0; 1 when it was started before (it keeps its capacity); 3 for a null handle or no
+ * memory. The queue lives as long as the handle. */
+OSTRA_API int OSTRA_CDECL PalluxClient_StartFrameQueue(PalluxClientHandle* client, int capacity);
+/* [any thread] The oldest queued frame, copied into buffer and removed, waiting up to
+ * timeoutMs for one (0: not at all; below 0: without limit): 0 with *bytes its size; 2 when
+ * it does not fit bufferSize (it stays queued; *bytes the size it needs); 5 when none came
+ * in time; 6 once the queue is closed and empty; 3 for a null handle or no queue. The caller
+ * owns buffer. */
+OSTRA_API int OSTRA_CDECL PalluxClient_NextPackedFrame(PalluxClientHandle* client, int timeoutMs,
+                                                       void* buffer, int bufferSize, int* bytes);
+/* [any thread] The newest queued frame at once, the older ones passed over (counted as
+ * skipped): results as PalluxClient_NextPackedFrame, 5 when the queue is empty. */
+OSTRA_API int OSTRA_CDECL PalluxClient_LatestPackedFrame(PalluxClientHandle* client, void* buffer,
+                                                         int bufferSize, int* bytes);
+/* [any thread] Closes the queue: waiting readers return at once, frames still queued can be
+ * taken, no frame is queued any more. Call it, and let the readers return, before
+ * PalluxClient_Destroy. 0; 3 for a null handle or no queue. */
+OSTRA_API int OSTRA_CDECL PalluxClient_CloseFrameQueue(PalluxClientHandle* client);
+/* [any thread] Copies the queue's counts: 0; 3 for a null handle or no queue. */
+OSTRA_API int OSTRA_CDECL PalluxClient_GetFrameQueueCounts(PalluxClientHandle* client,
+                                                           sFrameQueueCounts* counts);
+
 #ifdef __cplusplus
 }
 #endif

@@ -103,7 +103,10 @@ void CallOut(PalluxClientHandle* handle, CallerCallback<Function> PalluxClientHa
 }  // namespace
 
 void DeliverFrame(sFrameOfMocapData* frame, void* handle) {
-    CallOut(static_cast<PalluxClientHandle*>(handle), &PalluxClientHandle::data, frame);
+    PalluxClientHandle* h = static_cast<PalluxClientHandle*>(handle);
+    if (ostra::client::FrameQueue* queue = h->queueInUse.load(std::memory_order_acquire))
+        queue->Push(*frame);
+    CallOut(h, &PalluxClientHandle::data, frame);
 }
 
 void DeliverDatagram(const char* datagram, int bytes, void* handle) {

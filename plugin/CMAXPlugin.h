@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "client/PalluxClient.h"
 #include "host/CustomControls.h"
@@ -92,9 +93,9 @@ public:
     int FramesToRecord = 3000;
     // ServerHalden (1) or ServerOstra (0); read by the data thread too.
     std::atomic<unsigned char> ServerType{ServerHalden};
-    PalluxClient* Client = nullptr;
-    CSkeleton* Skeletons[ostra::plugin::kFigureSlots] = {};
-    CRigidBody* RigidBodies[ostra::plugin::kFigureSlots] = {};
+    std::unique_ptr<PalluxClient> Client;
+    std::unique_ptr<CSkeleton> Skeletons[ostra::plugin::kFigureSlots];
+    std::unique_ptr<CRigidBody> RigidBodies[ostra::plugin::kFigureSlots];
     int NoDataTime = 0;
     int bStale = 0;
 
@@ -112,9 +113,10 @@ private:
     // The figure held in a slot (combo index), if any.
     Figure SlotFigure(int index) const;
     bool ConnectButtonDown() const;
-    // The pose table onto every figure at time t, Bipeds first, each kind in slot order, its
-    // rotations read in `sense` (ePalluxRotationSense).
-    void ApplyPoseToFigures(int serverType, int sense, TimeTicks t, int keyFlag);
+    // `pose` (the pose table when null) onto every figure at time t, Bipeds first, each kind in
+    // slot order, its rotations read in `sense` (ePalluxRotationSense).
+    void ApplyPoseToFigures(int serverType, int sense, const ostra::retarget::PoseRecords* pose,
+                            TimeTicks t, int keyFlag);
     void ReleaseControls();
     void DeleteFigures();
 };

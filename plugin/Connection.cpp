@@ -37,8 +37,7 @@ int CMAXPlugin::ToggleConnection() {
     PruneFigures();
     if (Client) {
         Client->Uninitialize();
-        delete Client;
-        Client = nullptr;
+        Client.reset();
     }
     KillTimer(PanelWindow, kPreviewTimerId);
     if (!ConnectButtonDown()) {
@@ -46,7 +45,7 @@ int CMAXPlugin::ToggleConnection() {
     }
 
     const bool multicast = IsDlgButtonChecked(PanelWindow, IDC_MULTICAST) == BST_CHECKED;
-    Client = new PalluxClient(multicast ? 0 : 1);
+    Client = std::make_unique<PalluxClient>(multicast ? 0 : 1);
     Client->SetVerbosityLevel(0);
     Client->SetDataCallback(DataCallback, nullptr);
     // Halden streams metres, Ostra millimetres: the rotation sense's residuals in millimetres.

@@ -71,20 +71,30 @@ void CMAXPlugin::OnPreviewTimer() {
     if (Client) {
         Client->GetRotationSense(&sense);
     }
-    ApplyPoseToFigures(ServerType, sense.sense, t, 0);
+    ApplyPoseToFigures(ServerType, sense.sense, nullptr, t, 0);
     HostInterface->RedrawViewports(t, kRedrawNormal);
 }
 
-void CMAXPlugin::ApplyPoseToFigures(int serverType, int sense, TimeTicks t, int keyFlag) {
-    for (CSkeleton* skeleton : Skeletons) {
+void CMAXPlugin::ApplyPoseToFigures(int serverType, int sense,
+                                    const ostra::retarget::PoseRecords* pose, TimeTicks t,
+                                    int keyFlag) {
+    for (const std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
         if (skeleton) {
             skeleton->SetRotationSense(sense);
+        }
+        if (skeleton && pose) {
+            skeleton->ApplyPose(serverType, *pose, t, keyFlag);
+        } else if (skeleton) {
             skeleton->ApplyPose(serverType, t, keyFlag);
         }
     }
-    for (CRigidBody* body : RigidBodies) {
+    for (const std::unique_ptr<CRigidBody>& body : RigidBodies) {
         if (body) {
             body->SetRotationSense(sense);
+        }
+        if (body && pose) {
+            body->ApplyPose(serverType, *pose, t, keyFlag);
+        } else if (body) {
             body->ApplyPose(serverType, t, keyFlag);
         }
     }
@@ -111,12 +121,12 @@ void CMAXPlugin::ResetFigures() {
         return;
     }
     const TimeTicks t = HostInterface->GetTime();
-    for (CSkeleton* skeleton : Skeletons) {
+    for (const std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
         if (skeleton) {
             skeleton->ResetPose(t);
         }
     }
-    for (CRigidBody* body : RigidBodies) {
+    for (const std::unique_ptr<CRigidBody>& body : RigidBodies) {
         if (body) {
             body->ResetPose(t);
         }

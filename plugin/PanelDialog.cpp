@@ -258,13 +258,11 @@ void CMAXPlugin::ReleaseControls() {
 }
 
 void CMAXPlugin::DeleteFigures() {
-    for (CSkeleton*& skeleton : Skeletons) {
-        delete skeleton;
-        skeleton = nullptr;
+    for (std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
+        skeleton.reset();
     }
-    for (CRigidBody*& body : RigidBodies) {
-        delete body;
-        body = nullptr;
+    for (std::unique_ptr<CRigidBody>& body : RigidBodies) {
+        body.reset();
     }
 }
 

@@ -25,10 +25,6 @@ bool MulU64(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
 
 }  // namespace
 
-CRecording::~CRecording() {
-    delete[] RecordBuffer;
-}
-
 bool CRecording::RequiredBytes(int slots, int recordsPerFrame, std::uint64_t* bytes) {
     if (slots < 0 || recordsPerFrame < 0) {
         return false;
@@ -64,19 +60,18 @@ int CRecording::Allocate(int slots, int recordsPerFrame) {
         return 0;
     }
 
-    CFrameData* buffer = new (std::nothrow) CFrameData[static_cast<size_t>(slots)];
+    std::unique_ptr<CFrameData[]> buffer(new (std::nothrow) CFrameData[static_cast<size_t>(slots)]);
     if (!buffer) {
         return 0;
     }
     for (int i = 0; i < slots; ++i) {
         if (!buffer[i].Allocate(recordsPerFrame)) {
-            delete[] buffer;
             return 0;
         }
     }
 
     std::lock_guard<std::mutex> lock(recordLock_);
-    RecordBuffer = buffer;
+    RecordBuffer = std::move(buffer);
     RecordSlots = slots;
     RecordedCount = 0;
     return 1;
@@ -107,33 +102,30 @@ bool CRecording::TakeFullSignal() {
     return full_.exchange(0) != 0;
 }
 
-CFrameData* CRecording::TakeBuffer(int* recordedCount, int* keyInterval,
-                                   sRotationSenseReport* sense) {
+std::unique_ptr<CFrameData[]> CRecording::TakeBuffer(int* recordedCount, int* keyInterval,
+                                                     sRotationSenseReport* sense) {
     std::lock_guard<std::mutex> lock(recordLock_);
-    CFrameData* buffer = RecordBuffer;
-    *recordedCount = buffer ? RecordedCount : 0;
+    *recordedCount = RecordBuffer ? RecordedCount : 0;
     if (keyInterval) {
         *keyInterval = interval_;
     }
     if (sense) {
         *sense = senseMeter_.Report();
     }
-    RecordBuffer = nullptr;
+    std::unique_ptr<CFrameData[]> buffer = std::move(RecordBuffer);
     RecordSlots = 0;
     RecordedCount = 0;
     return buffer;
 }
 
 void CRecording::Free() {
-    CFrameData* buffer = nullptr;
+    std::unique_ptr<CFrameData[]> buffer;  // freed after the lock is let go
     {
         std::lock_guard<std::mutex> lock(recordLock_);
-        buffer = RecordBuffer;
-        RecordBuffer = nullptr;
+        buffer = std::move(RecordBuffer);
         RecordSlots = 0;
         RecordedCount = 0;
     }
-    delete[] buffer;
 }
 
 void CRecording::SetDescriptions(const sDataDescriptions& defs) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "client/PalluxRecords.h"
@@ -26,7 +27,6 @@ typedef std::uint64_t (*AvailableMemoryProbe)();
 class CRecording {
 public:
     CRecording() = default;
-    ~CRecording();
     CRecording(const CRecording&) = delete;
     CRecording& operator=(const CRecording&) = delete;
 
@@ -46,11 +46,11 @@ public:
     // WM_RECORDING_FULL carries, kept here too so that a full message queue cannot lose it).
     bool TakeFullSignal();
     // Hands the buffer, with the number of frames stored and the key interval they were
-    // stored with, to the key pass, which frees it with delete[]. Null when there is none.
-    // Only while not recording. `sense` receives the rotation sense measured from the stored
-    // frames (unknown when they cannot tell), so the take is keyed in one sense throughout.
-    CFrameData* TakeBuffer(int* recordedCount, int* keyInterval = nullptr,
-                           sRotationSenseReport* sense = nullptr);
+    // stored with, to the key pass, which then owns it. Empty when there is none. Only while
+    // not recording. `sense` receives the rotation sense measured from the stored frames
+    // (unknown when they cannot tell), so the take is keyed in one sense throughout.
+    std::unique_ptr<CFrameData[]> TakeBuffer(int* recordedCount, int* keyInterval = nullptr,
+                                             sRotationSenseReport* sense = nullptr);
     // The model definitions of the connection, which the sense of a take is measured against.
     void SetDescriptions(const sDataDescriptions& defs);
     // Frees the buffer (after Stop).
@@ -76,7 +76,7 @@ public:
 
 private:
     mutable std::mutex recordLock_;
-    CFrameData* RecordBuffer = nullptr;
+    std::unique_ptr<CFrameData[]> RecordBuffer;
     int RecordSlots = 0;
     int RecordedCount = 0;
     int SkipCounter = 0;

@@ -64,13 +64,19 @@ def _build_trees(source=Path(__file__).resolve().parent):
     return sorted((p for p in root.glob("build*") if p.is_dir()), key=lambda p: p.name)
 
 
-def candidates(environ=os.environ, prefixes=None, build_trees=None):
-    """Where the module is looked for, in order: the variable, the installed prefixes, then
-    the build trees of the source tree without sanitizers, the most recently built first."""
+# The package's own folder: a wheel built with the module carries it there.
+PACKAGE_FOLDER = Path(__file__).resolve().parent
+
+
+def candidates(environ=os.environ, prefixes=None, build_trees=None, package=None):
+    """Where the module is looked for, in order: the variable, the package's own folder, the
+    installed prefixes, then the build trees of the source tree without sanitizers, the most
+    recently built first."""
     found = []
     named = environ.get(LIBRARY_VARIABLE)
     if named:
         found.append(Path(named))
+    found.append(Path(PACKAGE_FOLDER if package is None else package) / MODULE_NAME)
     for prefix in _installed_prefixes(environ) if prefixes is None else prefixes:
         found.append(Path(prefix) / MODULE_FOLDER / MODULE_NAME)
     built = []
@@ -84,13 +90,13 @@ def candidates(environ=os.environ, prefixes=None, build_trees=None):
     return found + built
 
 
-def find(environ=os.environ, prefixes=None, build_trees=None):
+def find(environ=os.environ, prefixes=None, build_trees=None, package=None):
     """The first candidate that exists. A variable naming a missing file is an error of its
     own, rather than a reason to quietly take another module."""
     named = environ.get(LIBRARY_VARIABLE)
     if named and not Path(named).is_file():
         raise LibraryNotFoundError(f"{LIBRARY_VARIABLE} names {named}, which is not a file")
-    places = candidates(environ, prefixes, build_trees)
+    places = candidates(environ, prefixes, build_trees, package)
     for place in places:
         if place.is_file():
             return place
@@ -124,9 +130,28 @@ def _declare(lib):
         "PalluxClient_SetVerbosityLevel": (None, [c_int]),
         "PalluxClient_Version": (None, [POINTER(c_ubyte)]),
         "PalluxClient_TimecodeStringify": (c_int, [c_uint, c_uint, POINTER(c_char), c_int]),
+        "PalluxClient_StartFrameQueue": (c_int, [handle, c_int]),
+        "PalluxClient_NextPackedFrame":
+            (c_int, [handle, c_int, POINTER(c_char), c_int, POINTER(c_int)]),
+        "PalluxClient_LatestPackedFrame":
+            (c_int, [handle, POINTER(c_char), c_int, POINTER(c_int)]),
+        "PalluxClient_CloseFrameQueue": (c_int, [handle]),
+        "PalluxClient_GetFrameQueueCounts": (c_int, [handle, POINTER(r.FrameQueueCounts)]),
+    }
+    # Functions of later modules, left out (None on the library) where the module lacks them.
+    optional = {
+        "PalluxClient_GetRotationSense": (c_int, [handle, POINTER(r.RotationSenseReport)]),
     }
     for name, (result, arguments) in table.items():
         function = getattr(lib, name)
+        function.restype = result
+        function.argtypes = arguments
+    for name, (result, arguments) in optional.items():
+        try:
+            function = getattr(lib, name)
+        except AttributeError:
+            setattr(lib, name, None)
+            continue
         function.restype = result
         function.argtypes = arguments
     return lib

@@ -83,6 +83,21 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
     EXPECT_TRUE(more.listInterfaces);
     EXPECT_EQ(o.stats, 0.0);
     EXPECT_FALSE(o.listInterfaces);
+    EXPECT_FALSE(o.quiet);
+
+    // Quiet silences the client's progress messages unless they are asked for.
+    struct Quiet {
+        std::vector<std::string> args;
+        int verbosity;
+    };
+    for (const Quiet& q : {Quiet{{"--quiet"}, 0}, Quiet{{"--quiet", "--verbosity", "3"}, 3},
+                           Quiet{{"--verbosity=2", "--quiet"}, 2}}) {
+        ListenOptions quiet;
+        ASSERT_EQ(ParseListenOptions(q.args, quiet, error), ParseResult::Run) << error;
+        EXPECT_TRUE(quiet.quiet);
+        EXPECT_EQ(quiet.verbosity, q.verbosity) << q.args.size();
+    }
+    EXPECT_EQ(ParseListenOptions({"--quiet=1"}, o, error), ParseResult::Error);
 }
 
 TEST(FrameStats, RateGapsAndBytes) {
@@ -312,6 +327,10 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
     h.sockets = 2;
     h.drops = 7;
     h.smallestBuffer = 1048576;
+    h.bufferDrops = 7;
+    h.checksumDrops = 0;
+    h.systemCounts = true;
+    h.systemBufferErrors = 9;
     s.SetHeld(3);
     EXPECT_EQ(
         ListenFormat(true).Summary(s, h),
@@ -319,19 +338,41 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
         "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
         "\"duplicates\":1,\"restarts\":0,\"framesHeld\":3,\"secondStreams\":0,\"systemDrops\":7,"
         "\"receiveBuffer\":1048576,"
-        "\"receiveBufferAdvice\":null}}");
+        "\"receiveBufferAdvice\":null,\"bufferDrops\":7,\"checksumDrops\":0,"
+        "\"systemBufferErrors\":9,\"systemChecksumErrors\":0}}");
     EXPECT_EQ(
         ListenFormat(false).Summary(s, h),
         "summary: 6 frames received, 1 missing by frame number, 1 out of order, 100.0 "
         "frames a second over 0.05 s; 1 duplicates, 0 restarts, largest gap 0.010 s, 12000 "
         "bytes a second, 3 held back for a ping reply, 7 dropped by the system for a full receive "
-        "buffer");
+        "buffer, 0 for a bad checksum");
+    // Bad checksums the system discarded before any socket counted them.
+    h.systemChecksumErrors = 2;
+    EXPECT_NE(ListenFormat(false).Summary(s, h).find(
+                  "7 dropped by the system for a full receive buffer, 0 for a bad checksum (the "
+                  "system discarded 2 with a bad checksum meanwhile, on any of its sockets)"),
+              std::string::npos);
+    // Both kinds on the system meanwhile: the sockets' drops stay one count.
+    h.bufferDrops = h.checksumDrops = -1;
+    h.systemChecksumErrors = 4;
+    const std::string both = ListenFormat(false).Summary(s, h);
+    EXPECT_NE(both.find(", 7 dropped by the system for a full receive buffer or a bad checksum "
+                        "(the system cannot tell which: it counted 9 and 4 on all its sockets "
+                        "meanwhile)"),
+              std::string::npos)
+        << both;
+    EXPECT_NE(ListenFormat(true).Summary(s, h).find(
+                  "\"systemDrops\":7,\"receiveBuffer\":1048576,\"receiveBufferAdvice\":null,"
+                  "\"bufferDrops\":null,\"checksumDrops\":null,\"systemBufferErrors\":9,"
+                  "\"systemChecksumErrors\":4}}"),
+              std::string::npos);
     const StatsReport r{50.0, 5000.0, 0.25, &s, SocketHealth()};
     EXPECT_EQ(ListenFormat(true).Stats(r),
               "{\"stats\":{\"rate\":50,\"framesReceived\":6,\"missing\":1,\"outOfOrder\":1,"
               "\"bytesPerSecond\":5000,\"largestGap\":0.25,\"duplicates\":1,\"restarts\":0,"
               "\"framesHeld\":3,\"secondStreams\":0,\"systemDrops\":null,\"receiveBuffer\":null,"
-              "\"receiveBufferAdvice\":null}}");
+              "\"receiveBufferAdvice\":null,\"bufferDrops\":null,\"checksumDrops\":null,"
+              "\"systemBufferErrors\":null,\"systemChecksumErrors\":null}}");
     EXPECT_EQ(ListenFormat(false).Stats(r),
               "stats: 50.0 frames a second, 1 missing, 1 duplicates, 1 out of order, 0 restarts, "
               "5000 bytes a second, largest gap 0.250 s, 3 held back for a ping reply");

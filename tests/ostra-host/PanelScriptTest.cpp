@@ -206,9 +206,28 @@ INSTANTIATE_TEST_SUITE_P(
         ControlError{"spin 1016 3", "control 1016 is not a spinner"},
         ControlError{"spin 1008 fast", "a spinner value must be a number, not \"fast\""},
         ControlError{"wait 10 until 9999 checked", "unknown control 9999"},
+        ControlError{"click IDC_CONECT", "no panel control is named \"IDC_CONECT\""},
+        ControlError{"wait 10 until idc_record checked",
+                     "no panel control is named \"idc_record\""},
         ControlError{"wait 10 until 1054 pressed",
                      "a wait can be until checked, unchecked, enabled or disabled, not "
                      "\"pressed\""}));
+
+// A control goes by its number or by its name in the panel's resource ids, in every command.
+TEST_F(PanelScripts, ControlsGoByNumberOrByName) {
+    ASSERT_TRUE(
+        Run("open\nshow IDC_SELECT\nshow 1012\nchoose IDC_SLOT \"Rigid Body 1\"\n"
+            "show IDC_SELECT\nspin IDC_ROOT_INDEX_SPIN 3\nshow 1014\n"
+            "wait 10 until IDC_RECORD enabled\n"))
+        << err.str();
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["id"].number, 1012);
+    EXPECT_EQ(lines[0]["text"].text, lines[1]["text"].text);
+    EXPECT_EQ(lines[2]["text"].text, "Select Rigid Body");
+    EXPECT_EQ(lines[3]["id"].number, 1014);
+    EXPECT_EQ(lines[3]["value"].number, 3);
+}
 
 // A person's click on a hidden control does nothing; the script goes on and says so.
 TEST_F(PanelScripts, AHiddenControlTakesNoClick) {

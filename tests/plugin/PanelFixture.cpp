@@ -39,8 +39,7 @@ void PanelTest::TearDown() {
         ui::Close(Panel());
     }
     // The next test starts disconnected, as the module does.
-    delete ThePlugin.Client;
-    ThePlugin.Client = nullptr;
+    ThePlugin.Client.reset();
     Recording.Stop();
     Recording.Free();
     Recording.SetAvailableMemoryProbe(nullptr);

@@ -240,7 +240,7 @@ TEST_F(Figures, WhatIsNotABipedIsRefused) {
 TEST_F(Figures, AttachingToAnOccupiedSlotReplacesTheFigure) {
     SelectOnly(Biped("First")->Root());
     Click(IDC_SELECT);
-    const CSkeleton* first = ThePlugin.Skeletons[0];
+    const CSkeleton* first = ThePlugin.Skeletons[0].get();
     ASSERT_NE(first, nullptr);
     Click(IDC_WITH_TOES);
     EXPECT_EQ(ThePlugin.Skeletons[0]->SkeletonType, SkeletonWithToes);

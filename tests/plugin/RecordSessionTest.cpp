@@ -3,6 +3,7 @@
 // keys equal to what the retargeting gives for the stored frames.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -298,6 +299,34 @@ protected:
         }
     }
 
+    // The frames first to first + count - 1, packed as stored, through the retargeting onto a
+    // twin of each figure keyed 48 ticks apart: the keys of the figures equal the twins'.
+    void ExpectKeysOfTheRetargeting(int first, int count) {
+        ostra::standin::BipedRig* twin = Scene().CreateBiped("Twin");
+        ostra::standin::Node* twinBox = Scene().CreateNode("TwinBox");
+        CSkeleton skeleton;
+        ASSERT_EQ(skeleton.AttachBiped(SkeletonNoToes, 0, twin->Root()), 1);
+        CRigidBody body;
+        ASSERT_EQ(body.AttachNode(0, twinBox), 1);
+        for (int i = 0; i < count; ++i) {
+            std::unique_ptr<TestFrame> frame = Frame(first + i);
+            sRigidBodySample records[22];
+            std::memcpy(records, (**frame).skeletons[0].rigidBodies, 21 * sizeof records[0]);
+            records[21] = (**frame).rigidBodies[0];
+            LoadPoseFromRecords(1, 22, records);
+            SuspendAnimate();
+            AnimateOn();
+            skeleton.ApplyPose(1, 48 * i, 1);
+            body.ApplyPose(1, 48 * i, 1);
+            ResumeAnimate();
+        }
+        ExpectSameKeys(rig->Root(), twin->Root());
+        for (int bone = 1; bone < kBoneCount; ++bone) {
+            ExpectSameKeys(rig->BoneNode(BoneName(bone)), twin->BoneNode(BoneName(bone)));
+        }
+        ExpectSameKeys(box, twinBox);
+    }
+
     ostra::standin::BipedRig* rig = nullptr;
     ostra::standin::Node* box = nullptr;
 };
@@ -322,30 +351,37 @@ TEST_F(PlayedRecording, KeysFollowTheFrameNumbersAndEqualTheRetargeting) {
     EXPECT_EQ(Scene().KeyPassEnds(), 1);
     EXPECT_FALSE(Scene().AnimateModeOn());
 
-    // The same frames, packed as stored, through the retargeting onto a twin of each figure.
-    ostra::standin::BipedRig* twin = Scene().CreateBiped("Twin");
-    ostra::standin::Node* twinBox = Scene().CreateNode("TwinBox");
-    CSkeleton skeleton;
-    ASSERT_EQ(skeleton.AttachBiped(SkeletonNoToes, 0, twin->Root()), 1);
-    CRigidBody body;
-    ASSERT_EQ(body.AttachNode(0, twinBox), 1);
-    for (int i = 0; i < 10; ++i) {
-        std::unique_ptr<TestFrame> frame = Frame(500 + i);
-        sRigidBodySample records[22];
-        std::memcpy(records, (**frame).skeletons[0].rigidBodies, 21 * sizeof records[0]);
-        records[21] = (**frame).rigidBodies[0];
-        LoadPoseFromRecords(1, 22, records);
-        SuspendAnimate();
-        AnimateOn();
-        skeleton.ApplyPose(1, 48 * i, 1);
-        body.ApplyPose(1, 48 * i, 1);
-        ResumeAnimate();
+    ExpectKeysOfTheRetargeting(500, 10);
+}
+
+// The pass hands each stored frame to the figures itself: live frames that keep coming while
+// it runs change none of its keys.
+TEST_F(PlayedRecording, LiveFramesDuringTheKeyPassLeaveTheKeysAsRecorded) {
+    SetFramesAndKey(40, 1);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    Play(500, 40);
+    ui::PumpMessages();
+    EXPECT_EQ(Text(IDC_RECORD), "Recorded 40 Frames");
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> delivered{0};
+    std::thread live([&] {
+        for (int n = 9000; !stop.load() && n < 9000 + 1000000; ++n) {
+            DataCallback(Frame(n)->get(), nullptr);
+            delivered.store(n - 8999);
+        }
+    });
+    while (delivered.load() < 1) {
+        std::this_thread::yield();
     }
-    ExpectSameKeys(rig->Root(), twin->Root());
-    for (int bone = 1; bone < kBoneCount; ++bone) {
-        ExpectSameKeys(rig->BoneNode(BoneName(bone)), twin->BoneNode(BoneName(bone)));
-    }
-    ExpectSameKeys(box, twinBox);
+    // The live thread is streaming when the pass begins; how many of its frames land during
+    // the pass is the scheduler's affair, so it is not asserted.
+    const bool clicked = Click(IDC_RECORD);  // raised: the key pass runs
+    stop.store(true);
+    live.join();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(KeyTimes(box, "transform").size(), 40u);
+    ExpectKeysOfTheRetargeting(500, 40);
 }
 
 TEST_F(PlayedRecording, CancellingKeepsTheKeysSetAndFreesTheBuffer) {

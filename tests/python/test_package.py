@@ -10,17 +10,20 @@ from pathlib import Path
 import pytest
 
 from pallux import _library
+from pallux import _packed
 from pallux import _records
 
 SOURCE = Path(__file__).resolve().parents[2]
 
 
 def test_records_have_the_layout_of_the_c_header(tmp_path):
-    """Every record and field of the package, as a C compiler places it in PalluxC.h."""
+    """Every record and field of the package, as a C compiler places it in PalluxC.h, and
+    the sizes of the packed frame's records."""
     compiler = os.environ.get("OSTRA_C_COMPILER")
     if not compiler:
         pytest.skip("OSTRA_C_COMPILER names no C compiler")
-    lines = ['#include "PalluxC.h"', "#include <stddef.h>", "#include <stdio.h>",
+    lines = ['#include "PalluxC.h"', '#include "RotationSense.h"', "#include <stddef.h>",
+             "#include <stdio.h>",
              "int main(void) {"]
     expected = []
     for name, record in _records.RECORDS.items():
@@ -33,6 +36,9 @@ def test_records_have_the_layout_of_the_c_header(tmp_path):
                          f'(unsigned)sizeof((({name}*)0)->{c_field}));')
             expected.append(f"{name}.{c_field} {getattr(record, field).offset} "
                             f"{getattr(record, field).size}")
+    for name, packed in _packed.PACKED.items():  # read with struct, not ctypes
+        lines.append(f'    printf("{name} %u\\n", (unsigned)sizeof({name}));')
+        expected.append(f"{name} {packed.size}")
     lines += ["    return 0;", "}"]
     program = tmp_path / "layout.c"
     program.write_text("\n".join(lines) + "\n")
@@ -58,15 +64,22 @@ def test_the_module_is_looked_for_in_order(tmp_path):
     env = {_library.LIBRARY_VARIABLE: str(named)}
     trees = [old, new]
 
-    assert _library.find(env, [prefix], trees) == named
-    assert _library.find({}, [prefix], trees) == installed
-    assert _library.find({}, [tmp_path / "none"], trees) == new / _library.MODULE_NAME
+    beside = tmp_path / "site" / "pallux"  # a wheel's: the module inside the package
+    beside.mkdir(parents=True)
+    (beside / _library.MODULE_NAME).write_bytes(b"")
+    empty = tmp_path / "empty"
+
+    assert _library.find(env, [prefix], trees, beside) == named
+    assert _library.find({}, [prefix], trees, beside) == beside / _library.MODULE_NAME
+    assert _library.find({}, [prefix], trees, empty) == installed
+    assert _library.find({}, [tmp_path / "none"], trees, empty) == new / _library.MODULE_NAME
     with pytest.raises(_library.LibraryNotFoundError) as missing:
-        _library.find({}, [tmp_path / "none"], [])
+        _library.find({}, [tmp_path / "none"], [], empty)
     assert _library.LIBRARY_VARIABLE in str(missing.value)
     # A variable that names nothing is an error, not a reason to take another module.
     with pytest.raises(_library.LibraryNotFoundError) as wrong:
-        _library.find({_library.LIBRARY_VARIABLE: str(tmp_path / "gone.so")}, [prefix], trees)
+        _library.find({_library.LIBRARY_VARIABLE: str(tmp_path / "gone.so")}, [prefix], trees,
+                      beside)
     assert "gone.so" in str(wrong.value)
 
 

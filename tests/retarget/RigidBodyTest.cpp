@@ -2,6 +2,7 @@
 #include "RetargetFixture.h"
 #include "retarget/CRigidBody.h"
 
+namespace ostra::retarget {
 namespace {
 
 using RigidBody = RetargetTest;
@@ -94,6 +95,20 @@ TEST_F(RigidBody, ScalesOffsetsAndIndexBounds) {
         body.ApplyPose(ServerOstra, 0, 0);
         EXPECT_EQ(box->WorldPosition(0), Point3(5, 7, 50)) << index;
     }
+
+    // Records handed over (the key pass) answer for their own entries only: here 7 and 8.
+    const PoseRecords pose{records, 7, 2};
+    for (int index : {6, 9, -1, 0}) {
+        body.PoseIndex = index;
+        body.ApplyPose(ServerOstra, pose, 0, 0);
+        EXPECT_EQ(box->WorldPosition(0), Point3(5, 7, 50)) << index;
+    }
+    body.PoseIndex = 7;
+    body.ApplyPose(ServerOstra, pose, 0, 0);
+    EXPECT_EQ(box->WorldPosition(0), Point3(5, 7, 20));
+    body.PoseIndex = 8;
+    body.ApplyPose(ServerOstra, pose, 0, 0);
+    EXPECT_EQ(box->WorldPosition(0), Point3(5, 7, 50));
 }
 
 TEST_F(RigidBody, KeyFlagLeavesKeysToTheAnimateMode) {
@@ -116,3 +131,4 @@ TEST_F(RigidBody, KeyFlagLeavesKeysToTheAnimateMode) {
 }
 
 }  // namespace
+}  // namespace ostra::retarget

@@ -97,13 +97,73 @@ TEST_F(SkeletonApply, BlockMustLieWhollyInsideTheCount) {
         records.push_back(Distinct(i % 21 + 1, i));
     }
     for (const Case& c : cases) {
+        // From the pose table (the preview), and from the records themselves (the key pass).
+        for (bool fromTable : {true, false}) {
+            scene.Reset();
+            AttachedDancer d = AttachDancer(scene, "Dancer", c.type);
+            d.skeleton->RootIndex = c.rootIndex;
+            if (fromTable) {
+                LoadPoseFromRecords(c.isHalden, c.count, records.data());
+                d.skeleton->ApplyPose(c.isHalden, kT, 1);
+            } else {
+                d.skeleton->ApplyPose(c.isHalden, PoseRecords{records.data(), 0, c.count}, kT, 1);
+            }
+            EXPECT_EQ(!KeyedBones(d.rig, kT).empty(), c.applies)
+                << c.isHalden << " " << c.rootIndex << " " << c.count << " " << fromTable;
+        }
+    }
+}
+
+// The bone type whose node this is; -1 for none.
+int BoneOf(const CSkeleton& skeleton, const ISceneNode* node) {
+    for (int b = 0; b < kBoneCount; ++b) {
+        if (skeleton.Bones[b] && skeleton.Bones[b]->Node == node) {
+            return b;
+        }
+    }
+    return -1;
+}
+
+// The key pass hands a stored frame to the figure; the preview copies the same records out of
+// the pose table. Both drive the Biped alike, call for call, for every layout.
+TEST_F(SkeletonApply, RecordsHandedOverDriveTheBipedAsThePoseTableDoes) {
+    struct Case {
+        int isHalden, type, rootIndex;
+    };
+    const Case cases[] = {{1, SkeletonNoToes, 21},
+                          {0, SkeletonNoToes, 26},
+                          {0, SkeletonWithToes, 0},
+                          {0, SkeletonWithToes, 26},
+                          {0, SkeletonRigidBody, 0}};
+    std::vector<sRigidBodySample> records;
+    for (int i = 0; i < 60; ++i) {
+        records.push_back(Distinct(i % 21 + 1, i));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.isHalden << " " << c.type << " " << c.rootIndex);
         scene.Reset();
-        AttachedDancer d = AttachDancer(scene, "Dancer", c.type);
-        d.skeleton->RootIndex = c.rootIndex;
-        LoadPoseFromRecords(c.isHalden, c.count, records.data());
-        d.skeleton->ApplyPose(c.isHalden, kT, 1);
-        EXPECT_EQ(!KeyedBones(d.rig, kT).empty(), c.applies)
-            << c.isHalden << " " << c.rootIndex << " " << c.count;
+        AttachedDancer live = AttachDancer(scene, "Live", c.type);
+        AttachedDancer keyed = AttachDancer(scene, "Keyed", c.type);
+        live.skeleton->RootIndex = c.rootIndex;
+        keyed.skeleton->RootIndex = c.rootIndex;
+        LoadPoseFromRecords(c.isHalden, 60, records.data());
+        live.skeleton->ApplyPose(c.isHalden, kT, 1);
+        // Of a table of 60, only the block the figure reads.
+        const int block = c.isHalden ? 21 : (c.type == SkeletonNoToes ? 24 : 26);
+        const PoseRecords pose{records.data() + c.rootIndex, c.rootIndex, block};
+        keyed.skeleton->ApplyPose(c.isHalden, pose, kT, 1);
+
+        const std::vector<BipedCalls::Call>& a = live.calls->calls;
+        const std::vector<BipedCalls::Call>& b = keyed.calls->calls;
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(a.empty(), c.type == SkeletonRigidBody);
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].rotation, b[i].rotation) << i;
+            EXPECT_EQ(BoneOf(*live.skeleton, a[i].node), BoneOf(*keyed.skeleton, b[i].node)) << i;
+            EXPECT_EQ(a[i].p, b[i].p) << i;
+            EXPECT_EQ(a[i].q, b[i].q) << i;
+            EXPECT_EQ(a[i].keyFlag, b[i].keyFlag) << i;
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tools/ostra-host/Commands.h"
 
+#include "tools/ostra-host/PanelIdNames.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -45,6 +47,22 @@ bool ParseInt(const std::string& word, const char* what, long long minimum, long
         return false;
     }
     *value = v;
+    return true;
+}
+
+bool ParseControlId(const std::string& word, int* id, std::string* error) {
+    if (!word.empty() && (std::isalpha(static_cast<unsigned char>(word[0])) || word[0] == '_')) {
+        if (!PanelIdByName(word, id)) {
+            *error = "no panel control is named \"" + word + "\"";
+            return false;
+        }
+        return true;
+    }
+    long long value = 0;
+    if (!ParseInt(word, "a control id", -32768, 65535, &value, error)) {
+        return false;
+    }
+    *id = static_cast<int>(value);
     return true;
 }
 

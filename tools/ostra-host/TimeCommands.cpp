@@ -40,15 +40,14 @@ bool Wait(Session& session, const Args& args, std::string* error) {
     }
     Condition until;
     if (args.size() > 1) {
-        long long id = 0;
-        if (args.size() != 4 || args[1] != "until" ||
-            !ParseInt(args[2], "a control id", -32768, 65535, &id, error)) {
+        int id = 0;
+        if (args.size() != 4 || args[1] != "until" || !ParseControlId(args[2], &id, error)) {
             if (error->empty()) {
                 *error = "usage: wait MS [until ID checked|unchecked|enabled|disabled]";
             }
             return false;
         }
-        until.id = static_cast<int>(id);
+        until.id = id;
         until.state = args[3];
         if (until.state != "checked" && until.state != "unchecked" && until.state != "enabled" &&
             until.state != "disabled") {

@@ -190,17 +190,46 @@ std::string JsonHealth(const FrameStats& s, const SocketHealth& h) {
            ",\"secondStreams\":" + std::to_string(s.SecondStreams()) +
            ",\"systemDrops\":" + JsonCount(h.known, h.drops) +
            ",\"receiveBuffer\":" + JsonCount(h.smallestBuffer >= 0, h.smallestBuffer) +
-           ",\"receiveBufferAdvice\":" + (advice.empty() ? "null" : JsonString(advice));
+           ",\"receiveBufferAdvice\":" + (advice.empty() ? "null" : JsonString(advice)) +
+           ",\"bufferDrops\":" + JsonCount(h.bufferDrops >= 0, h.bufferDrops) +
+           ",\"checksumDrops\":" + JsonCount(h.checksumDrops >= 0, h.checksumDrops) +
+           ",\"systemBufferErrors\":" + JsonCount(h.systemCounts, h.systemBufferErrors) +
+           ",\"systemChecksumErrors\":" + JsonCount(h.systemCounts, h.systemChecksumErrors);
 }
 
 std::string TextDrops(const FrameStats& s, const SocketHealth& h) {
-    return Format(", %lld held back for a ping reply", static_cast<long long>(s.Held())) +
-           (s.SecondStreams() > 0 ? Format(", %lld second streams from the server's address",
-                                           static_cast<long long>(s.SecondStreams()))
-                                  : std::string()) +
-           (h.known ? Format(", %lld dropped by the system for a full receive buffer",
-                             static_cast<long long>(h.drops))
-                    : std::string());
+    std::string line =
+        Format(", %lld held back for a ping reply", static_cast<long long>(s.Held()));
+    if (s.SecondStreams() > 0)
+        line += Format(", %lld second streams from the server's address",
+                       static_cast<long long>(s.SecondStreams()));
+    if (!h.known)
+        return line;
+    const auto n = [](int64_t v) { return static_cast<long long>(v); };
+    if (h.bufferDrops >= 0 && h.checksumDrops >= 0) {
+        line += Format(
+            ", %lld dropped by the system for a full receive buffer, %lld for a bad "
+            "checksum",
+            n(h.bufferDrops), n(h.checksumDrops));
+        // Some kernels discard a datagram with a bad checksum before it reaches a socket's
+        // count: the system's own count is all there is of those.
+        if (h.systemCounts && h.systemChecksumErrors > h.checksumDrops)
+            line += Format(
+                " (the system discarded %lld with a bad checksum meanwhile, on any of "
+                "its sockets)",
+                n(h.systemChecksumErrors));
+        return line;
+    }
+    if (h.systemCounts)
+        return line + Format(
+                          ", %lld dropped by the system for a full receive buffer or a bad "
+                          "checksum (the system cannot tell which: it counted %lld and %lld "
+                          "on all its sockets meanwhile)",
+                          n(h.drops), n(h.systemBufferErrors), n(h.systemChecksumErrors));
+    return line + Format(
+                      ", %lld dropped by the system for a full receive buffer or a bad "
+                      "checksum",
+                      n(h.drops));
 }
 
 }  // namespace

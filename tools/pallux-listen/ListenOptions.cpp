@@ -36,6 +36,7 @@ bool ReadSeconds(const std::string& text, double& out) {
 
 ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptions& o,
                                std::string& error) {
+    bool verbositySet = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -48,12 +49,16 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
         }
         if (name == "--help" || name == "-h")
             return ParseResult::Help;
-        if (name == "--unicast" || name == "--json" || name == "--list-interfaces") {
+        if (name == "--unicast" || name == "--json" || name == "--list-interfaces" ||
+            name == "--quiet") {
             if (hasValue) {
                 error = name + " takes no value";
                 return ParseResult::Error;
             }
-            (name == "--unicast" ? o.unicast : name == "--json" ? o.json : o.listInterfaces) = true;
+            (name == "--unicast"           ? o.unicast
+             : name == "--json"            ? o.json
+             : name == "--list-interfaces" ? o.listInterfaces
+                                           : o.quiet) = true;
             continue;
         }
         const bool known = name == "--local" || name == "--server" || name == "--command-port" ||
@@ -91,6 +96,7 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
         } else if (name == "--verbosity") {
             ok = ReadInteger(value, 0, 4, number);
             o.verbosity = static_cast<int>(number);
+            verbositySet = true;
         } else if (name == "--frames") {
             ok = ReadInteger(value, 0, 1LL << 40, number);
             o.frames = number;
@@ -102,6 +108,9 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
             return ParseResult::Error;
         }
     }
+    // Quiet means the client's progress messages too, unless they were asked for.
+    if (o.quiet && !verbositySet)
+        o.verbosity = 0;
     // The addresses go into the client's 16-character buffers.
     const std::pair<const char*, const std::string*> addresses[] = {
         {"--local", &o.local},
@@ -161,6 +170,9 @@ stream against the model definitions, is said in a line once it is known, and in
   --list-interfaces         print the local addresses the client chooses from, in its order
                             (the first is taken when --local is ""), and end
   --json                    one JSON object per line instead of text
+  --quiet                   print only the summary and the --stats lines (and what --record
+                            wrote): no line per frame, and client messages only as
+                            --verbosity asks (default 0 then)
   --length-unit mm|m        the unit of the stream's lengths (default mm; m for a server
                             that streams metres), for the residuals of the rotation sense
   --record FILE             also write what the server sends to the take FILE (.plxtake),

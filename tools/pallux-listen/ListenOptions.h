@@ -16,6 +16,7 @@ struct ListenOptions {
     int verbosity = 1;                               // --verbosity: client traces to stderr
     long long frames = 0;                            // --frames: stop after N (0 = no limit)
     bool json = false;                               // --json: one JSON object per line
+    bool quiet = false;                              // --quiet: only the summary and --stats lines
     double timeout = 10.0;                           // --timeout: seconds without a frame
     double stats = 0.0;               // --stats: a summary line every S seconds (0 = none)
     bool listInterfaces = false;      // --list-interfaces: print the local addresses and end
