@@ -24,12 +24,10 @@ TEST_P(ServerRestart, AnotherVersionOnTheSamePortsDecodesRightAgainAndTheStreamR
     const uint16_t commandPort = first->CommandPort();
     const uint16_t dataPort = first->DataPort();
     nettest::TraceLog traces(2);
-    FrameLog frames;
-    PalluxClient client(unicast ? 1 : 0);
-    client.SetDataCallback(&FrameLog::Callback, &frames);
-    char local[16] = "127.0.0.1";
-    char address[16] = "127.0.0.1";
-    ASSERT_EQ(client.Initialize(local, address, commandPort, dataPort), 0);
+    SimClient c(unicast);
+    FrameLog& frames = c.frames;
+    PalluxClient& client = c.client;
+    ASSERT_EQ(c.Start(commandPort, dataPort), 0);
     ASSERT_TRUE(WaitConnected(client));
     // A second of stream: the new server's numbers then lie well below the last ones.
     ASSERT_TRUE(frames.WaitForFrames(200, 5000));
@@ -87,12 +85,10 @@ TEST_P(ServerRestart, AQuickRestartUnderAnotherVersionIsNeverMisread) {
     const uint16_t commandPort = first->CommandPort();
     const uint16_t dataPort = first->DataPort();
     nettest::TraceLog traces(2);
-    FrameLog frames;
-    PalluxClient client(unicast ? 1 : 0);
-    client.SetDataCallback(&FrameLog::Callback, &frames);
-    char local[16] = "127.0.0.1";
-    char address[16] = "127.0.0.1";
-    ASSERT_EQ(client.Initialize(local, address, commandPort, dataPort), 0);
+    SimClient c(unicast);
+    FrameLog& frames = c.frames;
+    PalluxClient& client = c.client;
+    ASSERT_EQ(c.Start(commandPort, dataPort), 0);
     ASSERT_TRUE(WaitConnected(client));
     ASSERT_TRUE(frames.WaitForFrames(90, 5000));
     first.reset();

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "EngineFixtures.h"
+#include "SimFixture.h"
 #include "client/ClientMessages.h"
-#include "tools/pallux-sim/SimServer.h"
 
 namespace ostra::client {
 namespace {
@@ -22,12 +22,8 @@ std::unique_ptr<ostra::sim::SimServer> StartServer(bool unicast, int bodies, uin
     o.rate = 200.0;
     o.duration = 30.0;
     o.rigidBodies = bodies;
-    o.skeletons = 1;
     o.quiet = true;
-    std::unique_ptr<ostra::sim::SimServer> server(new ostra::sim::SimServer(o));
-    if (!server->Start())
-        return nullptr;
-    return server;
+    return StartSim(o);
 }
 
 struct Start {
@@ -59,12 +55,10 @@ TEST_P(TwoServers, OnlyTheConnectedServersFramesAreDelivered) {
     ASSERT_TRUE(ours);
 
     nettest::TraceLog traces(2);
-    FrameLog frames;
-    PalluxClient client(unicast ? 1 : 0);
-    client.SetDataCallback(&FrameLog::Callback, &frames);
-    char local[16] = "127.0.0.1";
-    char address[16] = "127.0.0.1";
-    ASSERT_EQ(client.Initialize(local, address, ours->CommandPort(), dataPort), 0);
+    SimClient c(unicast);
+    FrameLog& frames = c.frames;
+    PalluxClient& client = c.client;
+    ASSERT_EQ(c.Start(ours->CommandPort(), dataPort), 0);
     ASSERT_TRUE(WaitConnected(client));
     // As the panel and pallux-listen do: the models, once connected.
     sDataDescriptions* models = nullptr;
