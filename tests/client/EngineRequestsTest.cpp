@@ -210,8 +210,9 @@ TEST_P(Requests, EachRequestGetsItsOwnReply) {
             const int result =
                 s->client.SendMessageAndWait(step.text, step.tries, step.waitMs, &reply, &bytes);
             EXPECT_EQ(result, 0);
-            if (result == 0)
+            if (result == 0) {
                 EXPECT_EQ(std::string(static_cast<char*>(reply)), std::string("re:") + step.text);
+            }
         }
         EXPECT_EQ(s->traces.Contains(kTraceLateReply, 4), c.someDropped);
         s->server.On(kTextRequest, nullptr);

@@ -102,9 +102,10 @@ TEST_P(ServerRestart, AQuickRestartUnderAnotherVersionIsNeverMisread) {
     const auto got = frames.Frames();
     size_t k = 0;
     while (k < got.size() && got[k].skeletonCount == 0) {
-        if (k > 0)
+        if (k > 0) {
             ASSERT_GT(got[k].frameNumber, got[k - 1].frameNumber)
                 << "a 2.3 frame read as 2.0 at " << k;
+        }
         ++k;
     }
     for (size_t i = k; i < got.size(); ++i) {
