@@ -77,5 +77,56 @@ TEST_P(TwoServers, OnlyTheConnectedServersFramesAreDelivered) {
     EXPECT_EQ(client.Uninitialize(), 0);
 }
 
+// Two sources on the server's address, another port streaming first: the client takes the
+// first heard, then the one whose frames match the model definitions once it has them.
+class TwoSources : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, TwoSources, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Unicast" : "Multicast"; });
+
+TEST_P(TwoSources, TheStreamMatchingTheModelsIsTheOneDelivered) {
+    using namespace testwire;
+    const bool unicast = GetParam() != 0;
+    Session s(GetParam());
+    s.server.AnswerPings(2, 0);
+    s.server.Answer(kModelDefinitionRequest,
+                    Datagram(kModelDefinition, ModelDefinitionPayload({1, 2}, 2)));
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(WaitConnected(s.client));
+    nettest::UdpPeer other("127.0.0.1", 0);
+    other.SetMulticastInterface();
+    auto send = [&](nettest::UdpPeer& from, const Bytes& frame) {
+        return unicast ? from.SendTo(s.server.Client(), frame)
+                       : from.SendTo("239.255.42.99", s.dataPort, frame);
+    };
+    // The other server (3 rigid bodies) is heard first; ours (2, as its models say) joins.
+    int ours = 0, theirs = 5000;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(send(other, TestFrame(theirs++, 2, 0, 3)));
+    auto both = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            send(s.server.stream, TestFrame(ours++, 2, 0, 2));
+            send(other, TestFrame(theirs++, 2, 0, 3));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    both(50);
+    ASSERT_TRUE(s.frames.WaitForFrames(20, 2000));
+    EXPECT_EQ(s.frames.Frames().front().rigidBodyCount, 3) << "the first heard, without models";
+    EXPECT_EQ(s.traces.CountPrefix(kTraceSecondStream), 1);
+
+    sDataDescriptions* models = nullptr;
+    ASSERT_EQ(s.client.GetDataDescriptions(&models), 2);
+    both(30);
+    const size_t fetched = s.frames.Count();
+    both(100);
+    ASSERT_TRUE(s.frames.WaitForFrames(fetched + 50, 2000));
+    const auto got = s.frames.Frames();
+    for (size_t i = fetched; i < got.size(); ++i)
+        ASSERT_EQ(got[i].rigidBodyCount, 2) << "frame " << got[i].frameNumber;
+    EXPECT_EQ(s.traces.CountPrefix("[Client] The stream from source port "), 1);
+    EXPECT_EQ(s.traces.CountPrefix(kTraceNumberingRestarted), 0);
+}
+
 }  // namespace
 }  // namespace ostra::client
