@@ -7,8 +7,8 @@
 class BenchCore : public ClientCore {
 public:
     BenchCore() {
-        const unsigned char version[4] = {2, 3, 0, 0};
-        SetDecodingProtocol(version);
+        serverDescription.protocolVer[0] = 2;
+        serverDescription.protocolVer[1] = 3;
         versionKnown_ = true;
     }
     sFrameOfMocapData* Frame() { return &streamFrame; }

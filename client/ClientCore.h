@@ -273,6 +273,9 @@ protected:
     std::atomic<uint16_t> serverPort_{0};
     // serverDescription.protocolVer's major and minor (major << 8 | minor), for the decoders.
     std::atomic<unsigned> decodingProtocol_{0};
+    // Set by the first Initialize, before any listener runs: from then on the decoders read
+    // decodingProtocol_, not serverDescription.protocolVer.
+    std::atomic<bool> liveVersion_{false};
     std::atomic<unsigned> streamRestarts_{0};  // see StreamRestarts
     // dataCallback and dataCallbackUser as the stream's thread reads them, with no lock.
     std::atomic<unsigned> callbackChanges_{0};

@@ -185,6 +185,7 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         std::memcpy(serverDescription.hostIP, &this->serverAddress, 4);
         hostAddress_.store(this->serverAddress.s_addr, std::memory_order_release);
         decodingProtocol_.store(0, std::memory_order_release);
+        liveVersion_.store(true, std::memory_order_release);
         connected_.store(false, std::memory_order_release);
         versionKnown_ = false;
         relearning_ = false;

@@ -462,7 +462,10 @@ int ClientCore::DecodeRigidBody(const char*& pos, const char* end, sRigidBodySam
 
 PalluxProtocol ClientCore::DecodingProtocol() const {
     // The command listener stores a ping reply's version while the data listener decodes:
-    // one atomic load, no lock on the stream's way.
+    // one atomic load, no lock on the stream's way. An engine that never started (a decoder
+    // of recorded payloads) has no listener: its description is all there is.
+    if (!liveVersion_.load(std::memory_order_acquire))
+        return PalluxProtocol{serverDescription.protocolVer[0], serverDescription.protocolVer[1]};
     const unsigned version = decodingProtocol_.load(std::memory_order_acquire);
     return PalluxProtocol{static_cast<unsigned char>(version >> 8),
                           static_cast<unsigned char>(version & 0xFF)};

@@ -104,6 +104,15 @@ FrameQueue::FrameQueue(int capacity) : slots_(static_cast<std::size_t>(std::max(
     counts_.capacity = static_cast<int>(slots_.size());
 }
 
+FrameQueue::~FrameQueue() {
+    // A reader still waiting when its handle goes (the caller did not close the queue first)
+    // returns Closed before the queue's memory goes.
+    std::unique_lock<std::mutex> hold(lock_);
+    closed_ = true;
+    ready_.notify_all();
+    readersLeft_.wait(hold, [this] { return readers_ == 0; });
+}
+
 void FrameQueue::Push(const sFrameOfMocapData& frame) {
     // Packed outside the lock, into a buffer of this listener thread's own; the swap hands the
     // buffer a slot held to the next frame of this thread.
@@ -136,6 +145,14 @@ FrameQueue::Taken FrameQueue::CopyOut(std::size_t slot, void* buffer, int buffer
 
 FrameQueue::Taken FrameQueue::TakeOldest(int timeoutMs, void* buffer, int bufferSize, int& bytes) {
     std::unique_lock<std::mutex> hold(lock_);
+    ++readers_;
+    struct Leave {
+        FrameQueue& q;
+        ~Leave() {
+            if (--q.readers_ == 0)
+                q.readersLeft_.notify_all();
+        }
+    } leave{*this};
     const auto arrived = [this] { return queued_ > 0 || closed_; };
     if (timeoutMs < 0)
         ready_.wait(hold, arrived);

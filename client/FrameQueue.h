@@ -29,6 +29,10 @@ public:
     enum class Taken { Frame, TooSmall, None, Closed };
 
     explicit FrameQueue(int capacity);
+    // Closes the queue and waits for the readers inside a take to return.
+    ~FrameQueue();
+    FrameQueue(const FrameQueue&) = delete;
+    FrameQueue& operator=(const FrameQueue&) = delete;
 
     // [listener thread] Packs and stores the frame.
     void Push(const sFrameOfMocapData& frame);
@@ -52,6 +56,8 @@ private:
     std::size_t first_ = 0;                 // the oldest queued frame's slot
     std::size_t queued_ = 0;
     bool closed_ = false;
+    int readers_ = 0;  // inside TakeOldest
+    std::condition_variable readersLeft_;
     Counts counts_;
 };
 

@@ -17,7 +17,11 @@
  * of reply, 3 failure, 4 request not recognised, -1 from Uninitialize when not initialised).
  * A null handle gives 3 where a call returns a result code, NULL where it returns a pointer,
  * 0 from GetDataDescriptions (its out-argument left alone), and nothing happens where a call
- * returns nothing. Records and texts handed out belong to the client. */
+ * returns nothing. Records and texts handed out belong to the client.
+ *
+ * Threads, as each function says: "[main thread]" is the thread that owns the client (one at a
+ * time, not from inside the client's callbacks unless said); "[data thread]" a listener thread
+ * of the client, where its callbacks run; "[any thread]" any, at the same time as others. */
 #pragma once
 
 #include "PalluxExport.h"
@@ -33,60 +37,64 @@ extern "C" {
 typedef struct PalluxClientHandle PalluxClientHandle;
 
 /* Receives each decoded stream frame on a listener thread of the client; the frame is valid
- * for the duration of the call. */
+ * for the duration of the call. [data thread] */
 typedef void(OSTRA_CDECL* PalluxDataCallback)(sFrameOfMocapData* frame, void* user);
 /* Receives each datagram taken from the server, whole as it arrived and before it is decoded,
- * on the listener thread that received it; the bytes are valid for the duration of the call. */
+ * on the listener thread that received it; the bytes are valid for the duration of the call.
+ * [data thread] */
 typedef void(OSTRA_CDECL* PalluxRawCallback)(const char* datagram, int bytes, void* user);
 /* Receives the trace messages of every client in the process, on whichever thread traces;
  * the text is valid for the duration of the call. */
 typedef void(OSTRA_CDECL* PalluxMessageCallback)(int level, const char* message);
 
-/* 0 a multicast client, any other value a unicast one. NULL when out of memory. */
+/* 0 a multicast client, any other value a unicast one. NULL when out of memory.
+ * [main thread]; the handle is the caller's until PalluxClient_Destroy. */
 OSTRA_API PalluxClientHandle* OSTRA_CDECL PalluxClient_Create(int connectionType);
 /* Stops the client and releases it; NULL does nothing. From inside one of the client's own
  * callbacks (data or raw) it is made safe: no callback of the client follows, and the client is
- * stopped and released on a thread of the module's own as soon as the callback has returned. */
+ * stopped and released on a thread of the module's own as soon as the callback has returned.
+ * [main thread], or [data thread] from inside the client's own callback. */
 OSTRA_API void OSTRA_CDECL PalluxClient_Destroy(PalluxClientHandle* client);
 
 /* Starts the client. myAddress: the local interface as dotted text, NULL or empty for the
  * first one; serverAddress (not NULL): the server, empty for this computer. Both texts are
  * only read. A port of 0 or less keeps the current one (1510 command, 1511 multicast data at
- * first); a port above 65535 gives 3. 0 success, 1 already initialised, 3 failure. */
+ * first); a port above 65535 gives 3. 0 success, 1 already initialised, 3 failure.
+ * [main thread] */
 OSTRA_API int OSTRA_CDECL PalluxClient_Initialize(PalluxClientHandle* client, const char* myAddress,
                                                   const char* serverAddress, int commandPort,
                                                   int dataPort);
 /* Writes the dotted local address in use (NUL-ended) into buffer: 0; 3 while the client is
  * not initialised or when the text and its NUL do not fit bufferSize (buffer then holds an
- * empty text if it has room for one). */
+ * empty text if it has room for one). [main thread] */
 OSTRA_API int OSTRA_CDECL PalluxClient_LocalAddress(PalluxClientHandle* client, char* buffer,
                                                     int bufferSize);
 /* Stops the client: 0, or -1 when it is not initialised. From inside one of the client's own
  * callbacks (data or raw) it is refused with 3 (the callback's thread is one that stopping
- * waits for). */
+ * waits for). [main thread] */
 OSTRA_API int OSTRA_CDECL PalluxClient_Uninitialize(PalluxClientHandle* client);
-/* The multicast group as dotted text; takes effect at the next Initialize. */
+/* The multicast group as dotted text; takes effect at the next Initialize. [any thread] */
 OSTRA_API void OSTRA_CDECL PalluxClient_SetMulticastAddress(PalluxClientHandle* client,
                                                             const char* address);
 /* The function that receives each stream frame, and its user pointer (NULL stops the
- * frames): 0. */
+ * frames): 0. [any thread]; the callback runs on the [data thread]. */
 OSTRA_API int OSTRA_CDECL PalluxClient_SetDataCallback(PalluxClientHandle* client,
                                                        PalluxDataCallback callback, void* user);
 /* The function that sees every datagram taken from the server (its address checked): ping
  * replies, replies to requests, frames and messages, each whole with its 4-byte header, before
  * it is decoded. It holds up the listener that received it, so it only copies. Set it before
  * Initialize to see the first datagrams; NULL removes it, and while there is none the stream
- * costs nothing more: 0. */
+ * costs nothing more: 0. [any thread]; the callback runs on the [data thread]. */
 OSTRA_API int OSTRA_CDECL PalluxClient_SetRawCallback(PalluxClientHandle* client,
                                                       PalluxRawCallback callback, void* user);
 
 /* Copies what is known of the server: 0, or 3 while no server address is known.
- * description->connected tells whether the server has answered. */
+ * description->connected tells whether the server has answered. [any thread] */
 OSTRA_API int OSTRA_CDECL PalluxClient_GetServerDescription(PalluxClientHandle* client,
                                                             sServerDescription* description);
 /* Asks for the model definitions: their number, with *descriptions pointing to the client's
  * record (valid until the client is destroyed); 0 with *descriptions unchanged when the
- * server does not answer. */
+ * server does not answer. [main thread] */
 OSTRA_API int OSTRA_CDECL PalluxClient_GetDataDescriptions(PalluxClientHandle* client,
                                                            sDataDescriptions** descriptions);
 /* The rotation sense of the server's quaternions, measured from its stream (the model
@@ -103,13 +111,15 @@ OSTRA_API int OSTRA_CDECL PalluxClient_GetRotationSense(PalluxClientHandle* clie
 OSTRA_API int OSTRA_CDECL PalluxClient_SetLengthUnit(PalluxClientHandle* client,
                                                      double millimetresPerUnit);
 /* Asks for one frame: the client's own record (the same one each time, rewritten by each
- * later frame reply), or NULL after 500 ms without a reply. */
+ * later frame reply), or NULL after 500 ms without a reply. [main thread]; the record stays
+ * the client's. */
 OSTRA_API sFrameOfMocapData* OSTRA_CDECL
 PalluxClient_GetLastFrameOfData(PalluxClientHandle* client);
 /* Sends a text request and waits up to tries x timeoutMs for the reply; tries 0 and
  * timeoutMs 0 together mean 10 tries of 20 ms. 0: *response points to the reply's bytes
  * (valid until the next request) and *responseBytes holds their count; 3: no reply, *response
- * NULL; 4: not recognised, *response NULL; 1: another kind of reply, *response unchanged. */
+ * NULL; 4: not recognised, *response NULL; 1: another kind of reply, *response unchanged.
+ * [main thread]; the reply's bytes stay the client's. */
 OSTRA_API int OSTRA_CDECL PalluxClient_SendMessageAndWait(PalluxClientHandle* client,
                                                           const char* message, int tries,
                                                           int timeoutMs, void** response,
@@ -117,15 +127,16 @@ OSTRA_API int OSTRA_CDECL PalluxClient_SendMessageAndWait(PalluxClientHandle* cl
 
 /* Process-wide, as their C++ counterparts are: they apply to every client and to the
  * helpers. */
-/* The trace handler; NULL removes it. */
+/* The trace handler; NULL removes it. [any thread]; it runs on whichever thread traces. */
 OSTRA_API void OSTRA_CDECL PalluxClient_SetMessageCallback(PalluxMessageCallback callback);
-/* Highest trace level passed on: 1 progress, 2 notices, 3 failures, 4 per-datagram detail. */
+/* Highest trace level passed on: 1 progress, 2 notices, 3 failures, 4 per-datagram detail.
+ * [any thread] */
 OSTRA_API void OSTRA_CDECL PalluxClient_SetVerbosityLevel(int level);
-/* Writes the library version: 2, 4, 0, 0. */
+/* Writes the library version: 2, 4, 0, 0. [any thread] */
 OSTRA_API void OSTRA_CDECL PalluxClient_Version(unsigned char version[4]);
 /* Prints a frame's timecode as "HH:MM:SS:FF.S" into buffer, as much as fits bufferSize with
  * a NUL (28 characters always suffice); nothing for a NULL buffer or a size of 0 or less.
- * Always 1 (the C++ call's true). */
+ * Always 1 (the C++ call's true). [any thread] */
 OSTRA_API int OSTRA_CDECL PalluxClient_TimecodeStringify(unsigned int timecode,
                                                          unsigned int subframe, char* buffer,
                                                          int bufferSize);

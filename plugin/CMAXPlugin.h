@@ -2,8 +2,8 @@
 // the plug-in's state for as long as the module is loaded: the settings of the panel, the
 // connection's client and the twenty figure slots (ten Bipeds, ten rigid bodies).
 //
-// Everything here runs on the host's user-interface thread. Only ServerType is also read by the
-// client's data thread (through DataCallback).
+// Everything here runs on the host's user-interface thread ([main thread]). Only ServerType is
+// also read by the client's data thread (through DataCallback).
 #pragma once
 
 #include <atomic>
@@ -31,11 +31,11 @@ public:
 
     // ---- Utility lifecycle (the slots of UtilityObj) ----
     // Opening: creates the floating panel, or brings the open one forward, and closes the
-    // utility in the host's command panel again.
+    // utility in the host's command panel again. [main thread]; ip and iu stay the host's.
     void BeginEditParams(IHostApp* ip, IUtilityPanel* iu) override;
-    // Closing by the host keeps the panel open.
+    // Closing by the host keeps the panel open. [main thread]
     void EndEditParams(IHostApp* ip, IUtilityPanel* iu) override;
-    // The object is a static of the module and outlives every opening.
+    // The object is a static of the module and outlives every opening. [main thread]
     void DeleteThis() override {}
 
     // ---- Control panel ----
@@ -125,12 +125,14 @@ private:
 extern CMAXPlugin ThePlugin;
 
 // The panel's dialog procedure; it serves ThePlugin and answers 0 for every message.
+// [main thread]
 INT_PTR CALLBACK PanelDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Registered with the client: runs on its data thread for every decoded frame.
+// Registered with the client: runs for every decoded frame. [data thread]; the frame stays the
+// client's and is read only during the call.
 void DataCallback(sFrameOfMocapData* frame, void* user);
 
-// bRecording = on; starting also zeroes the counts and takes KeyInterval.
+// bRecording = on; starting also zeroes the counts and takes KeyInterval. [main thread]
 void SetRecording(int on);
-// Called by the data callback for each frame while recording.
+// Called by the data callback for each frame while recording. [data thread]
 void RecordFrame(const sFrameOfMocapData* frame);

@@ -13,6 +13,9 @@ ostra_windows_packages=(
     xvfb xauth
 )
 
+# Blender (the distribution's own) for the add-on's tests, with Xvfb for its window.
+ostra_blender_packages=(blender xvfb xauth python3)
+
 # install_missing_packages PACKAGE...: installs those that are not installed yet.
 install_missing_packages() {
     local missing=()
@@ -39,4 +42,8 @@ ensure_windows_packages() {
         $sudo dpkg --add-architecture i386  # the next install updates the package lists
     fi
     install_missing_packages "${ostra_windows_packages[@]}"
+}
+
+ensure_blender_packages() {
+    install_missing_packages "${ostra_blender_packages[@]}"
 }

@@ -62,6 +62,19 @@ stage "GCC release build and the suite"
     beating ctest --test-dir build-gcc -j "$jobs" --output-on-failure --no-tests=error
 )
 
+stage "Blender: the add-on and exported takes in Blender"
+(
+    unset ASAN_OPTIONS UBSAN_OPTIONS
+    ensure_blender_packages
+    CC=gcc CXX=g++ cmake -S . -B build-blender -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DOSTRA_WERROR=ON -DOSTRA_BLENDER_TESTS=ON
+    cmake --build build-blender -j "$jobs" --target OstraMoCap pallux-sim pallux-listen \
+        pallux-take blender-addon
+    beating ctest --test-dir build-blender -j "$jobs" -L blender --output-on-failure \
+        --no-tests=error
+    mkdir -p demo-out && cp build-blender/demo-out/blender-walk.png demo-out/
+)
+
 stage "thread sanitizer build of the threaded tests"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRA_SANITIZE=thread \
     -DOSTRA_WERROR=ON

@@ -141,6 +141,7 @@ def _declare(lib):
     # Functions of later modules, left out (None on the library) where the module lacks them.
     optional = {
         "PalluxClient_GetRotationSense": (c_int, [handle, POINTER(r.RotationSenseReport)]),
+        "PalluxClient_SetLengthUnit": (c_int, [handle, ctypes.c_double]),
     }
     for name, (result, arguments) in table.items():
         function = getattr(lib, name)

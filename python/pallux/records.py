@@ -155,4 +155,6 @@ class RotationSenseReport(NamedTuple):
 
 
 # Frames and their skeletons decode lazily; they are defined with their decoder.
-from ._packed import Frame, Skeleton  # noqa: E402  (after the records it builds on)
+from . import _packed  # noqa: E402  (after the records it builds on)
+
+Frame, Skeleton = _packed.Frame, _packed.Skeleton

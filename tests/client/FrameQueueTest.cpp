@@ -239,6 +239,24 @@ TEST_F(QueueTest, AReaderWaitsForTheNextFrame) {
     listener.join();
 }
 
+TEST(PalluxCFrameQueue, DestroyingTheHandleReleasesAWaitingReader) {
+    // The caller should close the queue first; destroying the handle alone must not leave a
+    // reader waiting in memory that is gone.
+    PalluxClientHandle* client = PalluxClient_Create(1);
+    ASSERT_NE(client, nullptr);
+    ASSERT_EQ(PalluxClient_StartFrameQueue(client, 4), 0);
+    std::atomic<int> result{-1};
+    std::thread reader([&] {
+        char buffer[64];
+        int bytes = 0;
+        result = PalluxClient_NextPackedFrame(client, -1, buffer, sizeof buffer, &bytes);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PalluxClient_Destroy(client);
+    reader.join();
+    EXPECT_EQ(result, 6);
+}
+
 TEST(PalluxCFrameQueue, ResultsWithoutAQueueOrAHandle) {
     char buffer[64];
     int bytes = 0;

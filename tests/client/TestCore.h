@@ -15,9 +15,8 @@ namespace ostra::client {
 class TestCore : public ClientCore {
 public:
     void SetProtocol(int major, int minor) {
-        const unsigned char version[4] = {static_cast<unsigned char>(major),
-                                          static_cast<unsigned char>(minor), 0, 0};
-        SetDecodingProtocol(version);
+        serverDescription.protocolVer[0] = static_cast<unsigned char>(major);
+        serverDescription.protocolVer[1] = static_cast<unsigned char>(minor);
     }
     sFrameOfMocapData& Stream() { return streamFrame; }
     // Back to the records of a new engine: everything decoded so far is released.

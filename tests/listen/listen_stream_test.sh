@@ -61,7 +61,7 @@ start_stream --app ostra --toes
 "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --frames 100 --verbosity 0 \
     --multicast-address "$sim_group" > "$work/sense.txt"
 stop_sim
-[ "$(grep -c '^Rotation sense of the stream: right-hand (over [0-9]* frames: [0-9.]* mm against [0-9.]* cm the other way)\.$' "$work/sense.txt")" -eq 1 ] ||
+[ "$(grep -c '^Rotation sense of the stream: right-hand (over [0-9]* frames: [0-9.]* mm against [0-9.]* cm the other way)\.[[:space:]]*$' "$work/sense.txt")" -eq 1 ] ||
     { echo "the rotation sense line:"; cat "$work/sense.txt"; exit 1; }
 
 # Nothing at the server's port: the report, and exit 1.

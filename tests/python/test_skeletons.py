@@ -8,6 +8,7 @@ import math
 import pytest
 
 import pallux
+from conftest import wait_until
 
 LAYOUTS = {"halden": ("Halden", [], 21), "ostra": ("Ostra", [], 24),
            "ostra-toes": ("Ostra", ["--toes"], 26)}
@@ -165,3 +166,21 @@ def test_the_modules_report_is_read_as_it_is_laid_out(sim, monkeypatch, code, se
         monkeypatch.setattr(client._lib, "PalluxClient_GetRotationSense", report)
         assert client.rotation_sense_report == pallux.RotationSenseReport(sense, 12, 0.25, 80.5)
         assert client.rotation_sense == sense
+
+
+@pytest.mark.parametrize("mode", MODES)
+@pytest.mark.parametrize("app", ["halden", "ostra"])
+@pytest.mark.parametrize("sense", ["right-hand", "left-hand"])
+def test_the_rotation_sense_is_the_servers(sim, mode, app, sense):
+    server = sim("--app", app, "--rate", "200", "--rotation-sense", sense, *MODES[mode])
+    with pallux.connect(**server.settings()) as client:
+        client.models()
+        assert wait_until(lambda: client.rotation_sense is not None, timeout=10.0)
+        report = client.rotation_sense_report
+    assert report.sense == sense
+    assert report.frames_used > 0
+    # In millimetres for either server's units: a figure's bones are tens of them long.
+    chosen, other = ((report.residual_right_mm, report.residual_left_mm)
+                     if sense == "right-hand" else
+                     (report.residual_left_mm, report.residual_right_mm))
+    assert chosen < 1.0 < 20.0 < other

@@ -20,9 +20,8 @@ namespace {
 class Decoder : public ClientCore {
 public:
     Decoder(int major, int minor) {
-        const unsigned char version[4] = {static_cast<unsigned char>(major),
-                                          static_cast<unsigned char>(minor), 0, 0};
-        SetDecodingProtocol(version);
+        serverDescription.protocolVer[0] = static_cast<unsigned char>(major);
+        serverDescription.protocolVer[1] = static_cast<unsigned char>(minor);
     }
     sFrameOfMocapData& Frame() { return streamFrame; }
 };

@@ -11,9 +11,8 @@ namespace ostra::sim {
 class SimStream::Core : public ClientCore {
 public:
     explicit Core(const SimOptions& options) : scene(options) {
-        const unsigned char version[4] = {static_cast<unsigned char>(scene.Version().major),
-                                          static_cast<unsigned char>(scene.Version().minor), 0, 0};
-        SetDecodingProtocol(version);
+        serverDescription.protocolVer[0] = static_cast<unsigned char>(scene.Version().major);
+        serverDescription.protocolVer[1] = static_cast<unsigned char>(scene.Version().minor);
     }
     const sDataDescriptions* Model() {
         const std::vector<uint8_t> payload = EncodeModelDefinition(scene.Model(), scene.Version());

@@ -20,8 +20,6 @@
 #include "tools/pallux-listen/SocketHealth.h"
 #include "tools/take/TakeRecorder.h"
 
-using namespace ostra::client;
-
 namespace {
 
 using namespace ostra::listen;
@@ -46,12 +44,13 @@ std::atomic<long long> secondStreams{0};
 
 // The client's messages, on whichever thread traces.
 void OnMessage(int level, char* message) {
-    if (level == 4 && std::strcmp(message, kTraceFrameHeld) == 0)
+    if (level == 4 && std::strcmp(message, ostra::client::kTraceFrameHeld) == 0)
         ++framesHeld;
-    if (level == 2 &&
-        std::strncmp(message, kTraceNumberingRestarted, sizeof kTraceNumberingRestarted - 1) == 0)
+    if (level == 2 && std::strncmp(message, ostra::client::kTraceNumberingRestarted,
+                                   sizeof ostra::client::kTraceNumberingRestarted - 1) == 0)
         ++numberingRestarts;
-    if (level == 1 && std::strncmp(message, kTraceSecondStream, sizeof kTraceSecondStream - 1) == 0)
+    if (level == 1 && std::strncmp(message, ostra::client::kTraceSecondStream,
+                                   sizeof ostra::client::kTraceSecondStream - 1) == 0)
         ++secondStreams;
     if (level > printedLevel)
         return;

@@ -4,8 +4,6 @@
 
 #include "tools/pallux-sim/WireWriter.h"
 
-using namespace ostra::client;
-
 namespace ostra::sim {
 namespace {
 
@@ -149,7 +147,7 @@ std::vector<uint8_t> EncodePeerIdentity(const std::string& appName, Version4 app
 std::vector<uint8_t> MakeDatagram(uint16_t command, const std::vector<uint8_t>& payload) {
     assert(payload.size() <= 0xFFFF);
     std::vector<uint8_t> out;
-    out.reserve(kDatagramHeaderBytes + payload.size());
+    out.reserve(client::kDatagramHeaderBytes + payload.size());
     WireWriter w(out);
     w.U16(command);
     w.U16(static_cast<uint16_t>(payload.size()));

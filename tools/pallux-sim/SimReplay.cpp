@@ -10,8 +10,6 @@
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimServerImpl.h"
 
-using namespace ostra::client;
-
 namespace ostra::sim {
 
 using Clock = std::chrono::steady_clock;
@@ -175,8 +173,9 @@ void SimServer::Impl::ReplayLoop() {
         }
 
         std::vector<uint8_t> datagram(record.bytes.begin(), record.bytes.end());
-        const bool frame = datagram.size() >= static_cast<size_t>(kDatagramHeaderBytes) + 4 &&
-                           ReadU16(datagram.data()) == PLX_FRAME_OF_DATA;
+        const bool frame =
+            datagram.size() >= static_cast<size_t>(client::kDatagramHeaderBytes) + 4 &&
+            ReadU16(datagram.data()) == PLX_FRAME_OF_DATA;
         batch.clear();
         if (!frame) {
             // Messages and whatever else the server sent go out as they came.
@@ -184,7 +183,7 @@ void SimServer::Impl::ReplayLoop() {
             SendStream(batch, false);
             continue;
         }
-        int32_t number = ReadI32(datagram.data() + kDatagramHeaderBytes);
+        int32_t number = ReadI32(datagram.data() + client::kDatagramHeaderBytes);
         if (options.restartEvery > 0) {
             if (n % options.restartEvery == 0) {
                 restartBase = number;
@@ -194,12 +193,13 @@ void SimServer::Impl::ReplayLoop() {
             }
             number = static_cast<int32_t>(static_cast<uint32_t>(number) -
                                           static_cast<uint32_t>(restartBase));
-            PutI32(datagram.data() + kDatagramHeaderBytes, number);
+            PutI32(datagram.data() + client::kDatagramHeaderBytes, number);
         }
         const size_t payloadBytes =
             (std::min)(static_cast<size_t>(ReadU16(datagram.data() + 2)),
-                       datagram.size() - static_cast<size_t>(kDatagramHeaderBytes));
-        FindFrameCounts(datagram.data() + kDatagramHeaderBytes, payloadBytes, version, counts);
+                       datagram.size() - static_cast<size_t>(client::kDatagramHeaderBytes));
+        FindFrameCounts(datagram.data() + client::kDatagramHeaderBytes, payloadBytes, version,
+                        counts);
         {
             std::lock_guard<std::mutex> lock(servedMutex);
             lastReplayedFrame = datagram;

@@ -23,8 +23,6 @@
 #include "tools/pallux-sim/SimTexts.h"
 #include "tools/pallux-sim/TakeReplay.h"
 
-using namespace ostra::client;
-
 namespace ostra::sim {
 
 using Clock = std::chrono::steady_clock;
@@ -259,7 +257,7 @@ SimCounters SimServer::Impl::Counters() {
 // ---- Command port ----
 
 void SimServer::Impl::CommandLoop() {
-    std::vector<uint8_t> buffer(kMaxDatagramBytes);
+    std::vector<uint8_t> buffer(client::kMaxDatagramBytes);
     int failures = 0;
     while (!Stopping()) {
         Endpoint from;
@@ -281,14 +279,14 @@ void SimServer::Impl::CommandLoop() {
 }
 
 void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from) {
-    if (length < kDatagramHeaderBytes) {
+    if (length < client::kDatagramHeaderBytes) {
         return;
     }
     const uint16_t command = ReadU16(datagram);
     const int claimed = ReadU16(datagram + 2);
     // Only the bytes that arrived count, whatever the header claims.
-    const int payloadBytes = (std::min)(claimed, length - kDatagramHeaderBytes);
-    const uint8_t* payload = datagram + kDatagramHeaderBytes;
+    const int payloadBytes = (std::min)(claimed, length - client::kDatagramHeaderBytes);
+    const uint8_t* payload = datagram + client::kDatagramHeaderBytes;
 
     // Counted before the reply goes, so whoever has the reply sees it counted.
     switch (command) {

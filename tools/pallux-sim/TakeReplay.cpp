@@ -1,5 +1,7 @@
 #include "tools/pallux-sim/TakeReplay.h"
 
+#include "tools/take/TakePlayable.h"
+
 namespace ostra::sim {
 
 bool TakeReplay::Open(const std::string& path, bool salvage, std::string& error) {
@@ -9,23 +11,8 @@ bool TakeReplay::Open(const std::string& path, bool salvage, std::string& error)
         error = path + ": " + failure.message;
         return false;
     }
-    const bool complete = ostra::take::SummarizeTake(file_, summary_, failure);
-    if (!complete && !(salvage && failure.cutShort)) {
-        error = path + ": " + failure.message;
-        if (failure.cutShort) {
-            error +=
-                " (--salvage plays its " + std::to_string(summary_.records) + " whole records)";
-        }
-        return false;
-    }
-    if (summary_.identities == 0) {
-        error = path +
-                ": the take holds no server identity (the server did not answer the ping while "
-                "it was recorded)";
-        return false;
-    }
-    if (summary_.datagrams == 0) {
-        error = path + ": the take holds no stream datagrams";
+    if (!ostra::take::CheckPlayable(file_, salvage, summary_, error)) {
+        error = path + ": " + error;
         return false;
     }
     reader_.reset(new ostra::take::TakeReader(file_));
