@@ -68,7 +68,8 @@ stop_sim
 "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 0.1 --quiet > "$work/gone.log" 2>&1
 read -r cp _ <<< "$(sim_log_ports "$work/gone.log")"
 set +e
-"${run[@]}" "$listen" --command-port "$cp" --data-port "$cp" --timeout 0.5 --verbosity 0 \
+dp=$((cp + 1))  # a data port of its own: one port for both is refused
+"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --timeout 0.5 --verbosity 0 \
     > "$work/none.out" 2> "$work/none.err"
 status=$?
 set -e
