@@ -17,8 +17,6 @@ set(OSTRA_PUBLIC_HEADERS
     ${PROJECT_SOURCE_DIR}/platform/SocketTypes.h
 )
 
-# The installed module finds the host library it links (the stand-in on Linux) beside itself.
-set_target_properties(OstraMoCap PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS OstraMoCap LIBRARY DESTINATION lib RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
 install(FILES ${OSTRA_PUBLIC_HEADERS} DESTINATION include/OstraMoCap)
 

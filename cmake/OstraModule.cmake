@@ -20,6 +20,12 @@ endif()
 set_target_properties(OstraMoCap PROPERTIES OUTPUT_NAME OstraMoCap)
 # Whoever links the module sees its interface as installed, and nothing of its layers.
 target_link_libraries(OstraMoCap INTERFACE ostra_public_headers)
+if(NOT WIN32 AND NOT OSTRA_SANITIZE)
+    # Every reference of the module is resolved at its link, or weak (the host's): a strong one
+    # to a library that is not linked would keep the module from loading where it is missing.
+    # (A sanitizer's run time is the program's, so its builds leave references open.)
+    target_link_options(OstraMoCap PRIVATE "LINKER:-z,defs")
+endif()
 if(WIN32)
     # The host looks for utility plug-ins by this suffix.
     set_target_properties(OstraMoCap PROPERTIES PREFIX "" SUFFIX ".dlu")
