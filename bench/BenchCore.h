@@ -9,7 +9,7 @@ public:
     BenchCore() {
         serverDescription.protocolVer[0] = 2;
         serverDescription.protocolVer[1] = 3;
-        versionKnown = true;
+        versionKnown_ = true;
     }
     sFrameOfMocapData* Frame() { return &streamFrame; }
 };

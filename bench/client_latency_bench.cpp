@@ -143,7 +143,7 @@ struct PingAnswerer {
                 std::memcpy(identity.data() + 256, version, 8);
                 client = from;
                 pinged = true;
-                command.Send(from, benchframes::Datagram(1, identity));
+                command.Send(from, benchframes::EncodeDatagram(1, identity));
             }
         }
     }
@@ -291,7 +291,7 @@ void PacedLatency(benchmark::State& state, const std::vector<char>& payload, int
                                unicast ? server.client : At(kGroup, dataPort)};
     std::vector<char> datagram[3];
     for (auto& d : datagram)
-        d = benchframes::Datagram(7, payload);
+        d = benchframes::EncodeDatagram(7, payload);
     Stamps sent[3] = {Stamps(frames), Stamps(frames), Stamps(frames)};
 
     const auto period = std::chrono::nanoseconds(1000000000 / framesPerSecond);

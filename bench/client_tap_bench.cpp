@@ -25,19 +25,19 @@ class TapCore : public BenchCore {
 public:
     TapCore() {
         serverDescription.connected = 1;
-        from.sin_family = AF_INET;
-        from.sin_addr = IPv4(127, 0, 0, 1);
-        std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
+        from_.sin_family = AF_INET;
+        from_.sin_addr = IPv4(127, 0, 0, 1);
+        std::memcpy(serverDescription.hostIP, &from_.sin_addr, 4);
     }
     void Load(const std::vector<char>& datagram) {
         std::memcpy(&dataPacket, datagram.data(), datagram.size());
-        bytes = static_cast<int>(datagram.size());
+        bytes_ = static_cast<int>(datagram.size());
     }
-    void Handle() { HandleData(bytes, from); }
+    void Handle() { HandleData(bytes_, from_); }
 
 private:
-    sockaddr_in from = {};
-    int bytes = 0;
+    sockaddr_in from_ = {};
+    int bytes_ = 0;
 };
 
 void OnFrame(sFrameOfMocapData*, void* user) {
@@ -67,7 +67,7 @@ void StreamDatagramWithAndWithoutTap(benchmark::State& state) {
     plain->SetDataCallback(OnFrame, &frames);
     tapped->SetDataCallback(OnFrame, &frames);
     tapped->SetRawCallback(OnDatagram, &taps);
-    const std::vector<char> frame = Datagram(7, SmallFrame());
+    const std::vector<char> frame = EncodeDatagram(7, SmallFrame());
     plain->Load(frame);
     tapped->Load(frame);
     std::vector<double> without, with;

@@ -20,6 +20,9 @@
 #include "plugin/SharedState.h"
 #include "retarget/PoseTable.h"
 
+using namespace ostra::plugin;
+using namespace ostra::retarget;
+
 namespace {
 
 std::atomic<bool> gCounting{false};
@@ -193,7 +196,7 @@ void BM_DataCallback(benchmark::State& state) {
 BENCHMARK(BM_DataCallback)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"full", "recording"});
 
 void BM_PreviewTick(benchmark::State& state) {
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
     scene.Reset();
     CMAXPlugin& plugin = ThePlugin;
     plugin.HostInterface = &scene.App();
@@ -203,10 +206,10 @@ void BM_PreviewTick(benchmark::State& state) {
     char name[32];
     for (int i = 0; i < kFigureSlots; ++i) {
         std::snprintf(name, sizeof name, "Biped%d", i);
-        plugin.Skeletons[i] = new CSkeleton();
+        plugin.Skeletons[i] = std::make_unique<CSkeleton>();
         plugin.Skeletons[i]->AttachBiped(SkeletonNoToes, 21 * i, scene.CreateBiped(name)->Root());
         std::snprintf(name, sizeof name, "Body%d", i);
-        plugin.RigidBodies[i] = new CRigidBody();
+        plugin.RigidBodies[i] = std::make_unique<CRigidBody>();
         plugin.RigidBodies[i]->AttachNode(210 + i, scene.CreateNode(name));
     }
     BenchFrame frame(10, 10);
@@ -230,10 +233,8 @@ void BM_PreviewTick(benchmark::State& state) {
         host += counted.host();
     }
     for (int i = 0; i < kFigureSlots; ++i) {
-        delete plugin.Skeletons[i];
-        plugin.Skeletons[i] = nullptr;
-        delete plugin.RigidBodies[i];
-        plugin.RigidBodies[i] = nullptr;
+        plugin.Skeletons[i].reset();
+        plugin.RigidBodies[i].reset();
     }
     plugin.HostInterface = nullptr;
     bNewFrame = 0;

@@ -45,7 +45,7 @@ BENCHMARK(BM_LoadPoseFromFrame)->Arg(ServerHalden)->Arg(ServerOstra);
 
 void BM_SkeletonApplyPose(benchmark::State& state) {
     const int isHalden = static_cast<int>(state.range(0));
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
     scene.Reset();
     CSkeleton skeleton;
     skeleton.AttachBiped(SkeletonWithToes, 0, scene.CreateBiped("Bench")->Root());
@@ -62,7 +62,7 @@ void BM_SkeletonApplyPose(benchmark::State& state) {
 BENCHMARK(BM_SkeletonApplyPose)->Arg(ServerHalden)->Arg(ServerOstra);
 
 void BM_RigidBodyApplyPose(benchmark::State& state) {
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
     scene.Reset();
     CRigidBody body;
     body.AttachNode(0, scene.CreateNode("Bench"));

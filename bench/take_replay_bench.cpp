@@ -39,7 +39,7 @@ void Put32(std::vector<unsigned char>& b, uint32_t v) {
 
 // The take: a 2.3 identity, an empty model, frames numbered by their index.
 bool WriteTake(const std::string& path) {
-    plxtake::TakeWriter w;
+    ostra::take::TakeWriter w;
     std::string error;
     std::remove(path.c_str());
     if (!w.Create(path, error))
@@ -48,15 +48,15 @@ bool WriteTake(const std::string& path) {
     std::memcpy(identity.data(), "Halden", 6);
     const unsigned char versions[8] = {3, 1, 0, 0, 2, 3, 0, 0};
     identity.insert(identity.end(), versions, versions + 8);
-    w.Append(plxtake::RecordKind::Identity, 0, identity.data(), identity.size());
+    w.Append(ostra::take::RecordKind::Identity, 0, identity.data(), identity.size());
     const unsigned char models[4] = {0, 0, 0, 0};
-    w.Append(plxtake::RecordKind::Models, 0, models, sizeof models);
+    w.Append(ostra::take::RecordKind::Models, 0, models, sizeof models);
     for (int i = 0; i < kFrames; ++i) {
         std::vector<unsigned char> d = {7, 0, 40, 0};
         Put32(d, static_cast<uint32_t>(i));
         for (int k = 0; k < 9; ++k)
             Put32(d, 0);
-        w.Append(plxtake::RecordKind::Datagram, 1000 + RecordedMicros(i), d.data(), d.size());
+        w.Append(ostra::take::RecordKind::Datagram, 1000 + RecordedMicros(i), d.data(), d.size());
     }
     return w.Close(error);
 }
@@ -68,7 +68,7 @@ void ReplayTiming(benchmark::State& state) {
         state.SkipWithError("the take could not be written");
         return;
     }
-    palluxsim::SimOptions options;
+    ostra::sim::SimOptions options;
     options.commandPort = 0;
     options.dataPort = 0;
     options.unicast = true;
@@ -82,7 +82,7 @@ void ReplayTiming(benchmark::State& state) {
         self.sin_family = AF_INET;
         self.sin_addr.s_addr = inet_addr("127.0.0.1");
         ostra::net::bind(s, reinterpret_cast<sockaddr*>(&self), sizeof self);
-        palluxsim::SimServer server(options);
+        ostra::sim::SimServer server(options);
         if (!server.Start()) {
             state.SkipWithError(server.Error().c_str());
             break;

@@ -15,7 +15,9 @@
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
 
+namespace ostra::client {
 struct DescriptionsBlock;
+}
 
 class ClientCore {
 public:
@@ -203,13 +205,13 @@ protected:
     // Hands a datagram from the server to the raw callback, if one is set. The unset case is
     // one relaxed load, so the data path costs nothing more without a tap.
     void Tap(const sDatagram& packet, int received) {
-        if (rawTapSet.load(std::memory_order_relaxed))
+        if (rawTapSet_.load(std::memory_order_relaxed))
             CallRawTap(packet, received);
     }
     void CallRawTap(const sDatagram& packet, int received);
     // True when the datagram's source is the server's address; nothing is traced.
     bool IsServerAddress(const sockaddr_in& from) const;
-    // The same with replyLock held; true when the request is to be woken. A reply owed to an
+    // The same with replyLock_ held; true when the request is to be woken. A reply owed to an
     // earlier try is dropped: false, and *stray set.
     bool FillReplyLocked(unsigned short command, const char* bytes, int count,
                          sDataDescriptions* replyDescriptions, bool* stray);
@@ -260,53 +262,53 @@ protected:
     in_addr serverAddress = IPv4(255, 255, 255, 255);
     sockaddr_in serverEndpoint = {};  // where every datagram goes
     unsigned short localCommandPort = 0;
-    unsigned short commandPort = kDefaultCommandPort;
-    unsigned short dataPort = kDefaultDataPort;
+    unsigned short commandPort = ostra::client::kDefaultCommandPort;
+    unsigned short dataPort = ostra::client::kDefaultDataPort;
     std::atomic<SOCKET> commandSocket{INVALID_SOCKET};
     std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
     char multicastText[128] = "239.255.42.99";
     std::unique_ptr<ostra::Event> commandConfirmed;  // a reply has arrived for the request
     ostra::Thread commandThread;
     ostra::Thread dataThread;
-    ostra::Thread keepAliveThread;
-    std::unique_ptr<ostra::Event> keepAliveWake;  // a prompt ping is wanted, or stopping
-    std::atomic<bool> promptPing{false};
-    std::atomic<unsigned> pingReplies{0};  // accepted ping replies, for the keep-alive thread
-    sDatagram pingPacket;                  // the keep-alive thread's own datagram
+    ostra::Thread keepAliveThread_;
+    std::unique_ptr<ostra::Event> keepAliveWake_;  // a prompt ping is wanted, or stopping
+    std::atomic<bool> promptPing_{false};
+    std::atomic<unsigned> pingReplies_{0};  // accepted ping replies, for the keep-alive thread
+    sDatagram pingPacket_;                  // the keep-alive thread's own datagram
     void* dataCallbackUser = nullptr;
-    RawCallbackFunc rawCallback = nullptr;  // with rawCallbackUser, under stateLock
-    void* rawCallbackUser = nullptr;
-    std::atomic<bool> rawTapSet{false};  // rawCallback is not null
+    RawCallbackFunc rawCallback_ = nullptr;  // with rawCallbackUser_, under stateLock_
+    void* rawCallbackUser_ = nullptr;
+    std::atomic<bool> rawTapSet_{false};  // rawCallback_ is not null
     // Looks up the server's name into a buffer of its own, never waited for; its result is
     // dropped once the engine has gone or connected again.
-    std::unique_ptr<HostNameLookup> hostLookup;
+    std::unique_ptr<ostra::client::HostNameLookup> hostLookup_;
 
     // Guards what the listeners, the lookup and the callers share: serverDescription,
     // serverEndpoint, multicastAddress and multicastText, dataCallback and dataCallbackUser,
-    // rawCallback and rawCallbackUser, descriptions. Held only for short copies, never while
+    // rawCallback_ and rawCallbackUser_, descriptions. Held only for short copies, never while
     // calling out.
-    mutable std::mutex stateLock;
+    mutable std::mutex stateLock_;
     // Orders the data listener's socket against Uninitialize: it publishes dataSocket, or
     // sees stopping and closes its socket again.
-    std::mutex socketLock;
+    std::mutex socketLock_;
     // Held by a listener while it fills a frame record (and, for the stream, while the callback
     // reads it), and by Initialize while it clears them: the unicast start-up may find its
     // listener still running from an attempt whose ping could not be sent.
-    std::mutex streamFrameLock;
-    std::mutex requestedFrameLock;
+    std::mutex streamFrameLock_;
+    std::mutex requestedFrameLock_;
     // Frames and replies are decoded only under a version the server has told in a ping reply
     // since this connection began: before that they would be read as protocol 0.0.
-    std::atomic<bool> versionKnown{false};
-    // The version is being learnt again after signs of a restart (stateLock).
-    bool relearning = false;
-    // The stream's recent past, on the thread that handles stream frames (streamFrameLock).
-    int failedFrameRun = 0;
-    bool streamNumbered = false;
-    int lastFrameNumber = 0;
-    // The address whose name was looked up on this connection (stateLock).
-    bool nameLookedUp = false;
-    in_addr nameLookedUpFor = {};
-    int socketLibraryStarts = 0;  // successful WSAStartup calls not yet released
+    std::atomic<bool> versionKnown_{false};
+    // The version is being learnt again after signs of a restart (stateLock_).
+    bool relearning_ = false;
+    // The stream's recent past, on the thread that handles stream frames (streamFrameLock_).
+    int failedFrameRun_ = 0;
+    bool streamNumbered_ = false;
+    int lastFrameNumber_ = 0;
+    // The address whose name was looked up on this connection (stateLock_).
+    bool nameLookedUp_ = false;
+    in_addr nameLookedUpFor_ = {};
+    int socketLibraryStarts_ = 0;  // successful WSAStartup calls not yet released
 
     // What a waiting request needs of its reply, copied by the command listener before it
     // wakes the request, so that later datagrams on the command socket cannot change it.
@@ -318,7 +320,7 @@ protected:
         unsigned short command;           // Command of the reply
         sDataDescriptions* descriptions;  // PLX_MODEL_DEFINITION: the record it produced
         int textBytes;                    // PLX_TEXT_REPLY: the reply's bytes
-        char text[kMaxPayloadBytes];
+        char text[ostra::client::kMaxPayloadBytes];
         // A request sent more than once may be answered once for each try, and replies carry
         // nothing that tells which request they answer: the answers still owed to the earlier
         // tries of the last requests, replies of the kinds in strayKinds (ReplyKind bits) that
@@ -327,8 +329,8 @@ protected:
         unsigned strayKinds;
         std::chrono::steady_clock::time_point straysUntil;
     };
-    std::mutex replyLock;
-    RequestReply reply = {};
+    std::mutex replyLock_;
+    RequestReply reply_ = {};
 
 private:
     struct ReplySeen {
@@ -351,6 +353,7 @@ protected:
     void DiscardNewestDescriptions(sDataDescriptions* record);
 
 private:
-    PalluxProtocol DecodingProtocol() const;
-    DescriptionsBlock* madeDescriptions;  // every descriptions record made, newest first
+    ostra::client::PalluxProtocol DecodingProtocol() const;
+    ostra::client::DescriptionsBlock*
+        madeDescriptions_;  // every descriptions record made, newest first
 };

@@ -8,6 +8,8 @@
 #include "client/EngineTrace.h"
 #include "helpers/PalluxHelper.h"
 
+using namespace ostra::client;
+
 namespace {
 
 const unsigned char* Octets(const sockaddr_in& address) {
@@ -49,7 +51,7 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
     const int payloadBytes = ReceivedPayloadBytes(commandPacket, received);
     const char* payload = commandPacket.payload;
     // A ping reply reaches the tap once it has been accepted as the server's.
-    if (command != PLX_PING_REPLY && rawTapSet.load(std::memory_order_relaxed) &&
+    if (command != PLX_PING_REPLY && rawTapSet_.load(std::memory_order_relaxed) &&
         IsServerAddress(from))
         CallRawTap(commandPacket, received);
 
@@ -79,7 +81,7 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
             // request from its command port and streams from another one.
             bool isStream = false;
             if (streamOnCommandSocket) {
-                std::lock_guard<std::mutex> lock(stateLock);
+                std::lock_guard<std::mutex> lock(stateLock_);
                 isStream = from.sin_port != serverEndpoint.sin_port;
             }
             if (!FromServer(from))
@@ -108,7 +110,7 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
     bool changed = false;
     unsigned char was[2] = {};
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         uint32_t host;
         std::memcpy(&host, serverDescription.hostIP, sizeof host);
         if (host != 0 && host != from.sin_addr.s_addr) {
@@ -117,7 +119,7 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
             // Each reply sets the version: a restarted server may speak another one.
             was[0] = serverDescription.protocolVer[0];
             was[1] = serverDescription.protocolVer[1];
-            const bool answeredBefore = versionKnown || relearning;
+            const bool answeredBefore = versionKnown_ || relearning_;
             changed = answeredBefore &&
                       (was[0] != peer.protocolVersion[0] || was[1] != peer.protocolVersion[1]);
             serverEndpoint.sin_addr = from.sin_addr;
@@ -126,33 +128,33 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
             std::memcpy(serverDescription.hostVer, peer.appVersion, 4);
             std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
             if (changed) {
-                versionKnown = false;  // until the records are empty, below
+                versionKnown_ = false;  // until the records are empty, below
             } else {
                 std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
-                versionKnown = true;
+                versionKnown_ = true;
             }
-            relearnt = relearning;
-            relearning = false;
+            relearnt = relearning_;
+            relearning_ = false;
         }
     }
     if (changed) {
         // Sections the new version lacks are not decoded, so they would keep what the old
         // server sent (skeletons, labeled markers, marker values): the records start empty,
         // and no frame is decoded under the new version before they are.
-        std::lock_guard<std::mutex> requestedLock(requestedFrameLock);
-        std::lock_guard<std::mutex> streamLock(streamFrameLock);
+        std::lock_guard<std::mutex> requestedLock(requestedFrameLock_);
+        std::lock_guard<std::mutex> streamLock(streamFrameLock_);
         ClearFrame(requestedFrame);
         ClearFrame(streamFrame);
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
-        versionKnown = true;
+        versionKnown_ = true;
     }
     if (fromAnotherHost) {
         TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
         return;
     }
     Tap(commandPacket, received);
-    ++pingReplies;
+    ++pingReplies_;
     if (relearnt) {
         TraceEngine(2, "[Client] The server answered (protocol %d.%d): frames are delivered again.",
                     peer.protocolVersion[0], peer.protocolVersion[1]);
@@ -167,7 +169,7 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
 bool ClientCore::IsServerAddress(const sockaddr_in& from) const {
     uint32_t host;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         std::memcpy(&host, serverDescription.hostIP, sizeof host);
     }
     return from.sin_addr.s_addr == host;
@@ -177,9 +179,9 @@ void ClientCore::CallRawTap(const sDatagram& packet, int received) {
     RawCallbackFunc callback;
     void* user;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
-        callback = rawCallback;
-        user = rawCallbackUser;
+        std::lock_guard<std::mutex> lock(stateLock_);
+        callback = rawCallback_;
+        user = rawCallbackUser_;
     }
     if (callback != nullptr)
         callback(reinterpret_cast<const char*>(&packet), received, user);
@@ -198,7 +200,7 @@ void ClientCore::DeliverReply(unsigned short command, const char* bytes, int cou
     bool wake;
     bool stray = false;
     {
-        std::lock_guard<std::mutex> lock(replyLock);
+        std::lock_guard<std::mutex> lock(replyLock_);
         wake = FillReplyLocked(command, bytes, count, replyDescriptions, &stray);
     }
     if (stray)
@@ -209,27 +211,27 @@ void ClientCore::DeliverReply(unsigned short command, const char* bytes, int cou
 
 bool ClientCore::FillReplyLocked(unsigned short command, const char* bytes, int count,
                                  sDataDescriptions* replyDescriptions, bool* stray) {
-    if (!reply.waiting)
+    if (!reply_.waiting)
         return false;  // nobody asked: nothing to keep
-    if (reply.strays > 0 && (reply.strayKinds & ReplyKind(command)) != 0) {
-        if (std::chrono::steady_clock::now() < reply.straysUntil) {
-            --reply.strays;
+    if (reply_.strays > 0 && (reply_.strayKinds & ReplyKind(command)) != 0) {
+        if (std::chrono::steady_clock::now() < reply_.straysUntil) {
+            --reply_.strays;
             *stray = true;
             return false;
         }
-        reply.strays = 0;  // what was owed is overdue: no longer expected
+        reply_.strays = 0;  // what was owed is overdue: no longer expected
     }
-    reply.waiting = false;
-    reply.arrived = true;
-    reply.command = command;
-    reply.descriptions = replyDescriptions;
-    reply.textBytes = 0;
+    reply_.waiting = false;
+    reply_.arrived = true;
+    reply_.command = command;
+    reply_.descriptions = replyDescriptions;
+    reply_.textBytes = 0;
     if (command == PLX_TEXT_REPLY && count > 0) {
-        std::memcpy(reply.text, bytes, static_cast<size_t>(count));
-        reply.textBytes = count;
+        std::memcpy(reply_.text, bytes, static_cast<size_t>(count));
+        reply_.textBytes = count;
     }
     // The bytes are opaque, but a caller that reads them as text finds an end.
-    reply.text[reply.textBytes] = '\0';
+    reply_.text[reply_.textBytes] = '\0';
     return true;
 }
 
@@ -244,25 +246,25 @@ void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
     bool stray = false;
     unsigned request = 0;
     {
-        std::lock_guard<std::mutex> lock(replyLock);
-        if (!reply.waiting) {
+        std::lock_guard<std::mutex> lock(replyLock_);
+        if (!reply_.waiting) {
             dropped = kTraceDefinitionUnasked;
-        } else if (reply.wanted != PLX_MODEL_DEFINITION) {
+        } else if (reply_.wanted != PLX_MODEL_DEFINITION) {
             // It wakes another kind of request, which only looks at its kind.
             wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, nullptr, &stray);
-        } else if (!versionKnown) {
+        } else if (!versionKnown_) {
             dropped = kTraceDefinitionHeld;
         } else {
             decode = true;
-            request = reply.request;
+            request = reply_.request;
         }
     }
     if (dropped != nullptr)
         TraceClient(4, dropped);
     if (decode) {
         sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
-        std::lock_guard<std::mutex> lock(replyLock);
-        if (reply.waiting && reply.request == request)
+        std::lock_guard<std::mutex> lock(replyLock_);
+        if (reply_.waiting && reply_.request == request)
             wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, made, &stray);
         if (!wake)
             DiscardNewestDescriptions(made);
@@ -277,13 +279,13 @@ void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
 // only when it did.
 void ClientCore::HandleFrameReply(const char* payload, int payloadBytes,
                                   bool streamOnCommandSocket) {
-    if (!versionKnown) {
+    if (!versionKnown_) {
         TraceClient(4, kTraceFrameReplyHeld);
         return;
     }
     int decoded;
     {
-        std::lock_guard<std::mutex> lock(requestedFrameLock);
+        std::lock_guard<std::mutex> lock(requestedFrameLock_);
         decoded = DecodeFrame(payload, payloadBytes, &requestedFrame);
     }
     if (decoded == 1 && streamOnCommandSocket) {
@@ -296,14 +298,14 @@ void ClientCore::HandleFrameReply(const char* payload, int payloadBytes,
 void ClientCore::DataListenerLoop() {
     SOCKET socket;
     {
-        std::lock_guard<std::mutex> lock(socketLock);
+        std::lock_guard<std::mutex> lock(socketLock_);
         socket = dataSocket.exchange(INVALID_SOCKET);
     }
     if (socket != INVALID_SOCKET)
         closesocket(socket);
     in_addr group;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         group = multicastAddress;
     }
     socket = PalluxHelper::CreateMultiCast(localAddress, dataPort, group);
@@ -313,7 +315,7 @@ void ClientCore::DataListenerLoop() {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(socketLock);
+        std::lock_guard<std::mutex> lock(socketLock_);
         if (stopping) {
             closesocket(socket);
             return;
@@ -321,7 +323,7 @@ void ClientCore::DataListenerLoop() {
         dataSocket = socket;
     }
     {
-        std::lock_guard<std::mutex> lock(streamFrameLock);
+        std::lock_guard<std::mutex> lock(streamFrameLock_);
         ClearFrame(streamFrame);
     }
     std::memset(&dataPacket, 0, sizeof dataPacket);
@@ -364,13 +366,13 @@ void ClientCore::HandleData(int received, const sockaddr_in& from) {
 
 void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
     // Read under protocol 0.0, a frame of a 2.x server comes out without its skeletons and
-    // labeled markers and with marker values for a timecode: it waits for the ping reply.
-    if (!versionKnown) {
+    // labeled markers and with marker values for a timecode: it waits for the ping reply_.
+    if (!versionKnown_) {
         TraceClient(4, kTraceFrameHeld);
         RequestPromptPing();
         return;
     }
-    std::lock_guard<std::mutex> frameLock(streamFrameLock);
+    std::lock_guard<std::mutex> frameLock(streamFrameLock_);
     const int decoded = DecodeFrame(payload, payloadBytes, &streamFrame);
     if (decoded == 1)
         TraceClient(4, "[Client] Error unpacking frame of data\n");
@@ -379,7 +381,7 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
     DataCallbackFunc callback;
     void* user;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         callback = dataCallback;
         user = dataCallbackUser;
     }
@@ -390,7 +392,7 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
 void ClientCore::ReportConnected() {
     sServerDescription known;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         if (serverDescription.connected)
             return;
         serverDescription.connected = 1;
@@ -402,18 +404,18 @@ void ClientCore::ReportConnected() {
         known.hostIP[0], known.hostIP[1], known.hostIP[2], known.hostIP[3], known.hostName);
 }
 
-// Once per connection and server address: the name does not change with each reply.
+// Once per connection and server address: the name does not change with each reply_.
 void ClientCore::StartHostNameLookup(in_addr address) {
     {
-        std::lock_guard<std::mutex> lock(stateLock);
-        if (nameLookedUp && nameLookedUpFor.s_addr == address.s_addr)
+        std::lock_guard<std::mutex> lock(stateLock_);
+        if (nameLookedUp_ && nameLookedUpFor_.s_addr == address.s_addr)
             return;
-        nameLookedUp = true;
-        nameLookedUpFor = address;
+        nameLookedUp_ = true;
+        nameLookedUpFor_ = address;
     }
     const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
     TraceEngine(2, "[Client] Looking up the host name of %d.%d.%d.%d.", octet[0], octet[1],
                 octet[2], octet[3]);
-    if (!hostLookup->Start(address))
+    if (!hostLookup_->Start(address))
         TraceClient(3, "[Client] Unable to get host information.");
 }

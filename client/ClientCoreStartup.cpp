@@ -9,6 +9,8 @@
 #include "client/EngineTrace.h"
 #include "helpers/PalluxHelper.h"
 
+using namespace ostra::client;
+
 namespace {
 
 constexpr int kMaxLocalAddresses = 10;
@@ -65,7 +67,7 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         TraceEngine(3, "[Client] WSAStartup failed (error: %d)\n", startError);
         initialized = 0;
     } else {
-        ++socketLibraryStarts;
+        ++socketLibraryStarts_;
     }
     // Every failure below leaves nothing behind, the socket library included.
     auto fail = [this, result]() {
@@ -130,31 +132,31 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
     }
 
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         std::memset(&serverEndpoint, 0, sizeof serverEndpoint);
         serverEndpoint.sin_family = AF_INET;
         serverEndpoint.sin_port = htons(commandPort);
         serverEndpoint.sin_addr = this->serverAddress;
         std::memset(&serverDescription, 0, sizeof serverDescription);
         std::memcpy(serverDescription.hostIP, &this->serverAddress, 4);
-        versionKnown = false;
-        relearning = false;
-        nameLookedUp = false;
+        versionKnown_ = false;
+        relearning_ = false;
+        nameLookedUp_ = false;
     }
-    hostLookup->NewConnection();
+    hostLookup_->NewConnection();
     {
-        std::lock_guard<std::mutex> requestedLock(requestedFrameLock);
-        std::lock_guard<std::mutex> streamLock(streamFrameLock);
+        std::lock_guard<std::mutex> requestedLock(requestedFrameLock_);
+        std::lock_guard<std::mutex> streamLock(streamFrameLock_);
         ClearFrame(requestedFrame);
         ClearFrame(streamFrame);
-        failedFrameRun = 0;
-        streamNumbered = false;
+        failedFrameRun_ = 0;
+        streamNumbered_ = false;
     }
     if (!commandConfirmed)
         commandConfirmed.reset(new ostra::Event(false));
-    if (!keepAliveWake)
-        keepAliveWake.reset(new ostra::Event(false));
-    promptPing = false;
+    if (!keepAliveWake_)
+        keepAliveWake_.reset(new ostra::Event(false));
+    promptPing_ = false;
     return true;
 }
 
@@ -217,7 +219,7 @@ int ClientCore::SendPacket() {
 int ClientCore::SendDatagram(const sDatagram& datagram) {
     sockaddr_in to;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         to = serverEndpoint;
     }
     return ostra::net::sendto(commandSocket, reinterpret_cast<const char*>(&datagram),
@@ -229,7 +231,7 @@ int ClientCore::Uninitialize() {
     if (initialized == 0)
         return -1;
     StopListening();
-    hostLookup->NewConnection();  // a lookup still running is not waited for, and not taken
+    hostLookup_->NewConnection();  // a lookup still running is not waited for, and not taken
     ReleaseSocketLibrary();
     stopping = false;
     initialized = 0;
@@ -238,12 +240,12 @@ int ClientCore::Uninitialize() {
 
 void ClientCore::StopListening() {
     {
-        std::lock_guard<std::mutex> lock(socketLock);
+        std::lock_guard<std::mutex> lock(socketLock_);
         stopping = true;
     }
-    if (keepAliveThread.joinable()) {
-        keepAliveWake->Set();
-        keepAliveThread.join();
+    if (keepAliveThread_.joinable()) {
+        keepAliveWake_->Set();
+        keepAliveThread_.join();
     }
     // Shutting a socket down wakes the listener blocked on it. The sockets are closed only
     // once their listeners have ended, so that no listener can receive on a socket number that
@@ -272,29 +274,29 @@ void ClientCore::StopListening() {
 }
 
 void ClientCore::ReleaseSocketLibrary() {
-    for (; socketLibraryStarts > 0; --socketLibraryStarts)
+    for (; socketLibraryStarts_ > 0; --socketLibraryStarts_)
         WSACleanup();
 }
 
 int ClientCore::SetDataCallback(DataCallbackFunc callback, void* user) {
-    std::lock_guard<std::mutex> lock(stateLock);
+    std::lock_guard<std::mutex> lock(stateLock_);
     dataCallback = callback;
     dataCallbackUser = user;
     return 0;
 }
 
 int ClientCore::SetRawCallback(RawCallbackFunc callback, void* user) {
-    std::lock_guard<std::mutex> lock(stateLock);
-    rawCallback = callback;
-    rawCallbackUser = user;
-    rawTapSet.store(callback != nullptr, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(stateLock_);
+    rawCallback_ = callback;
+    rawCallbackUser_ = user;
+    rawTapSet_.store(callback != nullptr, std::memory_order_relaxed);
     return 0;
 }
 
 void ClientCore::SetMulticastAddress(const char* address) {
     if (address == nullptr)
         return;
-    std::lock_guard<std::mutex> lock(stateLock);
+    std::lock_guard<std::mutex> lock(stateLock_);
     std::snprintf(multicastText, sizeof multicastText, "%s", address);
     multicastAddress.s_addr = inet_addr(multicastText);
 }

@@ -9,14 +9,16 @@
 #include "client/EngineTrace.h"
 #include "helpers/PalluxHelper.h"
 
+using namespace ostra::client;
+
 using KeepAliveClock = std::chrono::steady_clock;
 
 void ClientCore::StartKeepAlive() {
     unsigned char version[4];
     PalluxHelper::PalluxVersion(version);
-    BuildPing(pingPacket, version);
+    BuildPing(pingPacket_, version);
     try {
-        keepAliveThread = ostra::Thread([this] { KeepAliveLoop(); });
+        keepAliveThread_ = ostra::Thread([this] { KeepAliveLoop(); });
     } catch (const std::system_error&) {
         // The stream still runs; it only does not survive a restart of the server.
         TraceClient(3, "[Client] Unable to start the keep-alive pings.");
@@ -36,25 +38,25 @@ void ClientCore::KeepAliveLoop() {
     const auto spacing = std::chrono::milliseconds(kPromptPingSpacingMs);
     KeepAliveClock::time_point lastPing = started;
     KeepAliveClock::time_point lastPrompt = started - spacing;
-    unsigned repliesSeen = pingReplies;
+    unsigned repliesSeen = pingReplies_;
     while (!stopping) {
-        if (pingReplies != repliesSeen) {
-            repliesSeen = pingReplies;
+        if (pingReplies_ != repliesSeen) {
+            repliesSeen = pingReplies_;
             lastPrompt = KeepAliveClock::now() - spacing;  // answered: the next one may go at once
         }
-        const bool prompt = promptPing;
+        const bool prompt = promptPing_;
         const KeepAliveClock::time_point due =
             prompt ? lastPrompt + spacing : lastPing + std::chrono::milliseconds(kKeepAlivePingMs);
         const KeepAliveClock::time_point now = KeepAliveClock::now();
         if (now < due) {
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
-            keepAliveWake->Wait(static_cast<unsigned int>(wait.count()) + 1);
+            keepAliveWake_->Wait(static_cast<unsigned int>(wait.count()) + 1);
             continue;
         }
-        promptPing = false;
+        promptPing_ = false;
         TraceClient(4, prompt ? "[Client] Pinging the server for its protocol version."
                               : "[Client] Keep-alive ping.");
-        if (SendDatagram(pingPacket) == SOCKET_ERROR)
+        if (SendDatagram(pingPacket_) == SOCKET_ERROR)
             PalluxHelper::ProcessSocketError();
         lastPing = KeepAliveClock::now();
         if (prompt)
@@ -63,41 +65,41 @@ void ClientCore::KeepAliveLoop() {
 }
 
 void ClientCore::RequestPromptPing() {
-    if (!promptPing.exchange(true) && keepAliveWake)
-        keepAliveWake->Set();
+    if (!promptPing_.exchange(true) && keepAliveWake_)
+        keepAliveWake_->Set();
 }
 
 void ClientCore::RelearnVersion() {
     {
-        std::lock_guard<std::mutex> lock(stateLock);
-        if (!versionKnown)
+        std::lock_guard<std::mutex> lock(stateLock_);
+        if (!versionKnown_)
             return;  // already waiting for a reply
-        versionKnown = false;
-        relearning = true;
+        versionKnown_ = false;
+        relearning_ = true;
     }
     RequestPromptPing();
 }
 
-// On the stream's thread, with streamFrameLock held: `decoded` is DecodeFrame's result.
+// On the stream's thread, with streamFrameLock_ held: `decoded` is DecodeFrame's result.
 bool ClientCore::CheckStreamFrame(int decoded) {
     if (decoded == 1) {
-        if (++failedFrameRun == kFailedFramesBeforeRelearning) {
+        if (++failedFrameRun_ == kFailedFramesBeforeRelearning) {
             TraceEngine(2,
                         "[Client] %d frames in a row failed to decode: asking the server for "
                         "its protocol version again.",
-                        failedFrameRun);
+                        failedFrameRun_);
             RelearnVersion();
         }
         return false;
     }
-    failedFrameRun = 0;
+    failedFrameRun_ = 0;
     const int number = streamFrame.frameNumber;
     const bool wentBack =
-        streamNumbered && static_cast<int64_t>(number) <
-                              static_cast<int64_t>(lastFrameNumber) - kFrameNumberRestartStep;
-    const int previous = lastFrameNumber;
-    streamNumbered = true;
-    lastFrameNumber = number;
+        streamNumbered_ && static_cast<int64_t>(number) <
+                               static_cast<int64_t>(lastFrameNumber_) - kFrameNumberRestartStep;
+    const int previous = lastFrameNumber_;
+    streamNumbered_ = true;
+    lastFrameNumber_ = number;
     if (wentBack) {
         // Decoded under the version of the server before the restart: not passed on.
         TraceEngine(2,

@@ -2,6 +2,8 @@
 // that tell these cases apart (pallux-listen). Each is traced as it stands.
 #pragma once
 
+namespace ostra::client {
+
 // A stream frame arrived while the server's protocol version is unknown (no ping reply yet)
 // or being learnt again: it is not decoded (level 4).
 constexpr const char* kTraceFrameHeld =
@@ -22,3 +24,5 @@ constexpr const char* kTraceLateReply =
 // How the trace begins when a stream frame's number went back past a restart (level 2, with
 // the two numbers after it): that frame is not passed on either.
 constexpr char kTraceFrameNumbersWentBack[] = "[Client] Frame numbers went back from ";
+
+}  // namespace ostra::client

@@ -7,6 +7,8 @@
 #include "client/ClientTrace.h"
 #include "client/EngineTrace.h"
 
+using namespace ostra::client;
+
 namespace {
 
 constexpr int kDescriptionTries = 3;
@@ -21,8 +23,8 @@ bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, unsigned answers,
         return false;  // never initialised: nothing can answer
     const unsigned int wait = waitMs > 0 ? static_cast<unsigned int>(waitMs) : 0;
     {
-        std::lock_guard<std::mutex> lock(replyLock);
-        ++reply.request;  // a reply decoded for an earlier request is not this one's
+        std::lock_guard<std::mutex> lock(replyLock_);
+        ++reply_.request;  // a reply decoded for an earlier request is not this one's
     }
     bool answered = false;
     int sent = 0;
@@ -30,22 +32,22 @@ bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, unsigned answers,
     while (sent < tries && !answered) {
         commandConfirmed->Reset();
         {
-            std::lock_guard<std::mutex> lock(replyLock);
-            reply.waiting = true;
-            reply.wanted = wanted;
-            reply.arrived = false;
+            std::lock_guard<std::mutex> lock(replyLock_);
+            reply_.waiting = true;
+            reply_.wanted = wanted;
+            reply_.arrived = false;
         }
         SendPacket();
         ++sent;
         commandConfirmed->Wait(wait);
-        std::lock_guard<std::mutex> lock(replyLock);
-        reply.waiting = false;
+        std::lock_guard<std::mutex> lock(replyLock_);
+        reply_.waiting = false;
         // A reply that was filled in just as the wait timed out counts all the same: what it
         // brought (a descriptions record) is this request's.
-        if (reply.arrived && (wanted < 0 || reply.command == wanted)) {
-            seen->command = reply.command;
-            seen->descriptions = reply.descriptions;
-            seen->textBytes = reply.textBytes;
+        if (reply_.arrived && (wanted < 0 || reply_.command == wanted)) {
+            seen->command = reply_.command;
+            seen->descriptions = reply_.descriptions;
+            seen->textBytes = reply_.textBytes;
             answered = true;
         }
     }
@@ -59,15 +61,15 @@ bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, unsigned answers,
     if (owed > 0) {
         const auto now = std::chrono::steady_clock::now();
         const auto until = now + 2 * (now - first) + std::chrono::milliseconds(wait);
-        std::lock_guard<std::mutex> lock(replyLock);
-        if (reply.strays > 0 && now < reply.straysUntil && reply.strayKinds == answers) {
-            reply.strays += owed;
-            if (until > reply.straysUntil)
-                reply.straysUntil = until;
+        std::lock_guard<std::mutex> lock(replyLock_);
+        if (reply_.strays > 0 && now < reply_.straysUntil && reply_.strayKinds == answers) {
+            reply_.strays += owed;
+            if (until > reply_.straysUntil)
+                reply_.straysUntil = until;
         } else {
-            reply.strays = owed;
-            reply.strayKinds = answers;
-            reply.straysUntil = until;
+            reply_.strays = owed;
+            reply_.strayKinds = answers;
+            reply_.straysUntil = until;
         }
     }
     return answered;
@@ -85,7 +87,7 @@ int ClientCore::GetDataDescriptions(sDataDescriptions** target) {
     if (seen.descriptions == nullptr)
         return 0;
     {
-        std::lock_guard<std::mutex> lock(stateLock);
+        std::lock_guard<std::mutex> lock(stateLock_);
         descriptions = seen.descriptions;  // the record it replaces stays valid
     }
     if (target != nullptr)
@@ -115,7 +117,7 @@ int ClientCore::SendMessageAndWait(const char* request, int tries, int waitMs, v
         case PLX_TEXT_REPLY:
             // The slot is filled only while a request waits: it holds until the next request.
             if (replyOut != nullptr)
-                *replyOut = reply.text;
+                *replyOut = reply_.text;
             if (replyBytes != nullptr)
                 *replyBytes = seen.textBytes;
             return 0;
@@ -144,7 +146,7 @@ void ClientCore::SendMessage(const char* text) {
 }
 
 int ClientCore::GetServerDescription(sServerDescription* target) {
-    std::lock_guard<std::mutex> lock(stateLock);
+    std::lock_guard<std::mutex> lock(stateLock_);
     if (target == nullptr || serverDescription.hostIP[0] == 0)
         return 3;
     std::memcpy(target, &serverDescription, sizeof serverDescription);

@@ -6,6 +6,8 @@
 
 #include "helpers/PalluxHelper.h"
 
+namespace ostra::client {
+
 inline void TraceClient(int level, const char* message) {
     if (level > PalluxHelper::UserVerbosityLevel) {
         return;
@@ -14,3 +16,5 @@ inline void TraceClient(int level, const char* message) {
     std::snprintf(text, sizeof text, "%s", message);
     PalluxHelper::TraceMessage(level, text);
 }
+
+}  // namespace ostra::client

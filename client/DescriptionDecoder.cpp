@@ -8,6 +8,8 @@
 #include "client/DescriptionsBlock.h"
 #include "client/WireReader.h"
 
+using namespace ostra::client;
+
 namespace {
 
 constexpr int kRigidBodyDefFieldBytes = 20;  // id, secondId, x, y, z
@@ -149,8 +151,8 @@ sDataDescriptions* ClientCore::DecodeDataDescriptions(const char* payload, int n
         ReleaseDescriptionsBlock(block);
         return nullptr;
     }
-    block->older = madeDescriptions;
-    madeDescriptions = block;
+    block->older = madeDescriptions_;
+    madeDescriptions_ = block;
     return &block->record;
 }
 

@@ -5,6 +5,8 @@
 
 #include "client/PalluxRecords.h"
 
+namespace ostra::client {
+
 struct DescriptionsBlock {
     DescriptionsBlock* older;
     sDataDescriptions record;
@@ -17,3 +19,5 @@ DescriptionsBlock* MakeDescriptionsBlock(int payloadBytes);
 
 // Releases the block, every definition of its record and their marker-name arrays.
 void ReleaseDescriptionsBlock(DescriptionsBlock* block);
+
+}  // namespace ostra::client

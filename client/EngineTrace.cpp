@@ -6,6 +6,8 @@
 
 #include "helpers/PalluxHelper.h"
 
+namespace ostra::client {
+
 namespace {
 
 constexpr std::size_t kTraceBufferBytes = 1024;
@@ -43,3 +45,5 @@ int BoundedTextLength(const char* bytes, int count) {
     const void* nul = std::memchr(bytes, 0, static_cast<std::size_t>(count));
     return nul ? static_cast<int>(static_cast<const char*>(nul) - bytes) : count;
 }
+
+}  // namespace ostra::client

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace ostra::client {
+
 #if defined(__GNUC__)
 #define OSTRA_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
@@ -17,3 +19,5 @@ void TraceEngineIn(std::size_t bufferSize, int level, const char* format, ...) O
 
 // Length of the text at `bytes`, looking at no more than `count` bytes.
 int BoundedTextLength(const char* bytes, int count);
+
+}  // namespace ostra::client

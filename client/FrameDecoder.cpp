@@ -10,6 +10,8 @@
 #include "client/RecordRelease.h"
 #include "client/WireReader.h"
 
+using namespace ostra::client;
+
 // The first eight rigid-body fields, the labeled markers and the first three trailer fields
 // are copied as they stand on the wire.
 static_assert(offsetof(sRigidBodySample, qw) - offsetof(sRigidBodySample, id) == 28,
@@ -460,6 +462,6 @@ int ClientCore::DecodeRigidBody(const char*& pos, const char* end, sRigidBodySam
 
 PalluxProtocol ClientCore::DecodingProtocol() const {
     // The command listener stores a ping reply's version while the data listener decodes.
-    std::lock_guard<std::mutex> lock(stateLock);
+    std::lock_guard<std::mutex> lock(stateLock_);
     return PalluxProtocol{serverDescription.protocolVer[0], serverDescription.protocolVer[1]};
 }

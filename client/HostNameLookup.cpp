@@ -3,6 +3,8 @@
 #include "client/ClientTrace.h"
 #include "platform/DetachedThread.h"
 
+namespace ostra::client {
+
 namespace {
 
 constexpr int kNameBytes = 256;
@@ -89,3 +91,5 @@ void HostNameLookup::Run(const std::shared_ptr<Shared>& shared) {
             TraceClient(3, "[Client] Unable to get host information.");
     }
 }
+
+}  // namespace ostra::client

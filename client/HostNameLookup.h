@@ -13,6 +13,8 @@
 
 #include "platform/Sockets.h"
 
+namespace ostra::client {
+
 class HostNameLookup {
 public:
     // The resolver: ostra::net::HostNameByAddress, or a stand-in of the tests.
@@ -38,3 +40,5 @@ private:
     static void Run(const std::shared_ptr<Shared>& shared);
     std::shared_ptr<Shared> shared_;
 };
+
+}  // namespace ostra::client

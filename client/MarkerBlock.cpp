@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace ostra::client {
+
 namespace marker_block {
 // Only ever read, as zero markers.
 EmptyStorage emptyStorage;
@@ -37,3 +39,5 @@ void Release(MarkerData* block) {
 }
 
 }  // namespace marker_block
+
+}  // namespace ostra::client

@@ -16,6 +16,8 @@
 
 #include "client/PalluxRecords.h"
 
+namespace ostra::client {
+
 namespace marker_block {
 
 // Kept just before the positions. `adopted` is the earlier block of a body whose positions
@@ -90,3 +92,5 @@ void ReleaseAdopted(MarkerData* block);
 void Release(MarkerData* block);
 
 }  // namespace marker_block
+
+}  // namespace ostra::client

@@ -11,6 +11,8 @@
 #include "client/PalluxCHandle.h"
 #include "helpers/PalluxHelper.h"
 
+using namespace ostra::client;
+
 namespace {
 
 constexpr int kFailure = 3;
@@ -159,6 +161,20 @@ int PalluxClient_SetRawCallback(PalluxClientHandle* client, PalluxRawCallback ca
         client, &PalluxClientHandle::raw, callback, user, [callback](PalluxClientHandle& handle) {
             handle.client.SetRawCallback(callback != nullptr ? DeliverDatagram : nullptr, &handle);
         });
+}
+
+int PalluxClient_GetRotationSense(PalluxClientHandle* client, sRotationSenseReport* report) {
+    if (client == nullptr)
+        return kFailure;
+    HandleCall call(client);
+    return client->client.GetRotationSense(report);
+}
+
+int PalluxClient_SetLengthUnit(PalluxClientHandle* client, double millimetresPerUnit) {
+    if (client == nullptr)
+        return kFailure;
+    HandleCall call(client);
+    return client->client.SetLengthUnit(millimetresPerUnit);
 }
 
 int PalluxClient_GetServerDescription(PalluxClientHandle* client, sServerDescription* description) {

@@ -38,23 +38,23 @@ CallbackScope* ScopeOf(const PalluxClientHandle* handle) {
 class LateDestroyer {
 public:
     ~LateDestroyer() {
-        std::lock_guard<std::mutex> hold(lock);
-        for (Pending& p : pending)
+        std::lock_guard<std::mutex> hold(lock_);
+        for (Pending& p : pending_)
             p.thread.join();
     }
 
     void Add(PalluxClientHandle* handle) {
-        std::lock_guard<std::mutex> hold(lock);
-        for (auto p = pending.begin(); p != pending.end();) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto p = pending_.begin(); p != pending_.end();) {
             if (*p->done) {
                 p->thread.join();
-                p = pending.erase(p);
+                p = pending_.erase(p);
             } else {
                 ++p;
             }
         }
         try {
-            pending.reserve(pending.size() + 1);  // so that adding the thread cannot fail
+            pending_.reserve(pending_.size() + 1);  // so that adding the thread cannot fail
             std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
             ostra::Thread thread([handle, done] {
                 while (handle->callsRunning > 0)
@@ -62,7 +62,7 @@ public:
                 delete handle;
                 *done = true;
             });
-            pending.push_back(Pending{std::move(thread), std::move(done)});
+            pending_.push_back(Pending{std::move(thread), std::move(done)});
         } catch (const std::exception&) {
             // No thread (or no memory) to be had: the handle stays, closed and silent,
             // rather than be destroyed on the thread its destruction would wait for.
@@ -74,8 +74,8 @@ private:
         ostra::Thread thread;  // on Windows, joined at unload without waiting for its exit
         std::shared_ptr<std::atomic<bool>> done;
     };
-    std::mutex lock;
-    std::vector<Pending> pending;
+    std::mutex lock_;
+    std::vector<Pending> pending_;
 };
 
 // Calls the caller's callback `which` of the handle with `args` and its user pointer, unless
@@ -103,7 +103,10 @@ void CallOut(PalluxClientHandle* handle, CallerCallback<Function> PalluxClientHa
 }  // namespace
 
 void DeliverFrame(sFrameOfMocapData* frame, void* handle) {
-    CallOut(static_cast<PalluxClientHandle*>(handle), &PalluxClientHandle::data, frame);
+    PalluxClientHandle* h = static_cast<PalluxClientHandle*>(handle);
+    if (ostra::client::FrameQueue* queue = h->queueInUse.load(std::memory_order_acquire))
+        queue->Push(*frame);
+    CallOut(h, &PalluxClientHandle::data, frame);
 }
 
 void DeliverDatagram(const char* datagram, int bytes, void* handle) {

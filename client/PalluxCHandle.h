@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
+#include "client/FrameQueue.h"
 #include "client/PalluxC.h"
 #include "client/PalluxClient.h"
 
@@ -34,6 +36,11 @@ struct PalluxClientHandle {
     // its callback goes only once the calls begun before have returned (Initialize, still
     // waiting for the server, may see the first frames and datagrams).
     std::atomic<int> callsRunning{0};
+
+    // The frame queue once started (never replaced: it goes with the handle), filled by
+    // DeliverFrame.
+    std::unique_ptr<ostra::client::FrameQueue> queue;
+    std::atomic<ostra::client::FrameQueue*> queueInUse{nullptr};
 
     // Declared last so that it goes first: its listeners, which read the members above, have
     // stopped before those go.

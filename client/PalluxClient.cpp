@@ -1,6 +1,7 @@
 #include "client/PalluxClient.h"
 
 #include "client/ClientCore.h"
+#include "client/SenseTap.h"
 #include "client/UnicastClientCore.h"
 
 namespace {
@@ -10,26 +11,32 @@ constexpr int kDefaultTryMs = 20;
 
 }  // namespace
 
-PalluxClient::PalluxClient() : engine(new ClientCore()), mode(0) {}
+PalluxClient::PalluxClient() : PalluxClient(0) {}
 
 PalluxClient::PalluxClient(int iConnectionType)
     : engine(iConnectionType == 0 ? new ClientCore() : new UnicastClientCore()),
-      mode(iConnectionType) {}
+      mode(iConnectionType),
+      senseTap_(new ostra::client::SenseTap(engine)) {
+    // Every stream frame passes the rotation-sense meter on its way to the caller.
+    engine->SetDataCallback(&ostra::client::SenseTap::OnFrame, senseTap_);
+}
 
 PalluxClient::~PalluxClient() {
-    delete engine;
+    delete engine;  // its listeners end first: none is inside the tap any more
+    delete senseTap_;
 }
 
 int PalluxClient::Initialize(char* szMyAddress, char* szServerAddress) {
-    return engine->Initialize(szMyAddress, szServerAddress, 0, 0);
+    return Initialize(szMyAddress, szServerAddress, 0, 0);
 }
 
 int PalluxClient::Initialize(char* szMyAddress, char* szServerAddress, int iServerCommandPort) {
-    return engine->Initialize(szMyAddress, szServerAddress, iServerCommandPort, 0);
+    return Initialize(szMyAddress, szServerAddress, iServerCommandPort, 0);
 }
 
 int PalluxClient::Initialize(char* szMyAddress, char* szServerAddress, int iServerCommandPort,
                              int iServerDataPort) {
+    senseTap_->NewConnection();
     return engine->Initialize(szMyAddress, szServerAddress, iServerCommandPort, iServerDataPort);
 }
 
@@ -43,7 +50,8 @@ void PalluxClient::PalluxVersion(unsigned char Version[4]) {
 
 int PalluxClient::SetDataCallback(void (*CallbackFunction)(sFrameOfMocapData*, void*),
                                   void* pUserData) {
-    return engine->SetDataCallback(CallbackFunction, pUserData);
+    senseTap_->SetCallback(CallbackFunction, pUserData);
+    return 0;
 }
 
 int PalluxClient::SetRawCallback(void (*CallbackFunction)(const char*, int, void*),
@@ -65,7 +73,31 @@ int PalluxClient::GetServerDescription(sServerDescription* pServerDescription) {
 }
 
 int PalluxClient::GetDataDescriptions(sDataDescriptions** pDataDescriptions) {
-    return engine->GetDataDescriptions(pDataDescriptions);
+    sDataDescriptions* fetched = nullptr;
+    const int count = engine->GetDataDescriptions(&fetched);
+    if (fetched != nullptr) {
+        senseTap_->SetDescriptions(*fetched);
+        if (pDataDescriptions != nullptr) {
+            *pDataDescriptions = fetched;
+        }
+    }
+    return count;
+}
+
+int PalluxClient::GetRotationSense(sRotationSenseReport* report) {
+    if (report == nullptr) {
+        return 3;
+    }
+    *report = senseTap_->Report();
+    return 0;
+}
+
+int PalluxClient::SetLengthUnit(double millimetresPerUnit) {
+    if (!(millimetresPerUnit > 0) || millimetresPerUnit > 1e12) {
+        return 3;
+    }
+    senseTap_->SetMillimetresPerUnit(millimetresPerUnit);
+    return 0;
 }
 
 int PalluxClient::SendMessageAndWait(const char* szMessage, void** ppServerResponse,

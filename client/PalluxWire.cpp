@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace ostra::client {
+
 namespace {
 
 int SetHeader(sDatagram& datagram, int command, int payloadBytes) {
@@ -68,3 +70,5 @@ bool ReadPeerIdentity(const sDatagram& datagram, int payloadBytes, sPeerIdentity
     identity.appName[sizeof identity.appName - 1] = '\0';
     return true;
 }
+
+}  // namespace ostra::client

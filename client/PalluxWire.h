@@ -13,6 +13,8 @@
 #error "The Pallux records keep wire values as they stand: little-endian machines only."
 #endif
 
+namespace ostra::client {
+
 // Endpoints and sizes.
 constexpr unsigned short kDefaultCommandPort = 1510;  // server's command port
 constexpr unsigned short kDefaultDataPort = 1511;     // multicast data port
@@ -21,6 +23,8 @@ constexpr int kDatagramHeaderBytes = 4;
 constexpr int kMaxPayloadBytes = 100000;  // payload area of one sDatagram
 constexpr int kMaxDatagramBytes = kDatagramHeaderBytes + kMaxPayloadBytes;
 constexpr int kMaxWireText = 65534;  // longest text a payload can carry (nDataBytes is 16-bit)
+
+}  // namespace ostra::client
 
 // Message identifiers (sDatagram::Command).
 enum {
@@ -40,9 +44,10 @@ enum {
 struct sDatagram {
     uint16_t Command;     // message identifier
     uint16_t nDataBytes;  // payload bytes that follow the header
-    char payload[kMaxPayloadBytes];
+    char payload[ostra::client::kMaxPayloadBytes];
 };
-static_assert(sizeof(sDatagram) == kMaxDatagramBytes, "sDatagram is the header and payload only");
+static_assert(sizeof(sDatagram) == ostra::client::kMaxDatagramBytes,
+              "sDatagram is the header and payload only");
 
 // Payload of PLX_PING and PLX_PING_REPLY: 264 bytes.
 struct sPeerIdentity {
@@ -51,6 +56,8 @@ struct sPeerIdentity {
     unsigned char protocolVersion[4];  // the protocol the sender speaks
 };
 static_assert(sizeof(sPeerIdentity) == 264, "sPeerIdentity is laid out as on the wire");
+
+namespace ostra::client {
 
 constexpr const char* kClientAppName = "PalluxLib";  // appName of the client's ping
 
@@ -84,3 +91,5 @@ int ReceivedPayloadBytes(const sDatagram& datagram, int receivedBytes);
 // Reads a peer identity from a received payload. False when fewer than 264 payload bytes
 // arrived. The application name always ends with a NUL inside its field.
 bool ReadPeerIdentity(const sDatagram& datagram, int payloadBytes, sPeerIdentity& identity);
+
+}  // namespace ostra::client

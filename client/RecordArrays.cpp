@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace ostra::client {
+
 namespace record_arrays {
 namespace {
 
@@ -37,3 +39,5 @@ void Release(void* array) {
 }
 
 }  // namespace record_arrays
+
+}  // namespace ostra::client

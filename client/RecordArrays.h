@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace ostra::client {
+
 namespace record_arrays {
 
 // Keeps the elements aligned: the header is 8 bytes, as much alignment as any element of the
@@ -55,3 +57,5 @@ size_t CapacityOf(const T* array) {
 }
 
 }  // namespace record_arrays
+
+}  // namespace ostra::client

@@ -8,6 +8,10 @@
 #include "client/MarkerBlock.h"
 #include "client/RecordArrays.h"
 
+using namespace ostra::client;
+
+namespace ostra::client {
+
 namespace {
 
 // The per-marker values live in the positions' block.
@@ -41,10 +45,14 @@ void ReleaseFrameArrays(sFrameOfMocapData& frame) {
     }
 }
 
+}  // namespace ostra::client
+
 void ClientCore::ClearFrame(sFrameOfMocapData& frame) {
     ReleaseFrameArrays(frame);
     std::memset(&frame, 0, sizeof frame);
 }
+
+namespace ostra::client {
 
 DescriptionsBlock* MakeDescriptionsBlock(int payloadBytes) {
     const size_t bytes = sizeof(DescriptionsBlock) + static_cast<size_t>(payloadBytes);
@@ -70,21 +78,23 @@ void ReleaseDescriptionsBlock(DescriptionsBlock* block) {
     std::free(block);
 }
 
+}  // namespace ostra::client
+
 void ClientCore::ReleaseRecords() {
     ClearFrame(streamFrame);
     ClearFrame(requestedFrame);
-    while (madeDescriptions != nullptr) {
-        DescriptionsBlock* older = madeDescriptions->older;
-        ReleaseDescriptionsBlock(madeDescriptions);
-        madeDescriptions = older;
+    while (madeDescriptions_ != nullptr) {
+        DescriptionsBlock* older = madeDescriptions_->older;
+        ReleaseDescriptionsBlock(madeDescriptions_);
+        madeDescriptions_ = older;
     }
     descriptions = nullptr;
 }
 
 void ClientCore::DiscardNewestDescriptions(sDataDescriptions* record) {
-    if (record == nullptr || madeDescriptions == nullptr || &madeDescriptions->record != record)
+    if (record == nullptr || madeDescriptions_ == nullptr || &madeDescriptions_->record != record)
         return;
-    DescriptionsBlock* older = madeDescriptions->older;
-    ReleaseDescriptionsBlock(madeDescriptions);
-    madeDescriptions = older;
+    DescriptionsBlock* older = madeDescriptions_->older;
+    ReleaseDescriptionsBlock(madeDescriptions_);
+    madeDescriptions_ = older;
 }

@@ -1,6 +1,7 @@
 #include "client/RotationSense.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace ostra::client {
@@ -46,10 +47,15 @@ struct RotationSenseMeter::Model {
         int id = 0;
         int parent = kNoParent;  // index in the skeleton's segments
         Vec offset;
+        bool operator==(const Segment& o) const {
+            return id == o.id && parent == o.parent && offset.x == o.offset.x &&
+                   offset.y == o.offset.y && offset.z == o.offset.z;
+        }
     };
     struct Skeleton {
         int id = 0;
         std::vector<Segment> segments;
+        bool operator==(const Skeleton& o) const { return id == o.id && segments == o.segments; }
     };
     std::vector<Skeleton> skeletons;
 };
@@ -72,8 +78,7 @@ void RotationSenseMeter::SetMillimetresPerUnit(double millimetres) {
 }
 
 void RotationSenseMeter::SetDescriptions(const sDataDescriptions& defs) {
-    Reset();
-    model_->skeletons.clear();
+    std::vector<Model::Skeleton> read;
     const int count =
         defs.descriptionCount < kMaxDescriptions ? defs.descriptionCount : kMaxDescriptions;
     for (int i = 0; i < count; ++i) {
@@ -105,8 +110,13 @@ void RotationSenseMeter::SetDescriptions(const sDataDescriptions& defs) {
                 out.parent = kNoParent;
             }
         }
-        model_->skeletons.push_back(std::move(skeleton));
+        read.push_back(std::move(skeleton));
     }
+    if (read == model_->skeletons) {
+        return;
+    }
+    model_->skeletons = std::move(read);
+    Reset();
 }
 
 void RotationSenseMeter::AddFrame(const sFrameOfMocapData& frame) {
@@ -221,6 +231,50 @@ sRotationSenseReport RotationSenseMeter::Report() const {
     report.residualRightMm = std::sqrt(evidence_.sumRight / pieces) * millimetresPerUnit_;
     report.residualLeftMm = std::sqrt(evidence_.sumLeft / pieces) * millimetresPerUnit_;
     return report;
+}
+
+const char* RotationSenseMeter::SenseName(int sense) {
+    switch (sense) {
+        case PalluxRotationSenseRightHand:
+            return "right-hand";
+        case PalluxRotationSenseLeftHand:
+            return "left-hand";
+        default:
+            return nullptr;
+    }
+}
+
+namespace {
+
+// Millimetres below a centimetre's tenfold, centimetres above.
+void Length(double mm, char* text, int size) {
+    if (!(mm < 100.0)) {
+        std::snprintf(text, static_cast<size_t>(size), "%.1f cm", mm / 10.0);
+    } else {
+        std::snprintf(text, static_cast<size_t>(size), "%.1f mm", mm);
+    }
+}
+
+}  // namespace
+
+void RotationSenseMeter::Describe(const sRotationSenseReport& report, char* text, int size) {
+    if (text == nullptr || size <= 0) {
+        return;
+    }
+    const char* name = SenseName(report.sense);
+    if (name == nullptr) {
+        std::snprintf(text, static_cast<size_t>(size),
+                      "Rotation sense of the stream: not known yet (%d frames tell).",
+                      report.framesUsed);
+        return;
+    }
+    const bool right = report.sense == PalluxRotationSenseRightHand;
+    char fit[32], off[32];
+    Length(right ? report.residualRightMm : report.residualLeftMm, fit, sizeof fit);
+    Length(right ? report.residualLeftMm : report.residualRightMm, off, sizeof off);
+    std::snprintf(text, static_cast<size_t>(size),
+                  "Rotation sense of the stream: %s (over %d frames: %s against %s the other way).",
+                  name, report.framesUsed, fit, off);
 }
 
 }  // namespace ostra::client

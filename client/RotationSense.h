@@ -66,8 +66,9 @@ public:
     // Forgets the evidence and the decision (a new connection, a restart, a new version); the
     // descriptions stay until SetDescriptions replaces them.
     void Reset();
-    // Takes each skeleton's segments: their ids, parents (secondId) and offsets. Also forgets
-    // the evidence. The record is only read, and not kept.
+    // Takes each skeleton's segments: their ids, parents (secondId) and offsets. Forgets the
+    // evidence and the decision unless the skeletons are the same as before (the definitions
+    // asked for again). The record is only read, and not kept.
     void SetDescriptions(const sDataDescriptions& defs);
     // The lengths of the stream in millimetres per unit: 1 (millimetres) unless told; a
     // stream in metres is 1000. Only the residuals reported depend on it.
@@ -75,6 +76,14 @@ public:
     // Adds one frame's evidence. Reads only the frame's counted entries; allocates nothing.
     void AddFrame(const sFrameOfMocapData& frame);
     sRotationSenseReport Report() const;
+
+    // The report as one sentence, NUL-ended in `text` (as much as fits `size`), e.g.
+    // "Rotation sense of the stream: right-hand (over 120 frames: 0.3 mm against 41.0 cm the
+    // other way)." or "Rotation sense of the stream: not known yet (20 frames tell)."
+    // [any thread]
+    static void Describe(const sRotationSenseReport& report, char* text, int size);
+    // "right-hand", "left-hand", or null when not known.
+    static const char* SenseName(int sense);
 
 private:
     struct Model;

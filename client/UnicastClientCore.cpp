@@ -5,6 +5,8 @@
 #include "client/ClientTrace.h"
 #include "helpers/PalluxHelper.h"
 
+using namespace ostra::client;
+
 UnicastClientCore::~UnicastClientCore() {
     // The listener runs this class's loop: it ends before this part of the object goes.
     StopListening();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace ostra::client {
+
 struct WireReader {
     const char* pos;
     const char* end;
@@ -57,3 +59,5 @@ struct WireReader {
         return true;
     }
 };
+
+}  // namespace ostra::client

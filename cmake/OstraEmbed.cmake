@@ -21,11 +21,19 @@ function(ostra_embed_resource_script target rc_file)
     get_filename_component(rc_name ${rc_path} NAME)
     string(MAKE_C_IDENTIFIER "${target}_${rc_name}" stem)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/embedded/${stem}.cpp)
+    # The files the script includes by quoted name, beside it, are part of what is embedded.
+    file(STRINGS ${rc_path} _includes REGEX "^#include \"[^\"]+\"")
+    set(_included)
+    get_filename_component(rc_dir ${rc_path} DIRECTORY)
+    foreach(_line ${_includes})
+        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" _name "${_line}")
+        list(APPEND _included ${rc_dir}/${_name})
+    endforeach()
     add_custom_command(
         OUTPUT ${out}
         COMMAND ${CMAKE_COMMAND} -DINPUT=${rc_path} -DOUTPUT=${out} -DNAME=${rc_name}
                 -P ${OSTRA_EMBED_WRITER}
-        DEPENDS ${rc_path} ${OSTRA_EMBED_WRITER}
+        DEPENDS ${rc_path} ${_included} ${OSTRA_EMBED_WRITER}
         COMMENT "Embedding ${rc_name} in ${target}"
         VERBATIM)
     target_sources(${target} PRIVATE ${out})

@@ -1,7 +1,17 @@
 # Run by ostra_embed_resource_script at build time: writes OUTPUT, a C++ source holding the
 # bytes of INPUT as the module's resource script, under the names that the window-system
-# stand-in looks up in a loaded module (host/standin/ui/posix/Modules.cpp).
-file(READ ${INPUT} hex HEX)
+# stand-in looks up in a loaded module (host/standin/ui/posix/Modules.cpp). Each line
+# `#include "file"` is replaced by that file (beside INPUT), as the resource compiler reads it;
+# system includes (<...>) stay, for the stand-in passes over them.
+file(READ ${INPUT} text)
+get_filename_component(dir ${INPUT} DIRECTORY)
+string(REGEX MATCHALL "#include \"[^\"]+\"" includes "${text}")
+foreach(line ${includes})
+    string(REGEX REPLACE "#include \"([^\"]+)\"" "\\1" name "${line}")
+    file(READ ${dir}/${name} included)
+    string(REPLACE "${line}" "${included}" text "${text}")
+endforeach()
+string(HEX "${text}" hex)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUTPUT}.tmp

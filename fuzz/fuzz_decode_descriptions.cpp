@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One engine for the whole run; releasing its records after each input returns it to its
     // state as made, so every input starts alike and anything the decoder lost shows as a
     // leak of that input.
-    static wiretest::TestCore* const core = wiretest::MakeCore(0, 0).release();
+    static ostra::client::TestCore* const core = ostra::client::MakeCore(0, 0).release();
     std::vector<const sDataDescriptions*> made;
-    for (const wiretest::FuzzChunk& chunk : wiretest::SplitFuzzInput(data, size)) {
+    for (const ostra::client::FuzzChunk& chunk : ostra::client::SplitFuzzInput(data, size)) {
         core->SetProtocol(chunk.major, chunk.minor);
         std::vector<char> payload(chunk.payload, chunk.payload + chunk.size);
         const sDataDescriptions* record = core->DecodeDefinitions(payload);

@@ -74,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One engine for the whole run; clearing its record after each input returns it to its
     // state as made, so every input starts alike and an array the decoders lost shows as a
     // leak of that input.
-    static wiretest::TestCore* const core = wiretest::MakeCore(0, 0).release();
-    for (const wiretest::FuzzChunk& chunk : wiretest::SplitFuzzInput(data, size)) {
+    static ostra::client::TestCore* const core = ostra::client::MakeCore(0, 0).release();
+    for (const ostra::client::FuzzChunk& chunk : ostra::client::SplitFuzzInput(data, size)) {
         core->SetProtocol(chunk.major, chunk.minor);
         if (chunk.clearFirst) {
             ClientCore::ClearFrame(core->Stream());

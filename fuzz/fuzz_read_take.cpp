@@ -16,29 +16,29 @@ void Require(bool condition) {
 
 volatile unsigned char sink;
 
-uint64_t ReadAll(plxtake::TakeReader& reader, size_t size, bool* ended) {
-    plxtake::TakeRecord record;
-    plxtake::TakeError error;
+uint64_t ReadAll(ostra::take::TakeReader& reader, size_t size, bool* ended) {
+    ostra::take::TakeRecord record;
+    ostra::take::TakeError error;
     uint64_t records = 0;
     for (;;) {
         const uint64_t at = reader.Offset();
-        const plxtake::TakeReader::Step step = reader.Next(record, error);
-        if (step == plxtake::TakeReader::Step::Error) {
+        const ostra::take::TakeReader::Step step = reader.Next(record, error);
+        if (step == ostra::take::TakeReader::Step::Error) {
             Require(!error.message.empty() && error.offset <= size);
             *ended = false;
             return records;
         }
         Require(record.offset == at);
-        Require(at + plxtake::kRecordHeaderBytes + record.bytes.size() <= size);
-        if (step == plxtake::TakeReader::Step::End) {
+        Require(at + ostra::take::kRecordHeaderBytes + record.bytes.size() <= size);
+        if (step == ostra::take::TakeReader::Step::End) {
             *ended = true;
             return records;
         }
-        if (record.kind == plxtake::RecordKind::Identity)
-            Require(record.bytes.size() == plxtake::kIdentityBytes);
-        if (record.kind == plxtake::RecordKind::Datagram)
-            Require(record.bytes.size() >= plxtake::kMinDatagramBytes &&
-                    record.bytes.size() <= plxtake::kMaxDatagramBytes);
+        if (record.kind == ostra::take::RecordKind::Identity)
+            Require(record.bytes.size() == ostra::take::kIdentityBytes);
+        if (record.kind == ostra::take::RecordKind::Datagram)
+            Require(record.bytes.size() >= ostra::take::kMinDatagramBytes &&
+                    record.bytes.size() <= ostra::take::kMaxDatagramBytes);
         for (unsigned char b : record.bytes)
             sink = b;
         ++records;
@@ -48,15 +48,15 @@ uint64_t ReadAll(plxtake::TakeReader& reader, size_t size, bool* ended) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    plxtake::MemorySource source(data, size);
-    plxtake::TakeSummary summary;
-    plxtake::TakeError error;
-    const bool complete = plxtake::SummarizeTake(source, summary, error);
+    ostra::take::MemorySource source(data, size);
+    ostra::take::TakeSummary summary;
+    ostra::take::TakeError error;
+    const bool complete = ostra::take::SummarizeTake(source, summary, error);
     Require(complete == summary.complete);
     Require(summary.wholeBytes <= size);
     Require(summary.datagrams + summary.identities + summary.models == summary.records);
 
-    plxtake::TakeReader reader(source);
+    ostra::take::TakeReader reader(source);
     if (!reader.Begin(error))
         return 0;
     bool ended = false;

@@ -11,6 +11,9 @@
 // Tracing. Every message with a level at most UserVerbosityLevel reaches the installed handler
 // on the thread that traces; without a handler, messages are dropped. Levels: 1 progress,
 // 2 notices, 3 failures, 4 per-datagram detail.
+//
+// Threads: every function is [any thread] unless it says otherwise; what they share (the
+// verbosity, the handler, the start-up flag) is atomic. A socket made here is the caller's.
 #pragma once
 
 #include <atomic>
@@ -26,8 +29,9 @@ public:
     // --- Socket library and addresses ---
 
     // Starts the socket library (version 2.2) once: 0, or the start-up's error code.
+    // [main thread], paired with UninitializeWinsock.
     static int InitializeWinsock();
-    // Releases the start-up made by InitializeWinsock (if any): always 0.
+    // Releases the start-up made by InitializeWinsock (if any): always 0. [main thread]
     static int UninitializeWinsock();
     // Writes up to nCount of the computer's IPv4 addresses: non-loopback interfaces first, in
     // the system's order, loopback last. Returns the number written, or -1.

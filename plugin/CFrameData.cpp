@@ -3,21 +3,20 @@
 #include <cstddef>
 #include <new>
 
+using namespace ostra::retarget;
+
 int CFrameData::RecordCapacity = 0;
 
-CFrameData::~CFrameData() {
-    delete[] Records;
-}
+CFrameData::~CFrameData() = default;
 
 int CFrameData::Allocate(int n) {
-    delete[] Records;
-    Records = nullptr;
+    Records.reset();
     RecordCount = 0;
     if (n < 0) {
         return 0;
     }
     // Value-initialised: every marker pointer of a record starts empty.
-    Records = new (std::nothrow) sRigidBodySample[static_cast<std::size_t>(n)]();
+    Records.reset(new (std::nothrow) sRigidBodySample[static_cast<std::size_t>(n)]());
     if (!Records) {
         return 0;
     }
@@ -30,5 +29,5 @@ void CFrameData::Fill(int serverType, const sFrameOfMocapData& frame) {
     if (!Records) {
         return;
     }
-    RecordCount = PlaceFrameRecords(serverType, frame, Records, RecordCapacity);
+    RecordCount = PlaceFrameRecords(serverType, frame, Records.get(), RecordCapacity);
 }

@@ -3,6 +3,8 @@
 // figure's index addresses the same record in the preview and in the key pass.
 #pragma once
 
+#include <memory>
+
 #include "client/PalluxRecords.h"
 #include "retarget/PoseLayout.h"
 
@@ -29,5 +31,5 @@ public:
 
     int FrameNumber = 0;
     int RecordCount = 0;
-    sRigidBodySample* Records = nullptr;
+    std::unique_ptr<sRigidBodySample[]> Records;
 };

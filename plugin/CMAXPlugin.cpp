@@ -13,10 +13,7 @@ CMAXPlugin::~CMAXPlugin() {
         UtilityInterface = nullptr;  // the host's panel may be gone while it unloads us
         ClosePanel();
     }
-    if (Client) {
-        delete Client;
-        Client = nullptr;
-    }
+    Client.reset();
 }
 
 void CMAXPlugin::BeginEditParams(IHostApp* ip, IUtilityPanel* iu) {

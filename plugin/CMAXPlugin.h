@@ -2,11 +2,12 @@
 // the plug-in's state for as long as the module is loaded: the settings of the panel, the
 // connection's client and the twenty figure slots (ten Bipeds, ten rigid bodies).
 //
-// Everything here runs on the host's user-interface thread. Only ServerType is also read by the
-// client's data thread (through DataCallback).
+// Everything here runs on the host's user-interface thread ([main thread]). Only ServerType is
+// also read by the client's data thread (through DataCallback).
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "client/PalluxClient.h"
 #include "host/CustomControls.h"
@@ -30,11 +31,11 @@ public:
 
     // ---- Utility lifecycle (the slots of UtilityObj) ----
     // Opening: creates the floating panel, or brings the open one forward, and closes the
-    // utility in the host's command panel again.
+    // utility in the host's command panel again. [main thread]; ip and iu stay the host's.
     void BeginEditParams(IHostApp* ip, IUtilityPanel* iu) override;
-    // Closing by the host keeps the panel open.
+    // Closing by the host keeps the panel open. [main thread]
     void EndEditParams(IHostApp* ip, IUtilityPanel* iu) override;
-    // The object is a static of the module and outlives every opening.
+    // The object is a static of the module and outlives every opening. [main thread]
     void DeleteThis() override {}
 
     // ---- Control panel ----
@@ -92,15 +93,15 @@ public:
     int FramesToRecord = 3000;
     // ServerHalden (1) or ServerOstra (0); read by the data thread too.
     std::atomic<unsigned char> ServerType{ServerHalden};
-    PalluxClient* Client = nullptr;
-    CSkeleton* Skeletons[kFigureSlots] = {};
-    CRigidBody* RigidBodies[kFigureSlots] = {};
+    std::unique_ptr<PalluxClient> Client;
+    std::unique_ptr<CSkeleton> Skeletons[ostra::plugin::kFigureSlots];
+    std::unique_ptr<CRigidBody> RigidBodies[ostra::plugin::kFigureSlots];
     int NoDataTime = 0;
     int bStale = 0;
 
     // The control interfaces kept while the panel is open.
-    ICustEdit* Edits[kEditCount] = {};
-    ISpinnerControl* Spinners[kSpinnerCount] = {};
+    ICustEdit* Edits[ostra::plugin::kEditCount] = {};
+    ISpinnerControl* Spinners[ostra::plugin::kSpinnerCount] = {};
 
     int bPanelReady = 0;
 
@@ -112,8 +113,10 @@ private:
     // The figure held in a slot (combo index), if any.
     Figure SlotFigure(int index) const;
     bool ConnectButtonDown() const;
-    // The pose table onto every figure at time t, Bipeds first, each kind in slot order.
-    void ApplyPoseToFigures(int serverType, TimeTicks t, int keyFlag);
+    // `pose` (the pose table when null) onto every figure at time t, Bipeds first, each kind in
+    // slot order, its rotations read in `sense` (ePalluxRotationSense).
+    void ApplyPoseToFigures(int serverType, int sense, const ostra::retarget::PoseRecords* pose,
+                            TimeTicks t, int keyFlag);
     void ReleaseControls();
     void DeleteFigures();
 };
@@ -122,12 +125,14 @@ private:
 extern CMAXPlugin ThePlugin;
 
 // The panel's dialog procedure; it serves ThePlugin and answers 0 for every message.
+// [main thread]
 INT_PTR CALLBACK PanelDlgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Registered with the client: runs on its data thread for every decoded frame.
+// Registered with the client: runs for every decoded frame. [data thread]; the frame stays the
+// client's and is read only during the call.
 void DataCallback(sFrameOfMocapData* frame, void* user);
 
-// bRecording = on; starting also zeroes the counts and takes KeyInterval.
+// bRecording = on; starting also zeroes the counts and takes KeyInterval. [main thread]
 void SetRecording(int on);
-// Called by the data callback for each frame while recording.
+// Called by the data callback for each frame while recording. [data thread]
 void RecordFrame(const sFrameOfMocapData* frame);

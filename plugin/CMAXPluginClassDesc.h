@@ -10,10 +10,12 @@ class CMAXPluginClassDesc : public ClassDesc {
 public:
     constexpr CMAXPluginClassDesc() noexcept = default;
 
+    // Every member is called by the host on its [main thread].
     // 1: the class is offered to the user.
     int IsPublic() override { return 1; }
-    // The one utility object, whatever the flag; nothing is allocated.
+    // The one utility object, whatever the flag; nothing is allocated: it stays the module's.
     void* Create(BOOL loading) override;
+    // The class's name, a text of the module's.
     const char* ClassName() override;
     SuperClassIdent SuperClassID() override { return kUtilitySuperClass; }
     ClassIdent ClassID() override { return kPluginClassId; }

@@ -6,6 +6,9 @@
 
 #include "plugin/CMAXPlugin.h"
 #include "plugin/PanelTexts.h"
+#include "plugin/Recording.h"
+
+using namespace ostra::plugin;
 
 namespace {
 
@@ -34,8 +37,7 @@ int CMAXPlugin::ToggleConnection() {
     PruneFigures();
     if (Client) {
         Client->Uninitialize();
-        delete Client;
-        Client = nullptr;
+        Client.reset();
     }
     KillTimer(PanelWindow, kPreviewTimerId);
     if (!ConnectButtonDown()) {
@@ -43,9 +45,11 @@ int CMAXPlugin::ToggleConnection() {
     }
 
     const bool multicast = IsDlgButtonChecked(PanelWindow, IDC_MULTICAST) == BST_CHECKED;
-    Client = new PalluxClient(multicast ? 0 : 1);
+    Client = std::make_unique<PalluxClient>(multicast ? 0 : 1);
     Client->SetVerbosityLevel(0);
     Client->SetDataCallback(DataCallback, nullptr);
+    // Halden streams metres, Ostra millimetres: the rotation sense's residuals in millimetres.
+    Client->SetLengthUnit(ServerType != ServerOstra ? 1000.0 : 1.0);
 
     char fields[kEditCount][kFieldSize];
     for (int i = 0; i < kEditCount; ++i) {
@@ -80,6 +84,8 @@ int CMAXPlugin::ToggleConnection() {
         MessageBoxA(PanelWindow, kNoMarkerSet, kErrorTitle, MB_OK | MB_ICONERROR);
         return 0;
     }
+    // A take's rotation sense is measured against the same skeletons as the stream's.
+    Recording.SetDescriptions(*descriptions);
 
     if (RefreshRate == 0) {
         RefreshRate = 30;

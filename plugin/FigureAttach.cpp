@@ -3,6 +3,8 @@
 #include "plugin/PanelTexts.h"
 #include "plugin/SceneSearch.h"
 
+using namespace ostra::plugin;
+
 namespace {
 
 // The figure messages have no owner window.
@@ -25,14 +27,12 @@ int CMAXPlugin::SelectBiped() {
     }
     const int slot = CurrentSlot();
     if (slot >= 0 && slot < kFigureSlots) {
-        CSkeleton* skeleton = new CSkeleton();
+        auto skeleton = std::make_unique<CSkeleton>();
         if (!skeleton->AttachBiped(SkeletonType, 0, bipedRoot)) {
             Tell(kBipedFailed, MB_ICONERROR);
-            delete skeleton;
             return 0;
         }
-        delete Skeletons[slot];
-        Skeletons[slot] = skeleton;
+        Skeletons[slot] = std::move(skeleton);
         SelectSlot(slot);
     }
     Tell(kBipedInitialized, 0);
@@ -51,14 +51,12 @@ int CMAXPlugin::SelectRigidBody() {
     }
     const int slot = CurrentSlot() - kFigureSlots;
     if (slot >= 0 && slot < kFigureSlots) {
-        CRigidBody* body = new CRigidBody();
+        auto body = std::make_unique<CRigidBody>();
         if (!body->AttachNode(RootIndex, node)) {
             Tell(kRigidBodyFailed, MB_ICONERROR);
-            delete body;
             return 0;
         }
-        delete RigidBodies[slot];
-        RigidBodies[slot] = body;
+        RigidBodies[slot] = std::move(body);
         SelectSlot(slot + kFigureSlots);
     }
     Tell(kRigidBodyInitialized, 0);

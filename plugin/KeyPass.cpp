@@ -1,13 +1,17 @@
-// The key pass: replays the stored frames through the pose table and drives every figure with
-// the host's animate mode on, at the times KeyTimeline gives (one streamed frame number being
-// 48 ticks from the first stored frame, a restarted numbering going on after the latest key),
-// then frees the recording. A pass that set keys leaves the panel paused.
+// The key pass: hands each stored frame straight to every figure (the live pose table is not
+// involved, so live frames cannot come between) with the host's animate mode on, in the rotation
+// sense measured from those frames, at the times KeyTimeline gives (one streamed frame number
+// being 48 ticks from the first stored frame, a restarted numbering going on after the latest
+// key), then frees the recording. A pass that set keys leaves the panel paused.
 #include "host/AnimateMode.h"
 #include "plugin/CMAXPlugin.h"
 #include "plugin/KeyTimeline.h"
 #include "plugin/PanelTexts.h"
 #include "plugin/Recording.h"
-#include "retarget/PoseTable.h"
+#include "retarget/PoseRecords.h"
+
+using namespace ostra::plugin;
+using namespace ostra::retarget;
 
 namespace {
 
@@ -20,9 +24,9 @@ int NoWork(void* /*arg*/) {
 int CMAXPlugin::SetRecordedKeys() {
     int stored = 0;
     int keyInterval = 0;
-    CFrameData* buffer = Recording.TakeBuffer(&stored, &keyInterval);
+    sRotationSenseReport sense{};
+    std::unique_ptr<CFrameData[]> buffer = Recording.TakeBuffer(&stored, &keyInterval, &sense);
     if (!buffer || !HostInterface) {
-        delete[] buffer;
         return 0;
     }
     IHostApp& host = *HostInterface;
@@ -36,34 +40,30 @@ int CMAXPlugin::SetRecordedKeys() {
     bool outOfTime = false;
     bool keyed = false;
     KeyTimeline timeline(keyInterval);
-    {
-        // Live frames leave the table alone until the last stored frame has been applied.
-        PoseTableHold hold;
-        int lastPercent = 0;
-        for (int i = 0; i < stored; ++i) {
-            const int percent = static_cast<int>(static_cast<long long>(i) * 100 / stored);
-            if (percent != lastPercent) {
-                host.ProgressUpdate(percent, TRUE, nullptr);
-                lastPercent = percent;
-            }
-            if (host.ProgressCancelled()) {
-                cancelled = true;
-                break;
-            }
-            const CFrameData& frame = buffer[i];
-            TimeTicks t = 0;
-            if (!timeline.Next(frame.FrameNumber, &t)) {
-                outOfTime = true;
-                break;
-            }
-            LoadPoseFromRecords(serverType, frame.RecordCount, frame.Records);
-            ApplyPoseToFigures(serverType, t, 1);
-            keyed = true;
+    int lastPercent = 0;
+    for (int i = 0; i < stored; ++i) {
+        const int percent = static_cast<int>(static_cast<long long>(i) * 100 / stored);
+        if (percent != lastPercent) {
+            host.ProgressUpdate(percent, TRUE, nullptr);
+            lastPercent = percent;
         }
+        if (host.ProgressCancelled()) {
+            cancelled = true;
+            break;
+        }
+        const CFrameData& frame = buffer[i];
+        TimeTicks t = 0;
+        if (!timeline.Next(frame.FrameNumber, &t)) {
+            outOfTime = true;
+            break;
+        }
+        const PoseRecords pose{frame.Records.get(), 0, frame.RecordCount};
+        ApplyPoseToFigures(serverType, sense.sense, &pose, t, 1);
+        keyed = true;
     }
 
     ResumeAnimate();
-    delete[] buffer;
+    buffer.reset();
 
     // The range reaches one tick past the latest key, and back to a key set before its start
     // (a frame reordered ahead of the first stored one).

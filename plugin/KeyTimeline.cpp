@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace ostra::plugin {
+
 namespace {
 
 constexpr std::int64_t kTicksPerFrameNumber = 48;
@@ -49,3 +51,5 @@ bool KeyTimeline::Next(int frameNumber, TimeTicks* t) {
     started_ = true;
     return true;
 }
+
+}  // namespace ostra::plugin

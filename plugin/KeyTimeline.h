@@ -13,6 +13,8 @@
 
 #include "host/HostTime.h"
 
+namespace ostra::plugin {
+
 class KeyTimeline {
 public:
     // The largest drop of frame numbers from one stored frame to the next that is reordering.
@@ -39,3 +41,5 @@ private:
     TimeTicks earliest_ = 0;
     TimeTicks latest_ = 0;
 };
+
+}  // namespace ostra::plugin

@@ -5,6 +5,8 @@
 #include "plugin/SharedState.h"
 #include "retarget/PoseTable.h"
 
+using namespace ostra::plugin;
+
 int KeyInterval = 4;
 int bPaused = 0;
 std::atomic<int> bNewFrame{0};
@@ -63,18 +65,36 @@ void CMAXPlugin::OnPreviewTimer() {
         return;
     }
     const TimeTicks t = HostInterface->GetTime();
-    ApplyPoseToFigures(ServerType, t, 0);
+    // The stream's rotation sense as far as the client knows it by now: the preview switches
+    // to the measured sense once it is known.
+    sRotationSenseReport sense{};
+    if (Client) {
+        Client->GetRotationSense(&sense);
+    }
+    ApplyPoseToFigures(ServerType, sense.sense, nullptr, t, 0);
     HostInterface->RedrawViewports(t, kRedrawNormal);
 }
 
-void CMAXPlugin::ApplyPoseToFigures(int serverType, TimeTicks t, int keyFlag) {
-    for (CSkeleton* skeleton : Skeletons) {
+void CMAXPlugin::ApplyPoseToFigures(int serverType, int sense,
+                                    const ostra::retarget::PoseRecords* pose, TimeTicks t,
+                                    int keyFlag) {
+    for (const std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
         if (skeleton) {
+            skeleton->SetRotationSense(sense);
+        }
+        if (skeleton && pose) {
+            skeleton->ApplyPose(serverType, *pose, t, keyFlag);
+        } else if (skeleton) {
             skeleton->ApplyPose(serverType, t, keyFlag);
         }
     }
-    for (CRigidBody* body : RigidBodies) {
+    for (const std::unique_ptr<CRigidBody>& body : RigidBodies) {
         if (body) {
+            body->SetRotationSense(sense);
+        }
+        if (body && pose) {
+            body->ApplyPose(serverType, *pose, t, keyFlag);
+        } else if (body) {
             body->ApplyPose(serverType, t, keyFlag);
         }
     }
@@ -101,12 +121,12 @@ void CMAXPlugin::ResetFigures() {
         return;
     }
     const TimeTicks t = HostInterface->GetTime();
-    for (CSkeleton* skeleton : Skeletons) {
+    for (const std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
         if (skeleton) {
             skeleton->ResetPose(t);
         }
     }
-    for (CRigidBody* body : RigidBodies) {
+    for (const std::unique_ptr<CRigidBody>& body : RigidBodies) {
         if (body) {
             body->ResetPose(t);
         }

@@ -6,6 +6,8 @@
 #include "plugin/PanelIds.h"
 #include "plugin/PanelTexts.h"
 
+namespace ostra::plugin {
+
 struct SpinnerRow {
     int spinner;
     int edit;
@@ -73,3 +75,5 @@ inline int SpinnerRowOf(int id) {
     }
     return -1;
 }
+
+}  // namespace ostra::plugin

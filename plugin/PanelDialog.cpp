@@ -6,6 +6,8 @@
 #include "plugin/Recording.h"
 #include "plugin/SharedState.h"
 
+using namespace ostra::plugin;
+
 namespace {
 
 constexpr const char* kSlotNames[2] = {"Biped %d", "Rigid Body %d"};
@@ -256,13 +258,11 @@ void CMAXPlugin::ReleaseControls() {
 }
 
 void CMAXPlugin::DeleteFigures() {
-    for (CSkeleton*& skeleton : Skeletons) {
-        delete skeleton;
-        skeleton = nullptr;
+    for (std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
+        skeleton.reset();
     }
-    for (CRigidBody*& body : RigidBodies) {
-        delete body;
-        body = nullptr;
+    for (std::unique_ptr<CRigidBody>& body : RigidBodies) {
+        body.reset();
     }
 }
 

@@ -3,6 +3,8 @@
 #include "plugin/CMAXPlugin.h"
 #include "plugin/SceneSearch.h"
 
+using namespace ostra::plugin;
+
 namespace {
 
 float PercentToScale(int percent) {
@@ -24,10 +26,10 @@ void CMAXPlugin::SetRefreshRate(int fps) {
 
 CMAXPlugin::Figure CMAXPlugin::SlotFigure(int index) const {
     if (index >= 0 && index < kFigureSlots) {
-        return {Skeletons[index], nullptr};
+        return {Skeletons[index].get(), nullptr};
     }
     if (index >= kFigureSlots && index < 2 * kFigureSlots) {
-        return {nullptr, RigidBodies[index - kFigureSlots]};
+        return {nullptr, RigidBodies[index - kFigureSlots].get()};
     }
     return {nullptr, nullptr};
 }
@@ -163,30 +165,28 @@ void CMAXPlugin::SelectSlot(int index) {
 
 void CMAXPlugin::PruneFigures() {
     const ISceneNode* root = HostInterface ? HostInterface->GetSceneRoot() : nullptr;
-    for (CSkeleton*& skeleton : Skeletons) {
+    for (std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
         if (skeleton) {
             const ISceneNode* node = skeleton->RootBone ? skeleton->RootBone->Node : nullptr;
             if (!IsInSubtree(root, node)) {
-                delete skeleton;
-                skeleton = nullptr;
+                skeleton.reset();
             }
         }
     }
-    for (CRigidBody*& body : RigidBodies) {
+    for (std::unique_ptr<CRigidBody>& body : RigidBodies) {
         if (body && !IsInSubtree(root, body->Node)) {
-            delete body;
-            body = nullptr;
+            body.reset();
         }
     }
 }
 
 bool CMAXPlugin::HasFigure() const {
-    for (const CSkeleton* skeleton : Skeletons) {
+    for (const std::unique_ptr<CSkeleton>& skeleton : Skeletons) {
         if (skeleton) {
             return true;
         }
     }
-    for (const CRigidBody* body : RigidBodies) {
+    for (const std::unique_ptr<CRigidBody>& body : RigidBodies) {
         if (body) {
             return true;
         }

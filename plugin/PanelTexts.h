@@ -1,6 +1,8 @@
 // The texts the user sees: the panel's captions and the message boxes with their titles.
 #pragma once
 
+namespace ostra::plugin {
+
 constexpr const char* kPluginName = "Corvida Motion Capture";
 
 // Connect button captions.
@@ -57,3 +59,5 @@ constexpr const char* kDefaultServerAddress = "127.0.0.1";
 constexpr const char* kDefaultCommandPort = "1510";
 constexpr const char* kDefaultDataPort = "1511";
 constexpr const char* kDefaultMulticastAddress = "239.255.42.99";
+
+}  // namespace ostra::plugin

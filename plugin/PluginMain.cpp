@@ -8,6 +8,8 @@
 #include "plugin/PluginEntry.h"
 #include "plugin/Recording.h"
 
+using namespace ostra::plugin;
+
 HINSTANCE ModuleInstance = nullptr;
 
 namespace {
@@ -17,7 +19,9 @@ bool CommonControlsPending = true;
 
 // The recording first: the utility object ends a recording when it closes its panel at unload,
 // so the recording must still be there then.
+namespace ostra::plugin {
 CRecording Recording;
+}  // namespace ostra::plugin
 // The utility object before the descriptor, so that it is destroyed after it: unloading
 // destroys the descriptor, then the utility object with what it still owns.
 CMAXPlugin ThePlugin;

@@ -9,6 +9,9 @@
 #include "plugin/Recording.h"
 #include "plugin/SharedState.h"
 
+using namespace ostra::plugin;
+using namespace ostra::retarget;
+
 void SetRecording(int on) {
     if (on) {
         Recording.Start(ThePlugin.PanelWindow, KeyInterval);

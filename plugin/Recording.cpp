@@ -7,6 +7,8 @@
 #include "platform/Memory.h"
 #include "plugin/PanelIds.h"
 
+namespace ostra::plugin {
+
 namespace {
 
 // What the allocator adds to each block, roughly; counted so that a buffer of many small
@@ -22,10 +24,6 @@ bool MulU64(std::uint64_t a, std::uint64_t b, std::uint64_t* out) {
 }
 
 }  // namespace
-
-CRecording::~CRecording() {
-    delete[] RecordBuffer;
-}
 
 bool CRecording::RequiredBytes(int slots, int recordsPerFrame, std::uint64_t* bytes) {
     if (slots < 0 || recordsPerFrame < 0) {
@@ -62,85 +60,91 @@ int CRecording::Allocate(int slots, int recordsPerFrame) {
         return 0;
     }
 
-    CFrameData* buffer = new (std::nothrow) CFrameData[static_cast<size_t>(slots)];
+    std::unique_ptr<CFrameData[]> buffer(new (std::nothrow) CFrameData[static_cast<size_t>(slots)]);
     if (!buffer) {
         return 0;
     }
     for (int i = 0; i < slots; ++i) {
         if (!buffer[i].Allocate(recordsPerFrame)) {
-            delete[] buffer;
             return 0;
         }
     }
 
-    std::lock_guard<std::mutex> lock(RecordLock);
-    RecordBuffer = buffer;
+    std::lock_guard<std::mutex> lock(recordLock_);
+    RecordBuffer = std::move(buffer);
     RecordSlots = slots;
     RecordedCount = 0;
     return 1;
 }
 
 void CRecording::Start(HWND panel, int keyInterval) {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     if (!RecordBuffer) {
         return;
     }
     RecordedCount = 0;
     SkipCounter = 0;
-    Interval = keyInterval;
-    Panel = panel;
-    bFull.store(0);
+    interval_ = keyInterval;
+    senseMeter_.Reset();
+    panel_ = panel;
+    full_.store(0);
     bRecording.store(1, std::memory_order_release);
 }
 
 void CRecording::Stop() {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     bRecording.store(0, std::memory_order_release);
-    bFull.store(0);
-    Panel = nullptr;
+    full_.store(0);
+    panel_ = nullptr;
 }
 
 bool CRecording::TakeFullSignal() {
-    return bFull.exchange(0) != 0;
+    return full_.exchange(0) != 0;
 }
 
-CFrameData* CRecording::TakeBuffer(int* recordedCount, int* keyInterval) {
-    std::lock_guard<std::mutex> lock(RecordLock);
-    CFrameData* buffer = RecordBuffer;
-    *recordedCount = buffer ? RecordedCount : 0;
+std::unique_ptr<CFrameData[]> CRecording::TakeBuffer(int* recordedCount, int* keyInterval,
+                                                     sRotationSenseReport* sense) {
+    std::lock_guard<std::mutex> lock(recordLock_);
+    *recordedCount = RecordBuffer ? RecordedCount : 0;
     if (keyInterval) {
-        *keyInterval = Interval;
+        *keyInterval = interval_;
     }
-    RecordBuffer = nullptr;
+    if (sense) {
+        *sense = senseMeter_.Report();
+    }
+    std::unique_ptr<CFrameData[]> buffer = std::move(RecordBuffer);
     RecordSlots = 0;
     RecordedCount = 0;
     return buffer;
 }
 
 void CRecording::Free() {
-    CFrameData* buffer = nullptr;
+    std::unique_ptr<CFrameData[]> buffer;  // freed after the lock is let go
     {
-        std::lock_guard<std::mutex> lock(RecordLock);
-        buffer = RecordBuffer;
-        RecordBuffer = nullptr;
+        std::lock_guard<std::mutex> lock(recordLock_);
+        buffer = std::move(RecordBuffer);
         RecordSlots = 0;
         RecordedCount = 0;
     }
-    delete[] buffer;
+}
+
+void CRecording::SetDescriptions(const sDataDescriptions& defs) {
+    std::lock_guard<std::mutex> lock(recordLock_);
+    senseMeter_.SetDescriptions(defs);
 }
 
 bool CRecording::HasBuffer() const {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     return RecordBuffer != nullptr;
 }
 
 int CRecording::Slots() const {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     return RecordSlots;
 }
 
 int CRecording::StoredFrames() const {
-    std::lock_guard<std::mutex> lock(RecordLock);
+    std::lock_guard<std::mutex> lock(recordLock_);
     return RecordedCount;
 }
 
@@ -149,33 +153,37 @@ void CRecording::RecordFrame(int serverType, const sFrameOfMocapData& frame) {
     UINT message = 0;
     LPARAM covered = 0;
     {
-        std::lock_guard<std::mutex> lock(RecordLock);
+        std::lock_guard<std::mutex> lock(recordLock_);
         if (!bRecording.load(std::memory_order_relaxed)) {
             return;  // stopped while this frame was on its way
         }
-        panel = Panel;
+        panel = panel_;
         if (!RecordBuffer || RecordedCount >= RecordSlots) {
             bRecording.store(0, std::memory_order_release);
-            bFull.store(1);
+            full_.store(1);
             message = WM_RECORDING_FULL;
         } else {
-            if (Interval > 0) {
-                const bool taken = SkipCounter % Interval == 0;
-                SkipCounter = SkipCounter >= Interval - 1 ? 0 : SkipCounter + 1;
+            if (interval_ > 0) {
+                const bool taken = SkipCounter % interval_ == 0;
+                SkipCounter = SkipCounter >= interval_ - 1 ? 0 : SkipCounter + 1;
                 if (!taken) {
                     return;
                 }
             }
             RecordBuffer[RecordedCount].Fill(serverType, frame);
+            // The take's sense comes from the frames it keeps, measured while they are whole.
+            senseMeter_.AddFrame(frame);
             ++RecordedCount;
-            const long long frames = static_cast<long long>(std::max(Interval, 1)) * RecordedCount;
+            const long long frames = static_cast<long long>(std::max(interval_, 1)) * RecordedCount;
             covered = static_cast<LPARAM>(std::min<long long>(frames, INT_MAX));
             message = WM_RECORDED_FRAMES;
         }
     }
     // Posting never blocks; a full queue drops the progress caption, and the end of the
-    // recording is kept in bFull for the panel's timer.
+    // recording is kept in full_ for the panel's timer.
     if (panel) {
         PostMessageA(panel, message, 0, covered);
     }
 }
+
+}  // namespace ostra::plugin

@@ -2,7 +2,7 @@
 // thread before recording starts, and filled on the client's data thread, one streamed frame in
 // every key interval, until it is full or recording stops.
 //
-// Threads: the data thread stores a frame (RecordFrame) under RecordLock, which the
+// Threads: the data thread stores a frame (RecordFrame) under recordLock_, which the
 // user-interface thread takes only to start, to stop and to take the buffer away; so stopping
 // never frees the buffer while a frame is being written into it, and a frame is counted only
 // once its copy is complete. Everything the data thread needs is allocated before bRecording
@@ -11,11 +11,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "client/PalluxRecords.h"
+#include "client/RotationSense.h"
 #include "platform/ui/WinUser.h"
 #include "plugin/CFrameData.h"
+
+namespace ostra::plugin {
 
 // Bytes of memory this process may still take; the recording asks before it allocates.
 typedef std::uint64_t (*AvailableMemoryProbe)();
@@ -23,7 +27,6 @@ typedef std::uint64_t (*AvailableMemoryProbe)();
 class CRecording {
 public:
     CRecording() = default;
-    ~CRecording();
     CRecording(const CRecording&) = delete;
     CRecording& operator=(const CRecording&) = delete;
 
@@ -43,9 +46,13 @@ public:
     // WM_RECORDING_FULL carries, kept here too so that a full message queue cannot lose it).
     bool TakeFullSignal();
     // Hands the buffer, with the number of frames stored and the key interval they were
-    // stored with, to the key pass, which frees it with delete[]. Null when there is none.
-    // Only while not recording.
-    CFrameData* TakeBuffer(int* recordedCount, int* keyInterval = nullptr);
+    // stored with, to the key pass, which then owns it. Empty when there is none. Only while
+    // not recording. `sense` receives the rotation sense measured from the stored frames
+    // (unknown when they cannot tell), so the take is keyed in one sense throughout.
+    std::unique_ptr<CFrameData[]> TakeBuffer(int* recordedCount, int* keyInterval = nullptr,
+                                             sRotationSenseReport* sense = nullptr);
+    // The model definitions of the connection, which the sense of a take is measured against.
+    void SetDescriptions(const sDataDescriptions& defs);
     // Frees the buffer (after Stop).
     void Free();
 
@@ -68,16 +75,20 @@ public:
     std::atomic<int> bRecording{0};
 
 private:
-    mutable std::mutex RecordLock;
-    CFrameData* RecordBuffer = nullptr;
+    mutable std::mutex recordLock_;
+    std::unique_ptr<CFrameData[]> RecordBuffer;
     int RecordSlots = 0;
     int RecordedCount = 0;
     int SkipCounter = 0;
-    int Interval = 0;  // the key interval taken when recording started
-    HWND Panel = nullptr;
-    std::atomic<int> bFull{0};
+    int interval_ = 0;  // the key interval taken when recording started
+    HWND panel_ = nullptr;
+    std::atomic<int> full_{0};
     AvailableMemoryProbe probe_ = nullptr;
+    // Measures the stored frames as they are stored (RecordLock); anew with each Start.
+    ostra::client::RotationSenseMeter senseMeter_;
 };
 
 // The module's one recording.
 extern CRecording Recording;
+
+}  // namespace ostra::plugin

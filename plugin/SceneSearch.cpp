@@ -35,6 +35,8 @@ ISceneNode* FindSelectedNode(ISceneNode* node) {
     return nullptr;
 }
 
+namespace ostra::plugin {
+
 ISceneNode* FindBipedRoot(ISceneNode* node) {
     for (; node; node = node->GetParent()) {
         const ITransformController* controller = node->GetTransformController();
@@ -44,3 +46,5 @@ ISceneNode* FindBipedRoot(ISceneNode* node) {
     }
     return nullptr;
 }
+
+}  // namespace ostra::plugin

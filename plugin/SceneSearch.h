@@ -12,4 +12,6 @@ ISceneNode* FindSelectedNode(ISceneNode* node);
 
 // The Biped root above node (node included): the first node, walking up through the parents,
 // whose transform controller is a Biped's root controller. Null when there is none.
+namespace ostra::plugin {
 ISceneNode* FindBipedRoot(ISceneNode* node);
+}  // namespace ostra::plugin

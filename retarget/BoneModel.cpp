@@ -1,5 +1,8 @@
 #include "retarget/BoneModel.h"
 
+using namespace ostra::retarget;
+
+namespace ostra::retarget {
 namespace {
 constexpr ApplyMode kBoth = ApplyMode::PositionAndRotation;
 constexpr ApplyMode kRot = ApplyMode::RotationOnly;
@@ -29,6 +32,8 @@ const BoneInfo kBoneTable[kBoneCount] = {
     {"R Foot", 18, {20}, 1, kBoth},
     {"R Toe0", 19, {}, 0, kRot},
 };
+
+}  // namespace ostra::retarget
 
 // Values as the rig was measured, including the small asymmetries (type 0's z against its w,
 // type 6's y against type 10's w).

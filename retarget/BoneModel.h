@@ -4,7 +4,11 @@
 
 #include "host/Quat.h"
 
+namespace ostra::retarget {
+
 constexpr int kBoneCount = 21;
+
+}  // namespace ostra::retarget
 
 enum BoneType {
     BonePelvis = 0,
@@ -30,6 +34,8 @@ enum BoneType {
     BoneRToe0,
 };
 
+namespace ostra::retarget {
+
 enum class ApplyMode {
     PositionAndRotation,
     RotationOnly,
@@ -46,12 +52,14 @@ struct BoneInfo {
 
 extern const BoneInfo kBoneTable[kBoneCount];
 
+}  // namespace ostra::retarget
+
 // Each row is the exact single-precision value; rows are used as they stand, never
 // renormalised.
-extern const Quat ResetRotations[kBoneCount];
+extern const Quat ResetRotations[ostra::retarget::kBoneCount];
 // Rows 15, 16, 19 and 20 (feet and toes) repeat their ResetRotations row: those bones calibrate
 // to their reset rotation.
-extern const Quat CalibRotations[kBoneCount];
+extern const Quat CalibRotations[ostra::retarget::kBoneCount];
 
 // The bone's name, or "" for a value outside 0 to 20.
 const char* BoneName(int type);

@@ -5,6 +5,8 @@
 
 #include "retarget/PoseMath.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 char LowerAscii(char c) {

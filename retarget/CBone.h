@@ -10,7 +10,9 @@
 #include "retarget/BoneModel.h"
 
 // A composed bone-node name holds at most this many characters.
+namespace ostra::retarget {
 constexpr int kMaxBoneNodeName = 99;
+}  // namespace ostra::retarget
 
 class CBone {
 public:

@@ -30,18 +30,26 @@ int CRigidBody::AttachNode(int poseIndex, ISceneNode* node) {
     return 1;
 }
 
-void CRigidBody::ApplyPose(int isHalden, TimeTicks t, int /*keyFlag*/) {
+void CRigidBody::ApplyPose(int isHalden, TimeTicks t, int keyFlag) {
     sRigidBodySample entry;
-    if (!bAttached || !Node || !PoseTable.CopyEntries(PoseIndex, 1, &entry)) {
+    if (bAttached && Node && PoseTable.CopyEntries(PoseIndex, 1, &entry)) {
+        ApplyPose(isHalden, ostra::retarget::PoseRecords{&entry, PoseIndex, 1}, t, keyFlag);
+    }
+}
+
+void CRigidBody::ApplyPose(int isHalden, const ostra::retarget::PoseRecords& pose, TimeTicks t,
+                           int /*keyFlag*/) {
+    const sRigidBodySample* entry = pose.Block(PoseIndex, 1);
+    if (!bAttached || !Node || !entry) {
         return;
     }
-    const ScenePose pose = ConvertPoseRecord(entry, isHalden, rotationSense_);
+    const ostra::retarget::ScenePose scene = ConvertPoseRecord(*entry, isHalden, rotationSense_);
     const Point3 P =
-        PlaceRootPosition(pose.P, isHalden, ScaleXY, ScaleZ, OffsetX, OffsetY, OffsetZ);
+        PlaceRootPosition(scene.P, isHalden, ScaleXY, ScaleZ, OffsetX, OffsetY, OffsetZ);
     Matrix3 T;
     T.SetTranslate(P);
     Matrix3 R;
-    R.SetRotate(pose.S);
+    R.SetRotate(scene.S);
     const Matrix3 M = RestTransform * (R * T);
     Node->SetNodeTransform(t, M);
 }

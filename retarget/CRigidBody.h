@@ -6,6 +6,7 @@
 #include "host/HostTime.h"
 #include "host/Matrix3.h"
 #include "host/SceneNode.h"
+#include "retarget/PoseRecords.h"
 
 class CRigidBody {
 public:
@@ -20,6 +21,10 @@ public:
     // the streamed rotation, then the placed position. keyFlag is not used: keys come from the
     // host's animate mode.
     void ApplyPose(int isHalden, TimeTicks t, int keyFlag);
+    // The same from entry PoseIndex of `pose` (PoseTable's entry is copied out and applied this
+    // way); nothing when `pose` does not hold that entry.
+    void ApplyPose(int isHalden, const ostra::retarget::PoseRecords& pose, TimeTicks t,
+                   int keyFlag);
     // Sets the node's transform at t to RestTransform, attached or not.
     void ResetPose(TimeTicks t);
     // Axis 1 sets OffsetX, 2 OffsetY, 3 OffsetZ; others are ignored.

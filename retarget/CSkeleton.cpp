@@ -7,6 +7,8 @@
 #include "retarget/PoseTable.h"
 #include "retarget/ServerTypes.h"
 
+using namespace ostra::retarget;
+
 namespace {
 constexpr int kHaldenBlock = 21;
 constexpr int kNoToesBlock = 24;
@@ -75,25 +77,59 @@ int CSkeleton::AttachBiped(int skeletonType, int rootIndex, ISceneNode* rootNode
     return 1;
 }
 
-void CSkeleton::ApplyPose(int isHalden, TimeTicks t, int keyFlag) {
+int CSkeleton::BlockSize(int isHalden) const {
     if (!bAttached || SkeletonType == SkeletonRigidBody) {
+        return 0;
+    }
+    if (isHalden) {
+        return kHaldenBlock;
+    }
+    if (SkeletonType == SkeletonNoToes) {
+        return kNoToesBlock;
+    }
+    return SkeletonType == SkeletonWithToes ? kWithToesBlock : 0;
+}
+
+void CSkeleton::ApplyPose(int isHalden, TimeTicks t, int keyFlag) {
+    const int n = BlockSize(isHalden);
+    sRigidBodySample block[kWithToesBlock];
+    if (n > 0 && PoseTable.CopyEntries(RootIndex, n, block)) {
+        ApplyPose(isHalden, PoseRecords{block, RootIndex, n}, t, keyFlag);
+    }
+}
+
+void CSkeleton::ApplyPose(int isHalden, const PoseRecords& pose, TimeTicks t, int keyFlag) {
+    const int n = BlockSize(isHalden);
+    const sRigidBodySample* block = n > 0 ? pose.Block(RootIndex, n) : nullptr;
+    if (!block) {
         return;
     }
     if (isHalden) {
-        ApplyHaldenPose(t, keyFlag);
-    } else if (SkeletonType == SkeletonNoToes) {
-        ApplyOstraPose(NoToesSegmentMap, kNoToesBlock, t, keyFlag);
-    } else if (SkeletonType == SkeletonWithToes) {
-        ApplyOstraPose(WithToesSegmentMap, kWithToesBlock, t, keyFlag);
+        ApplyHaldenBlock(block, t, keyFlag);
+    } else {
+        ApplyOstraBlock(n == kNoToesBlock ? NoToesSegmentMap : WithToesSegmentMap, n, block, t,
+                        keyFlag);
     }
 }
 
 void CSkeleton::ApplyHaldenPose(TimeTicks t, int keyFlag) {
     sRigidBodySample block[kHaldenBlock];
-    if (!PoseTable.CopyEntries(RootIndex, kHaldenBlock, block)) {
-        return;
+    if (PoseTable.CopyEntries(RootIndex, kHaldenBlock, block)) {
+        ApplyHaldenBlock(block, t, keyFlag);
     }
-    for (const sRigidBodySample& record : block) {
+}
+
+void CSkeleton::ApplyOstraPose(const int* map, int blockSize, TimeTicks t, int keyFlag) {
+    sRigidBodySample block[kWithToesBlock];
+    if (blockSize >= 0 && blockSize <= kWithToesBlock &&
+        PoseTable.CopyEntries(RootIndex, blockSize, block)) {
+        ApplyOstraBlock(map, blockSize, block, t, keyFlag);
+    }
+}
+
+void CSkeleton::ApplyHaldenBlock(const sRigidBodySample* block, TimeTicks t, int keyFlag) {
+    for (int i = 0; i < kHaldenBlock; ++i) {
+        const sRigidBodySample& record = block[i];
         const int k = static_cast<uint16_t>(static_cast<uint32_t>(record.id) & 0xFFFFu);
         if (k < 1 || k > kBoneCount) {
             continue;
@@ -106,12 +142,8 @@ void CSkeleton::ApplyHaldenPose(TimeTicks t, int keyFlag) {
     }
 }
 
-void CSkeleton::ApplyOstraPose(const int* map, int blockSize, TimeTicks t, int keyFlag) {
-    sRigidBodySample block[kWithToesBlock];
-    if (blockSize < 0 || blockSize > kWithToesBlock ||
-        !PoseTable.CopyEntries(RootIndex, blockSize, block)) {
-        return;
-    }
+void CSkeleton::ApplyOstraBlock(const int* map, int blockSize, const sRigidBodySample* block,
+                                TimeTicks t, int keyFlag) {
     for (int i = 0; i < kBoneCount; ++i) {
         if (map[i] < 0 || map[i] >= blockSize) {
             continue;

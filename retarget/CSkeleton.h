@@ -13,12 +13,15 @@
 #include "host/SceneNode.h"
 #include "retarget/BoneModel.h"
 #include "retarget/CBone.h"
+#include "retarget/PoseRecords.h"
 
 // A bone that no record of the block drives.
+namespace ostra::retarget {
 constexpr int kNoSegment = -1;
+}  // namespace ostra::retarget
 // The block index of the record that drives each bone type.
-extern const int NoToesSegmentMap[kBoneCount];    // blocks of 24
-extern const int WithToesSegmentMap[kBoneCount];  // blocks of 26
+extern const int NoToesSegmentMap[ostra::retarget::kBoneCount];    // blocks of 24
+extern const int WithToesSegmentMap[ostra::retarget::kBoneCount];  // blocks of 26
 
 class CSkeleton {
 public:
@@ -31,8 +34,14 @@ public:
     // the Biped's root controller), puts the Biped in the reset pose keyed at time 0, then
     // calibrates it and measures its bone lengths. 1 on success, 0 on failure.
     int AttachBiped(int skeletonType, int rootIndex, ISceneNode* rootNode);
-    // Drives the Biped at time t from PoseTable, filled beforehand with the same server type.
+    // Drives the Biped at time t from PoseTable, filled beforehand with the same server type:
+    // copies the skeleton's block out of the table and applies it as the overload below.
     void ApplyPose(int isHalden, TimeTicks t, int keyFlag);
+    // Drives the Biped at time t from the block of `pose` that starts at RootIndex (21
+    // records for Halden, 24 or 26 for Ostra by SkeletonType); nothing when the block is
+    // not wholly in `pose`.
+    void ApplyPose(int isHalden, const ostra::retarget::PoseRecords& pose, TimeTicks t,
+                   int keyFlag);
     // Every bound bone back to its reset rotation at t (keyed), attached or not.
     void ResetPose(TimeTicks t);
     // Axis 1 sets OffsetX, 2 OffsetY, 3 OffsetZ; others are ignored.
@@ -43,11 +52,12 @@ public:
     void SetRotationSense(int sense) { rotationSense_ = sense; }
     int RotationSense() const { return rotationSense_; }
 
+    // The two variants of ApplyPose, each reading its block from PoseTable.
     void ApplyHaldenPose(TimeTicks t, int keyFlag);
     void ApplyOstraPose(const int* map, int blockSize, TimeTicks t, int keyFlag);
 
     CBone* RootBone;
-    CBone* Bones[kBoneCount];  // owned, by BoneType
+    CBone* Bones[ostra::retarget::kBoneCount];  // owned, by BoneType
     bool bAttached;
     int SkeletonType;
     int RootIndex;
@@ -57,6 +67,11 @@ public:
 
 private:
     void DestroyBones();
+    // Records the skeleton is applied from with this server type: 0 when it is not driven.
+    int BlockSize(int isHalden) const;
+    void ApplyHaldenBlock(const sRigidBodySample* block, TimeTicks t, int keyFlag);
+    void ApplyOstraBlock(const int* map, int blockSize, const sRigidBodySample* block, TimeTicks t,
+                         int keyFlag);
 
     int rotationSense_ = PalluxRotationSenseUnknown;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace ostra::retarget {
+
 namespace {
 
 // Copies the records of [first, first + n) that lie below limit.
@@ -36,3 +38,5 @@ int PlaceFrameRecords(int isHalden, const sFrameOfMocapData& frame, sRigidBodySa
     CopyBelow(out, total, frame.rigidBodies, placed, limit);
     return std::min(total + placed, limit);
 }
+
+}  // namespace ostra::retarget

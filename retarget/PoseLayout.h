@@ -8,6 +8,8 @@
 
 #include "client/PalluxRecords.h"
 
+namespace ostra::retarget {
+
 constexpr int kPoseTableCapacity = 1000;
 constexpr int kHaldenStride = 21;
 constexpr int kOstraStride = 26;
@@ -23,3 +25,5 @@ constexpr int PoseStride(int isHalden) {
 // missing segment arrays copy nothing for that part.
 int PlaceFrameRecords(int isHalden, const sFrameOfMocapData& frame, sRigidBodySample* out,
                       int limit);
+
+}  // namespace ostra::retarget

@@ -16,7 +16,8 @@ Quat ComposeQuat(const Quat& s, const Quat& c) {
     return r;
 }
 
-ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden, int sense) {
+ostra::retarget::ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden,
+                                             int sense) {
     float x = record.x, y = record.y, z = record.z;
     float qx = record.qx, qy = record.qy, qz = record.qz, qw = record.qw;
     if (isHalden) {
@@ -25,7 +26,7 @@ ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden, int se
         qx = -qx;
         qz = -qz;
     }
-    ScenePose pose;
+    ostra::retarget::ScenePose pose;
     pose.P.x = -x * kUnit;
     pose.P.y = z * kUnit;
     pose.P.z = y * kUnit;

@@ -11,10 +11,14 @@
 // c * s (c on the left). Nothing is normalised.
 Quat ComposeQuat(const Quat& s, const Quat& c);
 
+namespace ostra::retarget {
+
 struct ScenePose {
     Point3 P;  // scene position
     Quat S;    // scene rotation
 };
+
+}  // namespace ostra::retarget
 
 // Scene position and rotation of a pose record; any nonzero isHalden means Halden.
 // Halden: P = (0.1 x, -0.1 z, 0.1 y); Ostra: P = (-0.1 x, 0.1 z, 0.1 y).
@@ -23,7 +27,8 @@ struct ScenePose {
 //   left-hand and unknown: Halden (qz, qx, qw, -qy), Ostra (-qz, -qx, qw, -qy);
 //   right-hand, the conjugate: Halden (-qz, -qx, qw, qy), Ostra (qz, qx, qw, qy).
 // At rest (0, 0, 0, 1) all give the same rotation, the half turn (0, 0, +-1, 0).
-ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden, int sense);
+ostra::retarget::ScenePose ConvertPoseRecord(const sRigidBodySample& record, int isHalden,
+                                             int sense);
 
 // The final position of a skeleton's root bone or of a rigid body: times 1000 for Halden, then
 // x and y times scaleXY and z times scaleZ, then the offsets (scene units) added.

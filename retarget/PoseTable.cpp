@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace ostra::retarget;
+
 CPoseTable PoseTable;
 
 namespace {
@@ -17,9 +19,6 @@ void CopyRecords(sRigidBodySample* to, const sRigidBodySample* from, int n) {
 
 int CPoseTable::LoadFromFrame(int isHalden, const sFrameOfMocapData& frame) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (holds_ > 0) {
-        return count_;
-    }
     count_ = PlaceFrameRecords(isHalden, frame, entries_, kPoseTableCapacity);
     return count_;
 }
@@ -43,23 +42,6 @@ bool CPoseTable::CopyEntries(int first, int n, sRigidBodySample* out) const {
     }
     CopyRecords(out, entries_ + first, n);
     return true;
-}
-
-void CPoseTable::Hold() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++holds_;
-}
-
-void CPoseTable::Release() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (holds_ > 0) {
-        --holds_;
-    }
-}
-
-bool CPoseTable::IsHeld() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return holds_ > 0;
 }
 
 int LoadPoseFromFrame(int isHalden, const sFrameOfMocapData* frame) {

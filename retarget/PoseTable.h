@@ -8,8 +8,8 @@
 // Threads: the client's data thread fills the table for every frame while the user-interface
 // thread reads it. Every fill and every read is one copy under a short lock, so a reader sees
 // whole entries and the data thread never waits on host work (readers copy out before they
-// call the host). While a key pass replays recorded frames it holds the table (PoseTableHold):
-// live frames then leave it alone, so the pose the pass loaded stays until it is applied.
+// call the host). The key pass does not go through the table: it hands each stored frame to
+// the figures itself (PoseRecords), so live frames cannot come between.
 #pragma once
 
 #include <mutex>
@@ -31,12 +31,11 @@ public:
     CPoseTable(const CPoseTable&) = delete;
     CPoseTable& operator=(const CPoseTable&) = delete;
 
-    // Fills the live layout from a decoded frame and returns the new count. While the table is
-    // held nothing is written and the count stays. Counts outside the record's capacities and
-    // missing segment arrays copy nothing for that part.
+    // Fills the live layout from a decoded frame and returns the new count. Counts outside the
+    // record's capacities and missing segment arrays copy nothing for that part.
     int LoadFromFrame(int isHalden, const sFrameOfMocapData& frame);
     // Copies min(n, 1000) records (none for a negative n) to entries 0 onward; count = that
-    // number. Works while the table is held: this is how a key pass loads it.
+    // number.
     void LoadFromRecords(int n, const sRigidBodySample* records);
 
     int Count() const;
@@ -44,16 +43,10 @@ public:
     // count; otherwise copies nothing and answers false.
     bool CopyEntries(int first, int n, sRigidBodySample* out) const;
 
-    // Key-pass hold; holds nest.
-    void Hold();
-    void Release();
-    bool IsHeld() const;
-
 private:
     mutable std::mutex mutex_;
     int count_ = 0;
-    int holds_ = 0;
-    sRigidBodySample entries_[kPoseTableCapacity] = {};
+    sRigidBodySample entries_[ostra::retarget::kPoseTableCapacity] = {};
 };
 
 // The one table, all zero when the module loads.
@@ -61,15 +54,6 @@ extern CPoseTable PoseTable;
 
 // Called by the data callback for every frame; a null frame changes nothing.
 int LoadPoseFromFrame(int isHalden, const sFrameOfMocapData* frame);
-// Called by the key pass for each recorded frame, stored in the live layout already; isHalden
-// is not used.
+// Fills the table with a recorded frame, stored in the live layout already; isHalden is not
+// used.
 void LoadPoseFromRecords(int isHalden, int n, const sRigidBodySample* records);
-
-// Holds PoseTable for its lifetime.
-class PoseTableHold {
-public:
-    PoseTableHold() { PoseTable.Hold(); }
-    ~PoseTableHold() { PoseTable.Release(); }
-    PoseTableHold(const PoseTableHold&) = delete;
-    PoseTableHold& operator=(const PoseTableHold&) = delete;
-};

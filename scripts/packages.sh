@@ -2,7 +2,7 @@
 ostra_packages=(
     cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    iproute2 python3 python3-pytest binutils
+    iproute2 python3 python3-pytest python3-venv git binutils
     libcairo2-dev fonts-dejavu-core
 )
 
@@ -12,6 +12,9 @@ ostra_windows_packages=(
     g++-mingw-w64-i686 googletest wine wine32:i386 python3 pkg-config util-linux
     xvfb xauth
 )
+
+# Blender (the distribution's own) for the add-on's tests, with Xvfb for its window.
+ostra_blender_packages=(blender xvfb xauth python3)
 
 # install_missing_packages PACKAGE...: installs those that are not installed yet.
 install_missing_packages() {
@@ -39,4 +42,8 @@ ensure_windows_packages() {
         $sudo dpkg --add-architecture i386  # the next install updates the package lists
     fi
     install_missing_packages "${ostra_windows_packages[@]}"
+}
+
+ensure_blender_packages() {
+    install_missing_packages "${ostra_blender_packages[@]}"
 }

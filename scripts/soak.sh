@@ -31,20 +31,28 @@ if [ -z "${SOAK_NETNS:-}" ] && [ "$(id -u)" = 0 ] && command -v unshare > /dev/n
     exec unshare --net bash -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
 fi
 
+work=$(mktemp -d "${TMPDIR:-/tmp}/soak.XXXXXX")
 build=${SOAK_BUILD:-build-soak}
 if [ -z "${SOAK_BUILD:-}" ]; then
     echo "== building pallux-sim and pallux-listen in $build"
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > "$build.configure.log" 2>&1 ||
-        { cat "$build.configure.log"; exit 1; }
-    cmake --build "$build" -j "${JOBS:-6}" --target pallux-sim pallux-listen > /dev/null
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > "$work/configure.log" 2>&1 || {
+        cat "$work/configure.log"
+        echo "== soak FAILED: configuring $build (log in $work/configure.log)"
+        exit 1
+    }
+    cmake --build "$build" -j "${JOBS:-6}" --target pallux-sim pallux-listen > "$work/build.log" \
+        2>&1 || {
+        tail -n 40 "$work/build.log"
+        echo "== soak FAILED: building $build (log in $work/build.log)"
+        exit 1
+    }
 fi
 sim="$build/tools/pallux-sim/pallux-sim"
 listen="$build/tools/pallux-listen/pallux-listen"
 check="$root/scripts/check-stream.py"
 source "$root/tests/net/sim_ports.sh"
-[ -x "$sim" ] && [ -x "$listen" ] || { echo "no programs in $build" >&2; exit 1; }
+[ -x "$sim" ] && [ -x "$listen" ] || { echo "== soak FAILED: no programs in $build"; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/soak.XXXXXX")
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -129,7 +137,8 @@ done
 for p in "${pids[@]}"; do wait "$p" || true; done
 pids=()
 
-python3 - "$work" "$seconds" <<'PY'
+status=0
+python3 - "$work" "$seconds" <<'PY' || status=$?
 import json, os, sys
 
 work, seconds = sys.argv[1], int(sys.argv[2])
@@ -188,7 +197,6 @@ print("missing: frames the simulator dropped or spoilt within what the listener 
       "memory, threads and descriptors of the listener.")
 sys.exit(1 if failed else 0)
 PY
-status=$?
 if [ $status = 0 ]; then
     rm -rf "$work"
     echo "== soak passed"

@@ -20,6 +20,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-windows.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 source scripts/packages.sh
+source scripts/stages.sh
 ensure_packages
 ensure_windows_packages
 
@@ -54,13 +55,13 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export OSTRA_WINE_DISPLAY=:$(head -n1 "$work/display")
-scripts/wine-run.sh "$prefix" --start
+beating scripts/wine-run.sh "$prefix" --start
 echo "-- prefix ready: $((SECONDS - start)) s"
 
 echo "== suites under Wine"
 start=$SECONDS
-if ! ctest --test-dir "$build" -j "$jobs" --no-tests=error --output-on-failure \
-    > "$build/ctest.log" 2>&1; then
+if ! beating_to "$build/ctest.log" ctest --test-dir "$build" -j "$jobs" --no-tests=error \
+    --output-on-failure; then
     # A Windows program can fail for reasons of Wine's own (one that crashes or hangs on its
     # way out after its tests passed): failed tests get one more run. What they printed the
     # first time is shown all the same, so that a fault of ours does not pass unseen.

@@ -15,8 +15,9 @@ windows=$(realpath "$2")
 frames=50
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-cross.XXXXXX")
-sim_pid=""
-trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; rm -rf "$work"' EXIT
+source tests/net/sim_ports.sh
+trap 'stop_all_sims; rm -rf "$work"' EXIT
+runs=0
 
 # run PLATFORM PROGRAM ARGUMENTS...
 run() {
@@ -36,19 +37,14 @@ check() {
     local what="$listen listener from the $sim simulator, ${1:-multicast}"
     what=${what/--unicast/unicast}
     # Bounded: the simulator ends by itself, the listener after its frames or its time-out.
-    run "$sim" pallux-sim --command-port 0 --data-port 0 --duration 30 --rate 200 --quiet "$@" \
-        > "$work/sim.log" 2>&1 &
-    sim_pid=$!
-    local ports=""
-    for _ in $(seq 200); do
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$work/sim.log")
-        [ -n "$ports" ] && break
-        sleep 0.05
-    done
-    [ -n "$ports" ] || { echo "FAILED: $what: the simulator did not start"; cat "$work/sim.log"; exit 1; }
-    read -r cp dp <<< "$ports"
+    local emulator="" program="$linux/tools/pallux-sim/pallux-sim"
+    if [ "$sim" = windows ]; then
+        emulator="scripts/wine-run.sh $windows/wineprefix" program="$windows/bin/pallux-sim.exe"
+    fi
+    OSTRA_EMULATOR=$emulator start_sim "$work/sim-$((++runs)).log" "$program" --duration 30 \
+        --rate 200 --quiet "$@" || { echo "FAILED: $what: the simulator did not start"; exit 1; }
     if ! run "$listen" pallux-listen --command-port "$cp" --data-port "$dp" --frames "$frames" \
-            --json --verbosity 0 "$@" > "$work/out.jsonl" 2> "$work/listen.err"; then
+            --multicast-address "$sim_group" --json --verbosity 0 "$@" > "$work/out.jsonl" 2> "$work/listen.err"; then
         echo "FAILED: $what: the listener received nothing"
         cat "$work/listen.err"
         exit 1
@@ -65,9 +61,7 @@ ok = (kinds[:2] == ["server", "models"] and lines[0]["server"]["app"] == "Halden
 print(("ok: " if ok else "FAILED: ") + what + ": %d frames" % len(frames))
 sys.exit(0 if ok else 1)
 PY
-    kill "$sim_pid" 2>/dev/null || true
-    wait "$sim_pid" 2>/dev/null || true
-    sim_pid=""
+    stop_sim
 }
 
 for mode in "" --unicast; do

@@ -16,8 +16,8 @@ windows=$(realpath "$2")
 frames=100
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-panel.XXXXXX")
-sim_pid=""
-trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null; [ -n "${OSTRA_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+source tests/net/sim_ports.sh
+trap 'stop_all_sims; [ -n "${OSTRA_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 # A Linux path as the Windows programs see it (Windows takes forward slashes too).
 wine_path() {
@@ -75,30 +75,22 @@ for case in halden-multicast ostra-unicast; do
     python3 scripts/check-png.py "$work/$case-windows.png" +250 +700
 done
 
-# The Linux simulator serving the panel on each platform in turn.
+# The Linux simulator serving the panel on each platform in turn, to a group of its own (the
+# same for both, so that the two outputs compare).
+group="239.255.$((RANDOM % 256)).$((RANDOM % 254 + 1))"
 linux_sim() {  # NAME: starts it, writes NAME.osh for its ports
-    "$linux/tools/pallux-sim/pallux-sim" --command-port 0 --data-port 0 $seeded \
-        > "$work/sim.log" 2>&1 &
-    sim_pid=$!
-    local ports=""
-    for _ in $(seq 200); do
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$work/sim.log")
-        [ -n "$ports" ] && break
-        sleep 0.05
-    done
-    [ -n "$ports" ] || { echo "FAILED: the Linux simulator did not start"; cat "$work/sim.log"; exit 1; }
-    read -r cp dp <<< "$ports"
-    skeleton="" script "$1" "" 127.0.0.1 "$cp" "$dp" 239.255.42.99 "" "" 21 "$2"
+    # shellcheck disable=SC2086
+    start_sim "$work/sim-$1.log" "$linux/tools/pallux-sim/pallux-sim" $seeded \
+        --multicast-address "$group" ||
+        { echo "FAILED: the Linux simulator did not start"; exit 1; }
+    skeleton="" script "$1" "" 127.0.0.1 "$cp" "$dp" "$sim_group" "" "" 21 "$2"
 }
 linux_sim across-linux "$work/across-linux.png"
 run_linux across-linux
-kill $sim_pid 2>/dev/null || true
-wait $sim_pid 2>/dev/null || true
+stop_sim
 linux_sim across-windows "$(wine_path "$work/across-windows.png")"
 run_windows across-windows
-kill $sim_pid 2>/dev/null || true
-wait $sim_pid 2>/dev/null || true
-sim_pid=""
+stop_sim
 compare "the Linux simulator, Halden over multicast" across-linux across-windows
 
 # The demo under Wine: the whole workflow, and the panel's picture once connected and attached.

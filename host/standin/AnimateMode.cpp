@@ -4,21 +4,21 @@
 #include "host/standin/Scene.h"
 
 void SuspendAnimate() {
-    standin::TheScene().SuspendAnimate();
+    ostra::standin::TheScene().SuspendAnimate();
 }
 
 void ResumeAnimate() {
-    standin::TheScene().ResumeAnimate();
+    ostra::standin::TheScene().ResumeAnimate();
 }
 
 void AnimateOn() {
-    standin::TheScene().SetAnimateMode(true);
+    ostra::standin::TheScene().SetAnimateMode(true);
 }
 
 void AnimateOff() {
-    standin::TheScene().SetAnimateMode(false);
+    ostra::standin::TheScene().SetAnimateMode(false);
 }
 
 int IsAnimateModeOn() {
-    return standin::TheScene().AnimateModeOn() ? 1 : 0;
+    return ostra::standin::TheScene().AnimateModeOn() ? 1 : 0;
 }

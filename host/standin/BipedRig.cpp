@@ -5,7 +5,7 @@
 #include "host/standin/RotationMath.h"
 #include "host/standin/Scene.h"
 
-namespace standin {
+namespace ostra::standin {
 
 namespace {
 
@@ -200,4 +200,4 @@ void BipedRig::SetRotation(const Quat& q, TimeTicks t, ISceneNode* node, int key
     bone->rotation_.Set(t, q, KeyWanted(keyFlag), scene_.TimeEpoch());
 }
 
-}  // namespace standin
+}  // namespace ostra::standin

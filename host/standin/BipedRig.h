@@ -1,4 +1,4 @@
-// standin::BipedRig: a Biped figure of the stand-in scene.
+// ostra::standin::BipedRig: a Biped figure of the stand-in scene.
 //
 // Made from a root name, it has the root node (named as given, carrying the Biped root
 // controller that hands out this IBipedExport) and a node "<root> <bone>" for each bone:
@@ -27,7 +27,7 @@
 #include "host/BipedExport.h"
 #include "host/HostExport.h"
 
-namespace standin {
+namespace ostra::standin {
 
 class Node;
 class Scene;
@@ -86,4 +86,4 @@ private:
     std::vector<Bone> bones_;
 };
 
-}  // namespace standin
+}  // namespace ostra::standin

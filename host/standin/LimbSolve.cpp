@@ -6,7 +6,7 @@
 #include "host/Matrix3.h"
 #include "host/standin/RotationMath.h"
 
-namespace standin {
+namespace ostra::standin {
 
 namespace {
 
@@ -95,4 +95,4 @@ LimbPose SolveLimb(const Point3& start, const Quat& upper, float upperLength, fl
     return pose;
 }
 
-}  // namespace standin
+}  // namespace ostra::standin

@@ -15,7 +15,7 @@
 #include "host/Point3.h"
 #include "host/Quat.h"
 
-namespace standin {
+namespace ostra::standin {
 
 struct LimbPose {
     Quat upper;   // world rotation of the upper bone
@@ -27,4 +27,4 @@ struct LimbPose {
 OSTRA_HOST_API LimbPose SolveLimb(const Point3& start, const Quat& upper, float upperLength,
                                   float middleLength, const Point3& target);
 
-}  // namespace standin
+}  // namespace ostra::standin

@@ -6,7 +6,7 @@
 #include "host/standin/BipedRig.h"
 #include "host/standin/Scene.h"
 
-namespace standin {
+namespace ostra::standin {
 
 namespace {
 
@@ -119,4 +119,4 @@ void Node::MaybeRaise(const char* what) {
     throw HostException(std::string(what) + " failed on " + name_);
 }
 
-}  // namespace standin
+}  // namespace ostra::standin

@@ -1,6 +1,6 @@
-// standin::Node: a node of the stand-in scene. A plain node has one "transform" track holding
-// its world transform (it does not follow its parent). A Biped bone node has a "position" and
-// a "rotation" track, both world values; its position follows its parent bone by forward
+// ostra::standin::Node: a node of the stand-in scene. A plain node has one "transform" track
+// holding its world transform (it does not follow its parent). A Biped bone node has a "position"
+// and a "rotation" track, both world values; its position follows its parent bone by forward
 // kinematics until the bone is placed (see BipedRig.h).
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "host/TransformController.h"
 #include "host/standin/Track.h"
 
-namespace standin {
+namespace ostra::standin {
 
 class BipedRig;
 class Scene;
@@ -96,4 +96,4 @@ private:
     Track<Quat> rotation_{Quat()};
 };
 
-}  // namespace standin
+}  // namespace ostra::standin

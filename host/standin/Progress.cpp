@@ -1,6 +1,6 @@
 #include "host/standin/Progress.h"
 
-namespace standin {
+namespace ostra::standin {
 
 int Progress::Start(const char* title, int showPercent, ProgressFunction fn, void* arg) {
     active_ = true;
@@ -55,4 +55,4 @@ void Progress::CancelAtPercent(int percent) {
     }
 }
 
-}  // namespace standin
+}  // namespace ostra::standin

@@ -1,5 +1,5 @@
-// standin::Progress: the stand-in host's progress display, with a way for a script or test to
-// play the user who cancels it.
+// ostra::standin::Progress: the stand-in host's progress display, with a way for a script or test
+// to play the user who cancels it.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 #include "host/HostApp.h"
 #include "host/HostExport.h"
 
-namespace standin {
+namespace ostra::standin {
 
 class OSTRA_HOST_API Progress {
 public:
@@ -51,4 +51,4 @@ private:
     int ends_ = 0;
 };
 
-}  // namespace standin
+}  // namespace ostra::standin

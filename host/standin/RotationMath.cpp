@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace standin {
+namespace ostra::standin {
 
 Point3 RotateVector(const Quat& q, const Point3& v) {
     Matrix3 r;
@@ -83,4 +83,4 @@ Quat Slerp(const Quat& a, const Quat& b, double f) {
                 static_cast<float>(w));
 }
 
-}  // namespace standin
+}  // namespace ostra::standin

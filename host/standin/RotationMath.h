@@ -8,7 +8,7 @@
 #include "host/Point3.h"
 #include "host/Quat.h"
 
-namespace standin {
+namespace ostra::standin {
 
 // v turned by q, exactly as a Matrix3 made with SetRotate(q) turns it.
 OSTRA_HOST_API Point3 RotateVector(const Quat& q, const Point3& v);
@@ -20,4 +20,4 @@ OSTRA_HOST_API Quat QuatFromMatrix(const Matrix3& tm);
 // Spherical blend from a (f = 0) to b (f = 1) along the shorter arc, normalised.
 OSTRA_HOST_API Quat Slerp(const Quat& a, const Quat& b, double f);
 
-}  // namespace standin
+}  // namespace ostra::standin

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace standin {
+namespace ostra::standin {
 
 namespace {
 
@@ -185,4 +185,4 @@ Scene& TheScene() {
     return scene;
 }
 
-}  // namespace standin
+}  // namespace ostra::standin

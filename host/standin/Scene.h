@@ -1,5 +1,5 @@
-// standin::Scene: the stand-in host. One scene per process (TheScene()), shared by the module
-// and the host program through this library: the scene tree, Biped figures, the time slider,
+// ostra::standin::Scene: the stand-in host. One scene per process (TheScene()), shared by the
+// module and the host program through this library: the scene tree, Biped figures, the time slider,
 // the animation range, the progress display, the redraw counter and the animate mode, with the
 // host's main interface and utility panel over them.
 #pragma once
@@ -16,7 +16,7 @@
 #include "host/standin/Node.h"
 #include "host/standin/Progress.h"
 
-namespace standin {
+namespace ostra::standin {
 
 // The animation range of a new scene.
 constexpr TimeRange kDefaultAnimationRange = {0, 16000};
@@ -102,4 +102,4 @@ private:
 // The process's scene.
 OSTRA_HOST_API Scene& TheScene();
 
-}  // namespace standin
+}  // namespace ostra::standin

@@ -27,7 +27,7 @@
 #include "host/Quat.h"
 #include "host/standin/RotationMath.h"
 
-namespace standin {
+namespace ostra::standin {
 
 inline Point3 Blend(const Point3& a, const Point3& b, double f) {
     return Point3(static_cast<float>(a.x + (b.x - a.x) * f),
@@ -129,4 +129,4 @@ private:
     T heldValue_{};
 };
 
-}  // namespace standin
+}  // namespace ostra::standin

@@ -7,8 +7,9 @@ C interface.
         for frame in client.frames(timeout=2.0):
             print(frame.number, frame.timecode, frame.rigid_bodies)
 
-The module is found through the OSTRAMOCAP_LIBRARY variable (its file path), then in the
-installed prefixes (<prefix>/lib), then in the build folders of the source tree.
+The module is found through the OSTRAMOCAP_LIBRARY variable (its file path), then beside
+this package (a wheel that carries it), then in the installed prefixes (<prefix>/lib), then
+in the build folders of the source tree.
 """
 
 import atexit
@@ -17,13 +18,15 @@ import ctypes
 from . import _library
 from ._library import LibraryNotFoundError
 from .client import Client, ClientClosed, FrameTimeout, PalluxError, connect, timecode_text
-from .records import (Frame, LabeledMarker, MarkerSetDef, RigidBody, RigidBodyDef,
-                      ServerDescription, Skeleton, SkeletonDef)
+from .records import (CONVENTIONS, Frame, LabeledMarker, MarkerSetDef, RigidBody, RigidBodyDef,
+                      RotationSenseReport, Segment, ServerConvention, ServerDescription,
+                      Skeleton, SkeletonDef, SkeletonLayout)
 
 __all__ = [
-    "Client", "ClientClosed", "Frame", "FrameTimeout", "LabeledMarker", "LibraryNotFoundError",
-    "MarkerSetDef", "PalluxError", "RigidBody", "RigidBodyDef", "ServerDescription",
-    "Skeleton", "SkeletonDef", "connect", "set_message_handler", "set_verbosity",
+    "CONVENTIONS", "Client", "ClientClosed", "Frame", "FrameTimeout", "LabeledMarker",
+    "LibraryNotFoundError", "MarkerSetDef", "PalluxError", "RigidBody", "RigidBodyDef",
+    "RotationSenseReport", "Segment", "ServerConvention", "ServerDescription", "Skeleton",
+    "SkeletonDef", "SkeletonLayout", "connect", "set_message_handler", "set_verbosity",
     "timecode_text", "version",
 ]
 

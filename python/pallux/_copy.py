@@ -1,65 +1,17 @@
-"""Copies the module's records into the plain objects of records.py. A frame record is valid
-only during the data callback, so a frame is copied whole there; counts are kept within the
-record's capacities whatever they hold."""
+"""Copies the module's description records into the plain objects of records.py; counts are
+kept within the record's capacities whatever they hold. Frames come packed from the module's
+queue instead (_packed.py)."""
 
 import ctypes
-import struct
 
 from . import _records as r
-from .records import (Frame, LabeledMarker, MarkerSetDef, RigidBody, RigidBodyDef, Skeleton,
-                      SkeletonDef, ServerDescription)
+from .records import MarkerSetDef, RigidBodyDef, SkeletonDef, ServerDescription
 
-_BODY_STRIDE = ctypes.sizeof(r.RigidBodySample)
-# id and the seven numbers of position and orientation lead the record without gaps.
-_BODY_HEAD = struct.Struct("=i7f")
-_MARKER_COUNT_AT = r.RigidBodySample.markerCount.offset
-_MARKERS_AT = r.RigidBodySample.markerPositions.offset
-_LABELED = struct.Struct("=i3f4x")
-_POINTER = struct.Struct("P")  # native: pointers have no standard size
-_INT = struct.Struct("=i")
 _TEXT = "latin-1"  # single-byte texts, any byte value
 
 
 def _count(value, capacity):
     return min(max(value, 0), capacity)
-
-
-def _bodies(address, count):
-    """count rigid-body samples from address, with their markers."""
-    if count == 0 or not address:
-        return ()
-    raw = ctypes.string_at(address, count * _BODY_STRIDE)
-    bodies = []
-    for at in range(0, count * _BODY_STRIDE, _BODY_STRIDE):
-        head = _BODY_HEAD.unpack_from(raw, at)
-        markers = ()
-        n = _count(_INT.unpack_from(raw, at + _MARKER_COUNT_AT)[0], r.MAX_MARKERS_PER_RIGID_BODY)
-        if n:
-            where = _POINTER.unpack_from(raw, at + _MARKERS_AT)[0]
-            if where:
-                values = struct.unpack(f"={3 * n}f", ctypes.string_at(where, 12 * n))
-                markers = tuple(values[i:i + 3] for i in range(0, 3 * n, 3))
-        bodies.append(RigidBody(*head, markers))
-    return tuple(bodies)
-
-
-def frame(record, stringify):
-    """A Frame from a FrameOfMocapData; stringify(timecode, subframe) gives the text."""
-    base = ctypes.addressof(record)
-    bodies = _bodies(base + r.FrameOfMocapData.rigidBodies.offset,
-                     _count(record.rigidBodyCount, r.MAX_RIGID_BODIES))
-    skeletons = []
-    for i in range(_count(record.skeletonCount, r.MAX_SKELETONS)):
-        sample = record.skeletons[i]
-        segments = ctypes.cast(sample.rigidBodies, ctypes.c_void_p).value
-        skeletons.append(Skeleton(sample.id, _bodies(segments, max(sample.rigidBodyCount, 0))))
-    labeled = ()
-    n = _count(record.labeledMarkerCount, r.MAX_LABELED_MARKERS)
-    if n:
-        raw = ctypes.string_at(base + r.FrameOfMocapData.labeledMarkers.offset, n * _LABELED.size)
-        labeled = tuple(LabeledMarker(*m) for m in _LABELED.iter_unpack(raw))
-    return Frame(record.frameNumber, stringify(record.timecode, record.timecodeSubframe), bodies,
-                 tuple(skeletons), labeled)
 
 
 def server(record):

@@ -126,6 +126,25 @@ class ServerDescription(ctypes.Structure):
     ]
 
 
+class FrameQueueCounts(ctypes.Structure):
+    _fields_ = [
+        ("received", ctypes.c_longlong),
+        ("dropped", ctypes.c_longlong),
+        ("skipped", ctypes.c_longlong),
+        ("queued", c_int),
+        ("capacity", c_int),
+    ]
+
+
+class RotationSenseReport(ctypes.Structure):
+    _fields_ = [
+        ("sense", c_int),  # 0 unknown, 1 right-hand, 2 left-hand
+        ("framesUsed", c_int),
+        ("residualRightMm", ctypes.c_double),
+        ("residualLeftMm", ctypes.c_double),
+    ]
+
+
 # Every record by its C name, for the layout check against a C compiler.
 RECORDS = {
     "sRigidBodySample": RigidBodySample,
@@ -139,4 +158,6 @@ RECORDS = {
     "sDescriptionEntry": DescriptionEntry,
     "sDataDescriptions": DataDescriptions,
     "sServerDescription": ServerDescription,
+    "sFrameQueueCounts": FrameQueueCounts,
+    "sRotationSenseReport": RotationSenseReport,
 }

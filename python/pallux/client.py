@@ -1,9 +1,10 @@
-"""The Python client: connects like pallux-listen, hands out plain objects, and queues the
-stream's frames for the caller."""
+"""The Python client: connects like pallux-listen, hands out plain objects, and reads the
+stream's frames from the module's own queue."""
 
 import atexit
-import ctypes
 import collections
+import ctypes
+import math
 import threading
 import time
 import weakref
@@ -11,6 +12,9 @@ import weakref
 from . import _copy
 from . import _library
 from . import _records as r
+from . import _system
+from .records import (CONVENTIONS, Frame, RotationSenseReport, SkeletonDef,
+                      SkeletonLayout)
 
 # What a result code of the module says, by call.
 _MEANINGS = {
@@ -48,10 +52,15 @@ def _text(value):
     return value.encode("latin-1") if value is not None else None
 
 
+_timecode_buffers = threading.local()
+
+
 def timecode_text(timecode, subframe):
     """The timecode words of a frame as "HH:MM:SS:FF.S"."""
-    buffer = ctypes.create_string_buffer(32)
-    _library.load().PalluxClient_TimecodeStringify(timecode, subframe, buffer, len(buffer))
+    buffer = getattr(_timecode_buffers, "buffer", None)
+    if buffer is None:
+        buffer = _timecode_buffers.buffer = ctypes.create_string_buffer(32)
+    _library.load().PalluxClient_TimecodeStringify(timecode, subframe, buffer, 32)
     return buffer.value.decode("latin-1")
 
 
@@ -59,9 +68,11 @@ class Client:
     """A client of one capture server. The defaults are those of pallux-listen: the server on
     this computer, command port 1510, multicast group 239.255.42.99 on data port 1511.
 
-    Frames arrive on a thread of the module and wait in a queue of queue_size frames; when
-    the caller does not keep up, the oldest are dropped and counted in dropped. Use it as a
-    context manager, or call close().
+    The module's listener thread packs each frame into a queue of queue_size frames inside
+    the module, without Python; frames are read with get_frame, frames or latest, and decoded
+    only as far as they are read. When the reader does not keep up, the oldest are dropped
+    and counted in dropped; system_dropped counts what the system dropped before the module
+    saw it. Use it as a context manager, or call close().
     """
 
     def __init__(self, server="127.0.0.1", local="127.0.0.1", command_port=1510,
@@ -73,39 +84,26 @@ class Client:
                              data_port=data_port, multicast_address=multicast_address,
                              unicast=unicast)
         self._lib = _library.load()
-        self._queue = collections.deque()
-        self._queue_size = queue_size
-        self._ready = threading.Condition(threading.Lock())
+        self._handle = None
         self._closed = False
-        self._failure = None
-        self.dropped = 0  # frames dropped from a full queue
-        self.received = 0  # frames that reached the client, dropped ones included
+        self._readers = 0  # threads inside a take of the module's queue
+        self._gate = threading.Condition(threading.Lock())
+        self._left = collections.deque()  # frames still queued when the client closed
+        self._final = None  # the queue's counts at close
+        self._buffers = threading.local()
+        self._layouts = {}  # SkeletonLayout by skeleton id, from the latest models()
+        self._sockets = ()  # the client's own sockets, for what the system dropped
         handle = self._lib.PalluxClient_Create(0 if not unicast else 1)
         if not handle:
             raise MemoryError("no memory for a client")
         self._handle = handle
-        self._callback = _library.DataCallback(self._on_frame)
-        self._lib.PalluxClient_SetDataCallback(handle, self._callback, None)
+        if self._lib.PalluxClient_StartFrameQueue(handle, queue_size) != 0:
+            self._lib.PalluxClient_Destroy(handle)
+            self._handle = None
+            raise MemoryError("no memory for the frame queue")
         if not unicast:
             self._lib.PalluxClient_SetMulticastAddress(handle, _text(multicast_address))
         _open_clients.add(self)
-
-    # --- the stream, on a thread of the module ---
-
-    def _on_frame(self, frame, _user):
-        # Copies the frame, which is valid only during this call, and never waits for room.
-        try:
-            copied = _copy.frame(frame.contents, timecode_text)
-        except Exception as failure:  # reported to the reader, not lost on this thread
-            copied, self._failure = None, failure
-        with self._ready:
-            if copied is not None:
-                self.received += 1
-                if len(self._queue) >= self._queue_size:
-                    self._queue.popleft()
-                    self.dropped += 1
-                self._queue.append(copied)
-            self._ready.notify()
 
     # --- connecting ---
 
@@ -113,10 +111,12 @@ class Client:
         """Starts the client and waits up to wait seconds for the server to answer."""
         s = self.settings
         self._call_open()
+        before = _system.socket_inodes()
         result = self._lib.PalluxClient_Initialize(self._handle, _text(s["local"]),
                                                    _text(s["server"]), s["command_port"],
                                                    s["data_port"])
         _check(result, "the client could not start")
+        self._sockets = _system.socket_inodes() - before
         # The ping reply (the server's name and protocol) is what requests and frames wait
         # for; a server heard only through its stream is taken as it is once the wait is over.
         deadline = time.monotonic() + wait
@@ -131,6 +131,10 @@ class Client:
                 raise PalluxError(f"no answer from the server at {s['server']}:"
                                   f"{s['command_port']} within {wait} s")
             time.sleep(0.01)
+        # The rotation sense's residuals in millimetres, once the server's units are known.
+        convention = self.convention
+        if convention is not None and self._lib.PalluxClient_SetLengthUnit is not None:
+            self._lib.PalluxClient_SetLengthUnit(self._handle, convention.metres_per_unit * 1000)
         return self
 
     @property
@@ -154,17 +158,59 @@ class Client:
     def models(self, wait=1.0):
         """The server's model definitions: MarkerSetDef, RigidBodyDef and SkeletonDef objects
         in the server's order. One request gives a busy server 0.3 s; it is asked again until
-        it answers or wait seconds have passed."""
+        it answers or wait seconds have passed. Frames read afterwards know their skeletons'
+        layouts (skeleton_layouts)."""
         self._call_open()
         record = ctypes.POINTER(r.DataDescriptions)()
         deadline = time.monotonic() + wait
         while True:
             self._lib.PalluxClient_GetDataDescriptions(self._handle, ctypes.byref(record))
             if record:
-                return _copy.descriptions(record.contents)
+                models = _copy.descriptions(record.contents)
+                self._layouts = {m.id: SkeletonLayout.from_definition(m) for m in models
+                                 if isinstance(m, SkeletonDef)}
+                return models
             if time.monotonic() >= deadline:
                 raise PalluxError("the server did not answer the request for model definitions "
                                   f"within {wait:g} s")
+
+    @property
+    def skeleton_layouts(self):
+        """{skeleton id: SkeletonLayout} from the latest models() call ({} before one): each
+        segment's name, id, parent and offset."""
+        return dict(self._layouts)
+
+    @property
+    def convention(self):
+        """The ServerConvention of the server's type (units, up axis, the way its rest pose
+        faces) from the application name it reported, or None for a type the package does
+        not know: it cannot tell then (pallux.CONVENTIONS holds the known ones)."""
+        app = self.server.app.strip().lower()
+        for name, convention in CONVENTIONS.items():
+            if app == name.lower():
+                return convention
+        return None
+
+    @property
+    def rotation_sense_report(self):
+        """A RotationSenseReport of the module's measurement of the server's rotation sense,
+        or None with a module that does not measure it."""
+        self._call_open()
+        function = self._lib.PalluxClient_GetRotationSense
+        if function is None:
+            return None
+        record = r.RotationSenseReport()
+        if function(self._handle, ctypes.byref(record)) != 0:
+            return None
+        return RotationSenseReport(_SENSES.get(record.sense), record.framesUsed,
+                                   record.residualRightMm, record.residualLeftMm)
+
+    @property
+    def rotation_sense(self):
+        """"right-hand" or "left-hand" once the module has measured how the server's
+        quaternions turn; None while it cannot tell (or the module does not measure it)."""
+        report = self.rotation_sense_report
+        return report.sense if report is not None else None
 
     def request(self, text, tries=0, timeout_ms=0):
         """Sends a text request and returns the reply's bytes (tries and timeout_ms both 0:
@@ -183,19 +229,36 @@ class Client:
     def get_frame(self, timeout=None):
         """The oldest frame in the queue, waiting up to timeout seconds (None: no limit).
         Raises FrameTimeout when none comes, ClientClosed once closed and empty."""
-        deadline = None if timeout is None else time.monotonic() + timeout
-        with self._ready:
-            while not self._queue:
-                if self._failure is not None:
-                    failure, self._failure = self._failure, None
-                    raise failure
-                if self._closed:
-                    raise ClientClosed("the client is closed")
-                left = None if deadline is None else deadline - time.monotonic()
-                if left is not None and left <= 0:
-                    raise FrameTimeout(f"no frame within {timeout} s")
-                self._ready.wait(left)
-            return self._queue.popleft()
+        wait = -1 if timeout is None else max(0, int(math.ceil(timeout * 1000)))
+        data = self._take(self._lib.PalluxClient_NextPackedFrame, wait)
+        if data is None:
+            raise FrameTimeout(f"no frame within {timeout} s")
+        return Frame(data, self._layouts, timecode_text)
+
+    def latest(self):
+        """The newest frame not read yet, at once, or None when none has come since the last
+        read; the older frames still queued are passed over (counted in skipped). For a live
+        view that wants only the present."""
+        data = self._take(self._lib.PalluxClient_LatestPackedFrame)
+        if data is None:
+            return None
+        return Frame(data, self._layouts, timecode_text)
+
+    def drain(self):
+        """Every frame queued now, oldest first, at once ([] when none): no waiting and no
+        exceptions for an empty queue. Raises ClientClosed once closed and empty."""
+        frames = []
+        take = self._lib.PalluxClient_NextPackedFrame
+        while True:
+            try:
+                data = self._take(take, 0)
+            except ClientClosed:
+                if frames:
+                    return frames
+                raise
+            if data is None:
+                return frames
+            frames.append(Frame(data, self._layouts, timecode_text))
 
     def frames(self, timeout=10.0, count=None):
         """Yields frames until none has come for timeout seconds, count frames were yielded,
@@ -208,23 +271,131 @@ class Client:
                 return
             n += 1
 
+    def _take(self, function, *wait):
+        """A packed frame's bytes from the module's queue, or None when none came."""
+        with self._gate:
+            self._wait_out_closing()
+            if self._handle is None:
+                if self._left:
+                    return self._left.popleft() if wait else self._newest_left()
+                raise ClientClosed("the client is closed")
+            self._readers += 1
+        try:
+            buffers = self._buffers
+            buffer = getattr(buffers, "buffer", None)
+            if buffer is None:
+                buffer = buffers.buffer = ctypes.create_string_buffer(65536)
+                buffers.size = ctypes.c_int()
+            size = buffers.size
+            while True:
+                result = function(self._handle, *wait, buffer, len(buffer), ctypes.byref(size))
+                if result == 0:
+                    return ctypes.string_at(buffer, size.value)
+                if result == 2:  # the frame needs a larger buffer: it stays queued meanwhile
+                    buffer = buffers.buffer = ctypes.create_string_buffer(size.value * 2)
+                    continue
+                if result == 5:
+                    return None
+                if result == 6:
+                    raise ClientClosed("the client is closed")
+                raise PalluxError("the frame queue failed", result)
+        finally:
+            with self._gate:
+                self._readers -= 1
+                self._gate.notify_all()
+
+    def _newest_left(self):
+        newest = self._left.pop()
+        self._left.clear()
+        return newest
+
+    # --- what was lost ---
+
+    def _counts(self):
+        if self._final is not None:
+            return self._final
+        record = r.FrameQueueCounts()
+        with self._gate:
+            self._wait_out_closing()
+            if self._handle is None:
+                return self._final or record
+            self._lib.PalluxClient_GetFrameQueueCounts(self._handle, ctypes.byref(record))
+        return record
+
+    def _wait_out_closing(self):
+        # Under _gate: a close under way has its handle go before anyone else uses it.
+        while self._closed and self._handle is not None:
+            self._gate.wait()
+
+    @property
+    def received(self):
+        """Frames that reached the client's queue, those dropped or skipped included."""
+        return self._counts().received
+
+    @property
+    def dropped(self):
+        """Frames dropped from a full queue: the reader did not keep up."""
+        return self._counts().dropped
+
+    @property
+    def skipped(self):
+        """Frames passed over by latest(), which the caller chose not to read."""
+        return self._counts().skipped
+
+    @property
+    def system_dropped(self):
+        """Datagrams the system dropped on the client's sockets before the module read them
+        (a full receive buffer, or a bad checksum), or None where the system does not tell.
+        The count of the sockets' whole life: read it while the client is open."""
+        return _system.socket_drops(self._sockets) if self._sockets else None
+
     # --- stopping ---
 
     def close(self):
         """Stops the client and releases it; frames still queued can be read. Safe to call
         more than once."""
-        handle, self._handle = getattr(self, "_handle", None), None
-        if handle:
-            # Waits for the module's threads, which may be in _on_frame: the call lets go of
-            # the interpreter lock meanwhile.
-            self._lib.PalluxClient_Destroy(handle)
-        with self._ready:
+        gate = getattr(self, "_gate", None)  # None when __init__ failed before it
+        if gate is None:
+            return
+        with gate:
+            handle = self._handle
+            if handle is None or self._closed:
+                return
             self._closed = True
-            self._ready.notify_all()
+        # Wakes the readers that wait in the module, and lets them go before the handle goes.
+        self._lib.PalluxClient_CloseFrameQueue(handle)
+        with self._gate:
+            while self._readers:
+                self._gate.wait()
+        self._lib.PalluxClient_Uninitialize(handle)
+        final = r.FrameQueueCounts()
+        self._lib.PalluxClient_GetFrameQueueCounts(handle, ctypes.byref(final))
+        left = self._drain(handle)
+        # Waits for the module's threads: the call lets go of the interpreter lock.
+        self._lib.PalluxClient_Destroy(handle)
+        with self._gate:
+            self._final = final
+            self._left.extend(left)
+            self._handle = None
+            self._gate.notify_all()
         _open_clients.discard(self)
 
+    def _drain(self, handle):
+        left = []
+        size = ctypes.c_int()
+        buffer = ctypes.create_string_buffer(65536)
+        while True:
+            result = self._lib.PalluxClient_NextPackedFrame(handle, 0, buffer, len(buffer),
+                                                            ctypes.byref(size))
+            if result == 2:
+                buffer = ctypes.create_string_buffer(size.value * 2)
+            elif result == 0:
+                left.append(ctypes.string_at(buffer, size.value))
+            else:
+                return left
+
     def _call_open(self):
-        if not self._handle:
+        if not self._handle or self._closed:
             raise ClientClosed("the client is closed")
 
     def __enter__(self):
@@ -235,6 +406,9 @@ class Client:
 
     def __del__(self):
         self.close()
+
+
+_SENSES = {1: "right-hand", 2: "left-hand"}
 
 
 def connect(server="127.0.0.1", local="127.0.0.1", command_port=1510, data_port=1511,

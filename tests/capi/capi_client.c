@@ -176,8 +176,8 @@ int main(int argc, char** argv) {
     unsigned char version[4] = {0, 0, 0, 0};
     char local[16];
     int i, count, waited;
-    if (argc != 4) {
-        fprintf(stderr, "usage: capi_client MODE COMMAND_PORT DATA_PORT\n");
+    if (argc != 5) {
+        fprintf(stderr, "usage: capi_client MODE COMMAND_PORT DATA_PORT GROUP\n");
         return 2;
     }
     if (NullHandleCalls()) {
@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
         printf("FAILED: Create\n");
         return 1;
     }
+    PalluxClient_SetMulticastAddress(check.client, argv[4]);
     if (PalluxClient_SetRawCallback(check.client, OnDatagram, &check) != 0) {
         printf("FAILED: SetRawCallback\n");
         return 1;

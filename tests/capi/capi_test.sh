@@ -16,7 +16,8 @@ read -r -a run <<< "${OSTRA_EMULATOR:-}"
 
 functions=(Create Destroy Initialize LocalAddress Uninitialize SetMulticastAddress
            SetDataCallback SetRawCallback GetServerDescription GetDataDescriptions GetLastFrameOfData
-           SendMessageAndWait SetMessageCallback SetVerbosityLevel Version TimecodeStringify)
+           SendMessageAndWait SetMessageCallback SetVerbosityLevel Version TimecodeStringify
+           GetRotationSense SetLengthUnit)
 if [ ${#run[@]} -eq 0 ]; then
     client=$work/capi_client
     nm -D --defined-only "$prefix/lib/libOstraMoCap.so" | awk '{print $3}' > "$work/exports.txt"
@@ -61,7 +62,7 @@ stream() {
     [ "$mode" = 1 ] && unicast=(--unicast)
     start_sim "$work/sim-$((++runs)).log" "$sim" --duration 20 --rate 200 --quiet --app "$app" \
         "${unicast[@]}"
-    "${run[@]}" "$program" "$mode" "$cp" "$dp"
+    "${run[@]}" "$program" "$mode" "$cp" "$dp" "$sim_group"
     stop_sim
 }
 

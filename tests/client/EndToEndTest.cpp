@@ -7,7 +7,7 @@
 #include "EngineFixtures.h"
 #include "SimFixture.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 struct Case {
@@ -103,4 +103,4 @@ TEST_P(EndToEnd, ConnectDescribeStreamRequestAndRestart) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

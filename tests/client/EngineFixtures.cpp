@@ -2,7 +2,7 @@
 
 #include <thread>
 
-namespace enginetest {
+namespace ostra::client {
 
 FakeServer::FakeServer(const std::string& address, uint16_t commandPort)
     : command(address, commandPort, [this](const Received& d, UdpPeer& p) { Handle(d, p); }),
@@ -162,4 +162,4 @@ long long ElapsedMs(const std::function<void()>& fn) {
         .count();
 }
 
-}  // namespace enginetest
+}  // namespace ostra::client

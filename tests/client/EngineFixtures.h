@@ -17,7 +17,7 @@
 #include "net/TraceLog.h"
 #include "net/UdpPeer.h"
 
-namespace enginetest {
+namespace ostra::client {
 
 using nettest::Bytes;
 using nettest::Received;
@@ -119,4 +119,4 @@ bool WaitConnected(PalluxClient& client, int timeoutMs = 2000);
 // Milliseconds that fn takes.
 long long ElapsedMs(const std::function<void()>& fn);
 
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -10,7 +10,7 @@
 #include "EngineFixtures.h"
 #include "win32/Wine.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using namespace testwire;
@@ -100,4 +100,4 @@ TEST_P(RawTap, SeesEveryDatagramFromTheServerWholeAndBeforeDecoding) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

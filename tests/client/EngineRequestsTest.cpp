@@ -13,13 +13,13 @@
 #include "net/ProcessCounts.h"
 #include "win32/Wine.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using namespace testwire;
 
 Bytes TextPayload(const std::string& text) {
-    return Writer().Text(text).bytes();
+    return ToBytes(WireWriter().Text(text).Bytes());
 }
 
 class Requests : public ::testing::TestWithParam<int> {
@@ -239,11 +239,11 @@ TEST_P(Requests, ModelDefinitions) {
 // The network cannot make the engine keep definitions nobody asked for. One 2,608-byte
 // datagram of 200 empty skeleton entries would decode into 11 MB (200 definitions of 55 KB).
 TEST_P(Requests, ModelDefinitionsNobodyAskedForAreNotKept) {
-    Writer entries;
+    WireWriter entries;
     entries.I32(200);
     for (int i = 0; i < 200; ++i)
         entries.I32(2).Text("").I32(i).I32(0);
-    const Bytes unasked = Datagram(kModelDefinition, entries.bytes());
+    const Bytes unasked = Datagram(kModelDefinition, ToBytes(entries.Bytes()));
     ASSERT_EQ(unasked.size(), 2608u);
     const char* dropped = "[Client] Model definition dropped: no request is waiting for one.";
 
@@ -322,4 +322,4 @@ TEST_P(Requests, MessageStringIsSentWithoutWaiting) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

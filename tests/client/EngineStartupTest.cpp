@@ -10,7 +10,7 @@
 #include "net/ProcessCounts.h"
 #include "win32/Wine.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using testwire::kPing;
@@ -234,4 +234,4 @@ TEST(EngineFacade, ConstructorArgumentChoosesTheEngineAndVersionIs2400) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

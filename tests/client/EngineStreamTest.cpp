@@ -10,7 +10,7 @@
 #include "EngineFixtures.h"
 #include "win32/Wine.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using namespace testwire;
@@ -159,7 +159,8 @@ TEST(UnicastStream, ReplyAndStreamAreToldApartBySourcePort) {
 TEST(UnicastStream, RequestsSucceedWhileTheStreamSharesTheSocket) {
     Session s(1);
     s.server.AnswerPings(2, 3);
-    s.server.Answer(kTextRequest, Datagram(kTextReply, Writer().Text("answer").bytes()));
+    s.server.Answer(kTextRequest,
+                    Datagram(kTextReply, ToBytes(WireWriter().Text("answer").Bytes())));
     s.server.Answer(kModelDefinitionRequest,
                     Datagram(kModelDefinition, ModelDefinitionPayload({1, 2}, 2)));
     ASSERT_EQ(s.Start(), 0);
@@ -245,4 +246,4 @@ TEST(ReceivedLength, ShortPingRepliesAndTextsWithoutAnEndAreSafe) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -10,7 +10,7 @@
 #include "tests/client/TestCore.h"
 #include "tests/client/WireWriter.h"
 
-using namespace wiretest;
+using namespace ostra::client;
 
 namespace {
 

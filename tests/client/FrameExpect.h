@@ -6,7 +6,7 @@
 #include "client/PalluxRecords.h"
 #include "tests/client/WireWriter.h"
 
-namespace wiretest {
+namespace ostra::client {
 
 inline void ExpectPoints(const MarkerData* decoded, const std::vector<Point>& expected) {
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -89,4 +89,4 @@ inline void ExpectFrame(const sFrameOfMocapData& decoded, const TestFrame& expec
     EXPECT_EQ(decoded.timecodeSubframe, expected.trailer[2]);
 }
 
-}  // namespace wiretest
+}  // namespace ostra::client

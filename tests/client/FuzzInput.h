@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace wiretest {
+namespace ostra::client {
 
 // Bytes before each chunk's payload.
 constexpr size_t kFuzzChunkHeader = 5;
@@ -54,4 +54,4 @@ inline void AppendFuzzChunk(std::vector<char>& input, int major, int minor,
     input.insert(input.end(), payload.begin(), payload.begin() + static_cast<long>(length));
 }
 
-}  // namespace wiretest
+}  // namespace ostra::client

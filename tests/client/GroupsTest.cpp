@@ -10,7 +10,7 @@
 #include "tools/pallux-sim/SimServer.h"
 #include "win32/Wine.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 std::string RandomGroup(int lowByte) {
@@ -18,9 +18,9 @@ std::string RandomGroup(int lowByte) {
     return "239.255." + std::to_string(random() % 250) + "." + std::to_string(lowByte);
 }
 
-std::unique_ptr<palluxsim::SimServer> GroupServer(const std::string& group, int dataPort,
-                                                  int rigidBodies) {
-    palluxsim::SimOptions o;
+std::unique_ptr<ostra::sim::SimServer> GroupServer(const std::string& group, int dataPort,
+                                                   int rigidBodies) {
+    ostra::sim::SimOptions o;
     o.commandPort = 0;
     o.dataPort = dataPort;
     o.multicastAddress = group;
@@ -28,7 +28,7 @@ std::unique_ptr<palluxsim::SimServer> GroupServer(const std::string& group, int 
     o.duration = 30.0;
     o.rigidBodies = rigidBodies;
     o.quiet = true;
-    std::unique_ptr<palluxsim::SimServer> server(new palluxsim::SimServer(o));
+    std::unique_ptr<ostra::sim::SimServer> server(new ostra::sim::SimServer(o));
     if (!server->Start())
         return nullptr;
     return server;
@@ -44,7 +44,7 @@ TEST(MulticastGroups, TwoServersOnOnePortEachClientGetsOnlyItsOwn) {
     ASSERT_TRUE(second);
     ASSERT_EQ(first->DataPort(), second->DataPort());
 
-    palluxsim::SimServer* servers[2] = {first.get(), second.get()};
+    ostra::sim::SimServer* servers[2] = {first.get(), second.get()};
     FrameLog frames[2];
     std::unique_ptr<PalluxClient> clients[2];
     for (int i = 0; i < 2; ++i) {
@@ -70,4 +70,4 @@ TEST(MulticastGroups, TwoServersOnOnePortEachClientGetsOnlyItsOwn) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -11,12 +11,14 @@
 #include "EngineFixtures.h"
 #include "client/ClientCore.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 class LookupEngine : public ClientCore {
 public:
-    void UseResolver(HostNameLookup::Resolver resolver) { hostLookup->SetResolver(resolver); }
+    void UseResolver(ostra::client::HostNameLookup::Resolver resolver) {
+        hostLookup_->SetResolver(resolver);
+    }
 };
 
 // Each call waits until the test releases it, then names the address "host-<call>".
@@ -129,4 +131,4 @@ TEST_F(HostNameLookups, DestroyingTheEngineDoesNotWaitAndTheLookupWritesNothingA
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

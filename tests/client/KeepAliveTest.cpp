@@ -8,7 +8,7 @@
 
 #include "EngineFixtures.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using namespace testwire;
@@ -129,4 +129,4 @@ TEST_P(KeepAlive, PingsAgainEveryTwoSecondsAndLooksTheNameUpOnce) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -7,7 +7,7 @@
 #include "tests/client/FuzzInput.h"
 #include "tests/client/WireWriter.h"
 
-using namespace wiretest;
+using namespace ostra::client;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "SimFixture.h"
 #include "net/NetNamespace.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 using nettest::NetNamespace;
@@ -79,9 +79,9 @@ TEST_P(Namespaces, ServerOnAnotherHostStreamsAcrossTheLink) {
     ASSERT_TRUE(clientHost.Ok() && serverHost.Ok());
     ASSERT_TRUE(nettest::Link(clientHost, "198.18.3.1/24", serverHost, "198.18.3.2/24"));
 
-    std::unique_ptr<palluxsim::SimServer> server;
+    std::unique_ptr<ostra::sim::SimServer> server;
     ASSERT_TRUE(serverHost.Run([&] {
-        palluxsim::SimOptions o;
+        ostra::sim::SimOptions o;
         o.localAddress = "198.18.3.2";
         o.commandPort = 0;
         o.dataPort = 0;
@@ -89,7 +89,7 @@ TEST_P(Namespaces, ServerOnAnotherHostStreamsAcrossTheLink) {
         o.rate = 200;
         o.duration = 60;
         o.quiet = true;
-        server.reset(new palluxsim::SimServer(o));
+        server.reset(new ostra::sim::SimServer(o));
         EXPECT_TRUE(server->Start()) << server->Error();
     }));
     ASSERT_TRUE(server && !server->Done());
@@ -115,4 +115,4 @@ TEST_P(Namespaces, ServerOnAnotherHostStreamsAcrossTheLink) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -15,7 +15,7 @@
 #include "client/PalluxC.h"
 #include "net/ProcessCounts.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 void IgnoreFrame(sFrameOfMocapData*, void*) {}
@@ -96,7 +96,7 @@ protected:
                                        sim->DataPort());
     }
 
-    std::unique_ptr<palluxsim::SimServer> sim;
+    std::unique_ptr<ostra::sim::SimServer> sim;
     PalluxClientHandle* client = nullptr;
 };
 
@@ -253,4 +253,4 @@ TEST_P(PalluxCCallback, ANullCallbackStopsTheCallsAndAnotherResumesThem) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

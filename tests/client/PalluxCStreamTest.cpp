@@ -19,10 +19,10 @@
 #include "net/NetNamespace.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
-using palluxsim::App;
+using ostra::sim::App;
 
 struct Layout {
     const char* name;
@@ -40,8 +40,8 @@ void PrintTo(const Layout& layout, std::ostream* out) {
     *out << layout.name;
 }
 
-std::unique_ptr<palluxsim::SimServer> StartServer(bool unicast, const Layout& layout) {
-    palluxsim::SimOptions o;
+std::unique_ptr<ostra::sim::SimServer> StartServer(bool unicast, const Layout& layout) {
+    ostra::sim::SimOptions o;
     o.commandPort = 0;
     o.dataPort = 0;
     o.unicast = unicast;
@@ -52,7 +52,7 @@ std::unique_ptr<palluxsim::SimServer> StartServer(bool unicast, const Layout& la
     o.rigidBodies = 2;
     o.skeletons = 1;
     o.quiet = true;
-    std::unique_ptr<palluxsim::SimServer> server(new palluxsim::SimServer(o));
+    std::unique_ptr<ostra::sim::SimServer> server(new ostra::sim::SimServer(o));
     if (!server->Start())
         return nullptr;
     return server;
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(ModesAndLayouts, PalluxCStream,
 TEST_P(PalluxCStream, DescriptionsAndFramesReachTheCCaller) {
     const int mode = std::get<0>(GetParam());
     const Layout& layout = std::get<1>(GetParam());
-    std::unique_ptr<palluxsim::SimServer> sim = StartServer(mode != 0, layout);
+    std::unique_ptr<ostra::sim::SimServer> sim = StartServer(mode != 0, layout);
     ASSERT_TRUE(sim);
     PalluxClientHandle* client = PalluxClient_Create(mode);
     ASSERT_NE(client, nullptr);
@@ -196,7 +196,7 @@ protected:
     }
     void TearDown() override { PalluxClient_Destroy(client); }
 
-    std::unique_ptr<palluxsim::SimServer> sim;
+    std::unique_ptr<ostra::sim::SimServer> sim;
     PalluxClientHandle* client = nullptr;
 };
 
@@ -343,4 +343,4 @@ TEST(PalluxCNamespace, AnEmptyLocalAddressTakesTheFirstInterfaceAndTellsIt) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

@@ -8,7 +8,7 @@
 #include "SimFixture.h"
 #include "net/ProcessCounts.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 class Robustness : public ::testing::TestWithParam<bool> {};
@@ -94,4 +94,4 @@ TEST_P(Robustness, MalformedDatagramsAmongGoodFramesNeverReachTheCallback) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

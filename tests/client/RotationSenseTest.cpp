@@ -288,7 +288,7 @@ TEST(RotationSenseMeter, DecidesFromAStillPoseNoiseAndAnyOrder) {
 }
 
 // Reset forgets the decision and the evidence; the descriptions stay. A server restarted as
-// the other kind is then measured anew.
+// the other kind is then measured anew. Other definitions forget too.
 TEST(RotationSenseMeter, ResetMeasuresAgain) {
     Model model(1.0);
     RotationSenseMeter meter;
@@ -307,9 +307,13 @@ TEST(RotationSenseMeter, ResetMeasuresAgain) {
         meter.AddFrame(stream.Make(i, PalluxRotationSenseLeftHand, 1.0));
     }
     EXPECT_EQ(meter.Report().sense, PalluxRotationSenseLeftHand);
-    // New descriptions forget too.
+    // The same definitions asked for again keep the decision; other ones forget it.
+    meter.SetDescriptions(model.defs);
+    EXPECT_EQ(meter.Report().sense, PalluxRotationSenseLeftHand);
+    model.skeleton.rigidBodies[3].x += 1.0f;
     meter.SetDescriptions(model.defs);
     EXPECT_EQ(meter.Report().sense, PalluxRotationSenseUnknown);
+    EXPECT_EQ(meter.Report().framesUsed, 0);
 }
 
 // Whatever a frame or a definition holds, the meter reads only what is counted and stays
@@ -357,6 +361,35 @@ TEST(RotationSenseMeter, ReadsOnlyWhatFramesAndDefinitionsHold) {
     // The frames left whole still tell (the segments under the odd ones sit out).
     EXPECT_EQ(meter.Report().sense, PalluxRotationSenseRightHand);
     EXPECT_EQ(hugeMeter.Report().sense, PalluxRotationSenseRightHand);
+}
+
+// The decision in words, as the trace and the listener give it: millimetres below ten
+// centimetres, centimetres above.
+TEST(RotationSenseMeter, DescribesTheDecisionWithItsFigures) {
+    struct Case {
+        sRotationSenseReport report;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{PalluxRotationSenseRightHand, 120, 0.3, 410.0},
+         "Rotation sense of the stream: right-hand (over 120 frames: 0.3 mm against 41.0 cm the "
+         "other way)."},
+        {{PalluxRotationSenseLeftHand, 30, 95.04, 0.04},
+         "Rotation sense of the stream: left-hand (over 30 frames: 0.0 mm against 95.0 mm the "
+         "other way)."},
+        {{PalluxRotationSenseUnknown, 12, 3.0, 4.0},
+         "Rotation sense of the stream: not known yet (12 frames tell)."},
+    };
+    for (const Case& c : cases) {
+        char text[160];
+        RotationSenseMeter::Describe(c.report, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+    char small[8];
+    RotationSenseMeter::Describe(cases[0].report, small, sizeof small);
+    EXPECT_STREQ(small, "Rotatio") << "cut to fit, NUL-ended";
+    EXPECT_STREQ(RotationSenseMeter::SenseName(PalluxRotationSenseLeftHand), "left-hand");
+    EXPECT_EQ(RotationSenseMeter::SenseName(PalluxRotationSenseUnknown), nullptr);
 }
 
 }  // namespace

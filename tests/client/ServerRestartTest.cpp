@@ -9,7 +9,7 @@
 #include "SimFixture.h"
 #include "client/ClientCore.h"
 
-namespace enginetest {
+namespace ostra::client {
 namespace {
 
 class ServerRestart : public ::testing::TestWithParam<bool> {};
@@ -102,4 +102,4 @@ TEST_P(ServerRestart, AClientStartedBeforeTheServerDecodesItsFrames) {
 }
 
 }  // namespace
-}  // namespace enginetest
+}  // namespace ostra::client

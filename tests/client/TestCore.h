@@ -10,7 +10,7 @@
 #include "client/ClientCore.h"
 #include "helpers/PalluxHelper.h"
 
-namespace wiretest {
+namespace ostra::client {
 
 class TestCore : public ClientCore {
 public:
@@ -60,4 +60,4 @@ struct Traces {
     static void Remove() { PalluxHelper::SetErrorMsgHandlerFunc(nullptr); }
 };
 
-}  // namespace wiretest
+}  // namespace ostra::client

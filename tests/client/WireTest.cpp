@@ -9,6 +9,8 @@
 #include "client/PalluxWire.h"
 #include "tests/client/FuzzInput.h"
 
+using namespace ostra::client;
+
 namespace {
 
 std::vector<unsigned char> Sent(const sDatagram& datagram, int bytes) {
@@ -117,12 +119,12 @@ TEST(WireReceive, PeerIdentityNeedsAllItsBytesAndEndsItsName) {
 TEST(FuzzInput, ChunksReachTheLargestPayloadWithTheirFlag) {
     std::vector<char> input;
     const std::vector<char> big(0xFFFF, 'x'), small(3, 'y');
-    wiretest::AppendFuzzChunk(input, 2, 3, big, true);
-    wiretest::AppendFuzzChunk(input, 1, 0, small);
-    wiretest::AppendFuzzChunk(input, 2, 1, std::vector<char>(0x10000, 'z'));  // cut to fit
+    ostra::client::AppendFuzzChunk(input, 2, 3, big, true);
+    ostra::client::AppendFuzzChunk(input, 1, 0, small);
+    ostra::client::AppendFuzzChunk(input, 2, 1, std::vector<char>(0x10000, 'z'));  // cut to fit
     input.resize(input.size() - 5);  // the last chunk ends early
     const auto chunks =
-        wiretest::SplitFuzzInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+        ostra::client::SplitFuzzInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
     ASSERT_EQ(chunks.size(), 3u);
     EXPECT_EQ(chunks[0].major, 2);
     EXPECT_EQ(chunks[0].minor, 3);

@@ -1,7 +1,9 @@
-// The tests' own encoder of Pallux payloads, written from the wire layout and independent of
-// the decoders: a byte writer, and frames and model definitions built on it.
+// The tests' and benchmarks' one encoder of Pallux datagrams, written from the wire layout and
+// independent of the decoders: a byte writer (little-endian numbers, packed fields, texts
+// ended by one NUL), datagrams, peer identities, and frames and model definitions built on it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -10,13 +12,36 @@
 #include <utility>
 #include <vector>
 
-namespace wiretest {
+namespace ostra::client {
+
+// Message identifiers (the header's Command), as the wire numbers them.
+enum : uint16_t {
+    kPing = 0,
+    kPingReply = 1,
+    kTextRequest = 2,
+    kTextReply = 3,
+    kModelDefinitionRequest = 4,
+    kModelDefinition = 5,
+    kFrameRequest = 6,
+    kFrameOfData = 7,
+    kMessageString = 8,
+    kUnrecognizedRequest = 100,
+};
 
 class WireWriter {
 public:
-    WireWriter& I32(int32_t value) { return Raw(&value, 4); }
-    WireWriter& U32(uint32_t value) { return Raw(&value, 4); }
-    WireWriter& F32(float value) { return Raw(&value, 4); }
+    WireWriter& U32(uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+        }
+        return *this;
+    }
+    WireWriter& I32(int32_t value) { return U32(static_cast<uint32_t>(value)); }
+    WireWriter& F32(float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return U32(bits);
+    }
     WireWriter& Text(const std::string& text) { return Raw(text.c_str(), text.size() + 1); }
     WireWriter& Raw(const void* data, size_t size) {
         const char* bytes = static_cast<const char*>(data);
@@ -24,6 +49,10 @@ public:
         return *this;
     }
     WireWriter& Raw(const std::vector<char>& data) { return Raw(data.data(), data.size()); }
+    WireWriter& Zeros(size_t count) {
+        bytes_.insert(bytes_.end(), count, 0);
+        return *this;
+    }
 
     size_t Size() const { return bytes_.size(); }
     const std::vector<char>& Bytes() const { return bytes_; }
@@ -31,6 +60,36 @@ public:
 private:
     std::vector<char> bytes_;
 };
+
+// A datagram: Command and nDataBytes (here claimed, whatever the payload's size), then the
+// payload.
+inline std::vector<char> EncodeDatagramClaiming(uint16_t command, uint16_t nDataBytes,
+                                                const std::vector<char>& payload) {
+    // Sized once and written in place: growing a four-byte vector by the payload makes GCC 12
+    // at -O3 see a copy past its old end that never runs (a false -Warray-bounds).
+    std::vector<char> out(4 + payload.size());
+    out[0] = static_cast<char>(command & 0xFF);
+    out[1] = static_cast<char>(command >> 8);
+    out[2] = static_cast<char>(nDataBytes & 0xFF);
+    out[3] = static_cast<char>(nDataBytes >> 8);
+    std::copy(payload.begin(), payload.end(), out.begin() + 4);
+    return out;
+}
+
+// A datagram whose nDataBytes is its payload's size (cut to 16 bits, as the header holds it).
+inline std::vector<char> EncodeDatagram(uint16_t command, const std::vector<char>& payload) {
+    return EncodeDatagramClaiming(command, static_cast<uint16_t>(payload.size()), payload);
+}
+
+// The payload of PLX_PING and PLX_PING_REPLY: the name in a field of 256 (cut to 255 and a
+// NUL), the application's version, the protocol version.
+inline std::vector<char> EncodePeerIdentity(const std::string& appName, const uint8_t version[4],
+                                            const uint8_t protocol[4]) {
+    WireWriter w;
+    const size_t kept = appName.size() < 255 ? appName.size() : 255;
+    w.Raw(appName.data(), kept).Zeros(256 - kept).Raw(version, 4).Raw(protocol, 4);
+    return w.Bytes();
+}
 
 using Point = std::array<float, 3>;
 
@@ -272,4 +331,4 @@ inline std::vector<char> EncodeFullDefinitions(Version version) {
     return w.Bytes();
 }
 
-}  // namespace wiretest
+}  // namespace ostra::client

@@ -42,7 +42,7 @@ TEST(HostMath, SetRotateTurnsRowVectorsByTheLeftHandRule) {
         m.SetTranslate(Point3(9, 9, 9));
         m.SetRotate(c.q);
         ExpectNear(m.PointTransform(c.in), c.out);  // SetRotate clears the translation
-        ExpectNear(standin::RotateVector(c.q, c.in), c.out);
+        ExpectNear(ostra::standin::RotateVector(c.q, c.in), c.out);
     }
 }
 
@@ -105,7 +105,7 @@ TEST(HostMath, QuatFromMatrixRecoversTheRotationWithoutScale) {
         scale.SetRow(0, Point3(2, 0, 0));
         scale.SetRow(1, Point3(0, 3, 0));
         scale.SetRow(2, Point3(0, 0, 4));
-        const Quat r = standin::QuatFromMatrix(scale * m);
+        const Quat r = ostra::standin::QuatFromMatrix(scale * m);
         const float sign = (r.w * q.w + r.x * q.x + r.y * q.y + r.z * q.z) < 0 ? -1.0f : 1.0f;
         EXPECT_NEAR(r.x, sign * q.x, 1e-5f);
         EXPECT_NEAR(r.y, sign * q.y, 1e-5f);

@@ -17,12 +17,12 @@ const char* const kBones[] = {
     "L Foot", "L Toe0",     "R Thigh",    "R Calf",    "R Foot",     "R Toe0",     "Pelvis"};
 
 TEST_F(BipedTest, BonesAreNamedAfterTheRootInTheBipedHierarchy) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
-    standin::Node* root = rig->Root();
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::Node* root = rig->Root();
     EXPECT_EQ(root->Name(), "Dancer");
     EXPECT_EQ(root->Parent(), scene.Root());
     for (const char* bone : kBones) {
-        standin::Node* n = scene.FindNode(std::string("Dancer ") + bone);
+        ostra::standin::Node* n = scene.FindNode(std::string("Dancer ") + bone);
         ASSERT_NE(n, nullptr) << bone;
         EXPECT_EQ(n, rig->BoneNode(bone));
     }
@@ -42,8 +42,8 @@ TEST_F(BipedTest, BonesAreNamedAfterTheRootInTheBipedHierarchy) {
 }
 
 TEST_F(BipedTest, ToesAreOptional) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer", [] {
-        standin::BipedOptions o;
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer", [] {
+        ostra::standin::BipedOptions o;
         o.withToes = false;
         return o;
     }());
@@ -53,7 +53,7 @@ TEST_F(BipedTest, ToesAreOptional) {
 }
 
 TEST_F(BipedTest, OnlyTheRootControllerHandsOutTheBipedInterface) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
     ITransformController* root = rig->Root()->GetTransformController();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->ClassId(), kBipedRootControllerClass);
@@ -65,7 +65,7 @@ TEST_F(BipedTest, OnlyTheRootControllerHandsOutTheBipedInterface) {
     EXPECT_NE(hand->ClassId(), kBipedRootControllerClass);
     EXPECT_EQ(GetBipedExport(rig->BoneNode("L Hand")), nullptr);
 
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     ASSERT_NE(box->GetTransformController(), nullptr);
     EXPECT_NE(box->GetTransformController()->ClassId(), kBipedRootControllerClass);
     EXPECT_EQ(GetBipedExport(box), nullptr);
@@ -74,10 +74,10 @@ TEST_F(BipedTest, OnlyTheRootControllerHandsOutTheBipedInterface) {
 }
 
 TEST_F(BipedTest, PositionsFollowParentsByForwardKinematicsUntilPlaced) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
-    standin::Node* upper = rig->BoneNode("L UpperArm");
-    standin::Node* fore = rig->BoneNode("L ForeArm");
-    standin::Node* hand = rig->BoneNode("L Hand");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::Node* upper = rig->BoneNode("L UpperArm");
+    ostra::standin::Node* fore = rig->BoneNode("L ForeArm");
+    ostra::standin::Node* hand = rig->BoneNode("L Hand");
     const float foreLength = rig->RestOffset("L Hand").Length();
     ASSERT_GT(foreLength, 0.0f);
 
@@ -96,13 +96,13 @@ TEST_F(BipedTest, PositionsFollowParentsByForwardKinematicsUntilPlaced) {
     EXPECT_NEAR(rig->QueryPosition(0, hand).x, before.x + 10, 1e-4f);
 
     // A placed bone stays where it was put; its children follow it.
-    standin::Node* neck = rig->BoneNode("Neck");
+    ostra::standin::Node* neck = rig->BoneNode("Neck");
     rig->SetPosition(Point3(100, 200, 300), 0, neck, 0);
     rig->SetRotation(Quat(0, 0, 1, 0), 0, rig->BoneNode("Spine"), 0);
     EXPECT_EQ(rig->QueryPosition(0, neck), Point3(100, 200, 300));
     EXPECT_NEAR((rig->QueryPosition(0, rig->BoneNode("Head")) - Point3(100, 200, 300)).Length(),
                 rig->RestOffset("Head").Length(), 1e-4f);
-    standin::Node* foot = rig->BoneNode("L Foot");
+    ostra::standin::Node* foot = rig->BoneNode("L Foot");
     rig->SetPosition(Point3(1, 2, 3), 0, foot, 0);
     const Point3 placed = rig->QueryPosition(0, foot);
     EXPECT_NEAR((rig->QueryPosition(0, rig->BoneNode("L Toe0")) - placed).Length(),
@@ -115,9 +115,9 @@ TEST_F(BipedTest, PositionsFollowParentsByForwardKinematicsUntilPlaced) {
 // A bone's offsets turn with its rotation under the host's left-hand rule: a quarter turn
 // (0, 0, sin 45, cos 45) is clockwise seen from above.
 TEST_F(BipedTest, ForwardKinematicsTurnsOffsetsByTheLeftHandRule) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
-    standin::Node* upper = rig->BoneNode("L UpperArm");
-    standin::Node* fore = rig->BoneNode("L ForeArm");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::Node* upper = rig->BoneNode("L UpperArm");
+    ostra::standin::Node* fore = rig->BoneNode("L ForeArm");
     struct Case {
         Quat q;
         Point3 along;  // where the upper arm's x axis points
@@ -135,7 +135,7 @@ TEST_F(BipedTest, ForwardKinematicsTurnsOffsetsByTheLeftHandRule) {
 // Made standing on its root, facing -y with its left towards +x: spine up, arms and legs
 // down, toes forward, the feet at the root's floor.
 TEST_F(BipedTest, ANewBipedStandsFacingMinusY) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
     auto at = [&](const char* bone) { return rig->QueryPosition(0, rig->BoneNode(bone)); };
     auto along = [&](const char* bone) {
         Matrix3 m;
@@ -171,8 +171,8 @@ TEST_F(BipedTest, ANewBipedStandsFacingMinusY) {
 }
 
 TEST_F(BipedTest, BoneTransformCarriesItsWorldRotationAndPosition) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
-    standin::Node* head = rig->BoneNode("Head");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::Node* head = rig->BoneNode("Head");
     const Quat q(0, 0, 0.70710678f, 0.70710678f);
     rig->SetRotation(q, 0, head, 0);
     const Matrix3 tm = head->GetNodeTransform(0);
@@ -184,8 +184,8 @@ TEST_F(BipedTest, BoneTransformCarriesItsWorldRotationAndPosition) {
 
 TEST_F(BipedTest, FaultsAreRaisedOnDemandThenStop) {
     SKIP_IF_HOST_FAULTS_CANNOT_CROSS_LIBRARIES();
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
-    standin::Node* head = rig->BoneNode("Head");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::Node* head = rig->BoneNode("Head");
     head->RaiseOnBipedSets(2);
     EXPECT_THROW(rig->SetRotation(Quat(), 0, head, 0), HostException);
     EXPECT_THROW(rig->SetPosition(Point3(), 0, head, 0), HostException);

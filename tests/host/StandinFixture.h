@@ -11,7 +11,7 @@ protected:
     void SetUp() override { scene.Reset(); }
     void TearDown() override { scene.Reset(); }
 
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
 };
 
 inline Matrix3 Translation(float x, float y, float z) {

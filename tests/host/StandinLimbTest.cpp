@@ -32,7 +32,7 @@ struct Placed {
     float upperLength, middleLength;
 };
 
-Placed Where(standin::BipedRig* rig, const Limb& l) {
+Placed Where(ostra::standin::BipedRig* rig, const Limb& l) {
     Placed p;
     p.start = rig->QueryPosition(0, rig->BoneNode(l.upper));
     p.joint = rig->QueryPosition(0, rig->BoneNode(l.middle));
@@ -62,8 +62,8 @@ TEST_F(LimbTest, TheLimbReachesOrStretchesTowardsTheTargetKeepingItsBoneLengths)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         scene.Reset();
-        standin::BipedRig* rig = scene.CreateBiped("Dancer");
-        standin::Node* middle = rig->BoneNode(c.limb.middle);
+        ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
+        ostra::standin::Node* middle = rig->BoneNode(c.limb.middle);
         const Quat before = middle->WorldRotation(0);
         const Point3 target = Where(rig, c.limb).start + c.offset;
         rig->SetPosition(target, 0, rig->BoneNode(c.limb.end), 0);
@@ -93,7 +93,7 @@ TEST_F(LimbTest, TheLimbReachesOrStretchesTowardsTheTargetKeepingItsBoneLengths)
 
 // Elbows go back and knees forward, and a limb keeps that side as it is turned.
 TEST_F(LimbTest, ElbowsBendBackAndKneesForward) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
     const Point3 back(0, 1, 0);  // the figure faces -y
     Placed arm = Where(rig, kArm);
     rig->SetPosition(arm.start + Point3(0, -10, -35), 0, rig->BoneNode(kArm.end), 0);
@@ -106,7 +106,7 @@ TEST_F(LimbTest, ElbowsBendBackAndKneesForward) {
     EXPECT_LT(Dot(leg.joint - (leg.start + leg.end) * 0.5f, back), -5.0f) << "knee forward";
 
     // The thigh swung forward by the stream keeps the knee ahead of its line.
-    standin::Node* thigh = rig->BoneNode(kLeg.upper);
+    ostra::standin::Node* thigh = rig->BoneNode(kLeg.upper);
     const float h = 0.70710678f, s = std::sin(0.3f), c = std::cos(0.3f);
     // The creation rotation (h, 0, -h, 0), turned a further 0.6 rad forward about x.
     const Quat creation(h, 0, -h, 0), swing(s, 0, 0, c);
@@ -115,7 +115,7 @@ TEST_F(LimbTest, ElbowsBendBackAndKneesForward) {
     Matrix3 turn;
     turn.SetRotate(swing);
     Matrix3 both = m * turn;
-    rig->SetRotation(standin::QuatFromMatrix(both), 0, thigh, 0);
+    rig->SetRotation(ostra::standin::QuatFromMatrix(both), 0, thigh, 0);
     const Point3 hip = rig->QueryPosition(0, thigh);
     const Point3 ahead = rig->QueryPosition(0, rig->BoneNode(kLeg.middle));
     rig->SetPosition(hip + (ahead - hip) * 1.2f + Point3(0, 10, -30), 0, rig->BoneNode(kLeg.end),
@@ -130,9 +130,9 @@ TEST_F(LimbTest, ElbowsBendBackAndKneesForward) {
 // The upper bone keeps its hinge axis when the target lies in its bending plane, and the hand
 // keeps its own rotation.
 TEST_F(LimbTest, TheUpperBoneKeepsItsHingeAndTheEndItsRotation) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
-    standin::Node* upper = rig->BoneNode(kArm.upper);
-    standin::Node* hand = rig->BoneNode(kArm.end);
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::Node* upper = rig->BoneNode(kArm.upper);
+    ostra::standin::Node* hand = rig->BoneNode(kArm.end);
     const Quat handTurn(0.5f, 0.5f, 0.5f, 0.5f);
     rig->SetRotation(handTurn, 0, hand, 0);
     const Point3 hinge = Along(upper->WorldRotation(0), 2);
@@ -156,7 +156,7 @@ TEST_F(LimbTest, ThePlacedLimbIsKeyedWithTheKeyFlagOrInAnimateMode) {
     for (const KeyCase& k :
          {KeyCase{1, false, true}, KeyCase{0, true, true}, KeyCase{0, false, false}}) {
         scene.Reset();
-        standin::BipedRig* rig = scene.CreateBiped("Dancer");
+        ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
         scene.SetAnimateMode(k.animate);
         const Placed p = Where(rig, kLeg);
         rig->SetPosition(p.start + Point3(0, -10, -60), 96, rig->BoneNode(kLeg.end), k.keyFlag);

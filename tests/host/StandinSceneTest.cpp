@@ -11,9 +11,9 @@ namespace {
 using SceneTest = StandinTest;
 
 TEST_F(SceneTest, DeletedNodesLeaveTheSceneButStayUsable) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
-    standin::Node* root = rig->Root();
-    standin::Node* hand = rig->BoneNode("L Hand");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::Node* root = rig->Root();
+    ostra::standin::Node* hand = rig->BoneNode("L Hand");
     scene.DeleteNode(root);
 
     EXPECT_TRUE(root->IsDeleted());
@@ -79,7 +79,7 @@ int CountRuns(void* arg) {
 
 TEST_F(SceneTest, ProgressShowsPercentagesAndCanBeCancelledByTheUser) {
     IHostApp& app = scene.App();
-    standin::Progress& progress = scene.ProgressDisplay();
+    ostra::standin::Progress& progress = scene.ProgressDisplay();
     int runs = 0;
     progress.CancelAtPercent(50);
     EXPECT_EQ(app.ProgressStart("Setting keys...", 1, CountRuns, &runs), 1);

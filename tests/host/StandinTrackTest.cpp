@@ -8,16 +8,16 @@ namespace {
 
 using TrackTest = StandinTest;
 
-std::vector<TimeTicks> KeyTimes(const standin::Node& n, const char* track = nullptr) {
+std::vector<TimeTicks> KeyTimes(const ostra::standin::Node& n, const char* track = nullptr) {
     std::vector<TimeTicks> times;
-    for (const standin::KeyEntry& k : n.Keys(track)) {
+    for (const ostra::standin::KeyEntry& k : n.Keys(track)) {
         times.push_back(k.time);
     }
     return times;
 }
 
 TEST_F(TrackTest, SetWithoutKeyOnUnkeyedTrackIsTheStaticValue) {
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     box->SetNodeTransform(500, Translation(1, 2, 3));
     EXPECT_TRUE(box->Keys().empty());
     for (TimeTicks t : {0, 500, 9000}) {
@@ -26,22 +26,22 @@ TEST_F(TrackTest, SetWithoutKeyOnUnkeyedTrackIsTheStaticValue) {
 }
 
 TEST_F(TrackTest, AnimateModeWritesOneKeyPerTimeTheLaterReplacing) {
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     AnimateOn();
     box->SetNodeTransform(96, Translation(1, 0, 0));
     box->SetNodeTransform(0, Translation(5, 0, 0));
     box->SetNodeTransform(96, Translation(2, 0, 0));
     AnimateOff();
     EXPECT_EQ(KeyTimes(*box), (std::vector<TimeTicks>{0, 96}));
-    const std::vector<standin::KeyEntry> keys = box->Keys();
+    const std::vector<ostra::standin::KeyEntry> keys = box->Keys();
     EXPECT_STREQ(keys[0].track, "transform");
     EXPECT_EQ(keys[0].valueCount, 12);
     EXPECT_EQ(keys[1].value[9], 2.0f);  // row 3, x
 }
 
 TEST_F(TrackTest, UnkeyedSetOnKeyedTrackReplacesAKeyAtThatTimeOrHoldsUntilTimeChanges) {
-    standin::BipedRig* rig = scene.CreateBiped("Bip");
-    standin::Node* hand = rig->BoneNode("L Hand");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Bip");
+    ostra::standin::Node* hand = rig->BoneNode("L Hand");
     const Quat a(0.1f, 0.2f, 0.3f, 0.9f), b(0.5f, 0.5f, 0.5f, 0.5f), c(0, 0, 1, 0);
     rig->SetRotation(a, 0, hand, 1);
     rig->SetRotation(a, 480, hand, 1);
@@ -60,15 +60,15 @@ TEST_F(TrackTest, UnkeyedSetOnKeyedTrackReplacesAKeyAtThatTimeOrHoldsUntilTimeCh
 }
 
 TEST_F(TrackTest, KeysHoldExactlyTheValueGiven) {
-    standin::BipedRig* rig = scene.CreateBiped("Bip");
-    standin::Node* head = rig->BoneNode("Head");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Bip");
+    ostra::standin::Node* head = rig->BoneNode("Head");
     const Quat unnormalised(0.0f, -0.000282037014f, 0.707107008f, 2.0f);
     const Point3 p(1e-7f, -3e8f, 0.1f);
     rig->SetRotation(unnormalised, 48, head, 1);
     rig->SetPosition(p, 48, head, 1);
     EXPECT_EQ(head->WorldRotation(48), unnormalised);
     EXPECT_EQ(head->WorldPosition(48), p);
-    const std::vector<standin::KeyEntry> keys = head->Keys();
+    const std::vector<ostra::standin::KeyEntry> keys = head->Keys();
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_STREQ(keys[0].track, "position");
     EXPECT_STREQ(keys[1].track, "rotation");
@@ -76,8 +76,8 @@ TEST_F(TrackTest, KeysHoldExactlyTheValueGiven) {
 }
 
 TEST_F(TrackTest, BetweenKeysPositionsBlendLinearlyRotationsSphericallyAndEndsHold) {
-    standin::BipedRig* rig = scene.CreateBiped("Bip");
-    standin::Node* root = rig->Root();
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Bip");
+    ostra::standin::Node* root = rig->Root();
     rig->SetPosition(Point3(0, 0, 0), 100, root, 1);
     rig->SetPosition(Point3(10, 20, 40), 200, root, 1);
     EXPECT_EQ(root->WorldPosition(150), Point3(5, 10, 20));

@@ -9,7 +9,7 @@
 #include "tools/pallux-listen/ListenFormat.h"
 #include "tools/pallux-listen/ListenOptions.h"
 
-namespace palluxlisten {
+namespace ostra::listen {
 namespace {
 
 TEST(ListenOptions, FlagsDefaultsAndErrors) {
@@ -71,6 +71,21 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
     EXPECT_TRUE(more.listInterfaces);
     EXPECT_EQ(o.stats, 0.0);
     EXPECT_FALSE(o.listInterfaces);
+    EXPECT_FALSE(o.quiet);
+
+    // Quiet silences the client's progress messages unless they are asked for.
+    struct Quiet {
+        std::vector<std::string> args;
+        int verbosity;
+    };
+    for (const Quiet& q : {Quiet{{"--quiet"}, 0}, Quiet{{"--quiet", "--verbosity", "3"}, 3},
+                           Quiet{{"--verbosity=2", "--quiet"}, 2}}) {
+        ListenOptions quiet;
+        ASSERT_EQ(ParseListenOptions(q.args, quiet, error), ParseResult::Run) << error;
+        EXPECT_TRUE(quiet.quiet);
+        EXPECT_EQ(quiet.verbosity, q.verbosity) << q.args.size();
+    }
+    EXPECT_EQ(ParseListenOptions({"--quiet=1"}, o, error), ParseResult::Error);
 }
 
 TEST(FrameStats, RateGapsAndBytes) {
@@ -246,7 +261,48 @@ TEST(ListenFormat, ModelsAndTimeout) {
     EXPECT_EQ(held[1],
               "  frames: 12 arrived, none delivered: the server has not answered the ping, so "
               "its protocol version is unknown");
-    EXPECT_NE(ListenFormat(true).Timeout(r)[0].find("\"framesHeld\":12}}"), std::string::npos);
+    EXPECT_NE(ListenFormat(true).Timeout(r)[0].find(
+                  "\"framesHeld\":12,\"serverMode\":null,\"interrupted\":false}}"),
+              std::string::npos);
+
+    // Ctrl-C before the time-out says so; the mode the server was heard in names the flag.
+    r.framesHeld = 0;
+    r.interrupted = true;
+    r.seconds = 1.25;
+    r.pingReply = true;
+    r.serverMode = "unicast";
+    const auto hinted = ListenFormat(false).Timeout(r);
+    ASSERT_EQ(hinted.size(), 5u);
+    EXPECT_EQ(hinted[0], "pallux-listen: interrupted after 1.25 s: no frame arrived.");
+    EXPECT_EQ(hinted[4],
+              "  the server streams by unicast (frames came when asked that way): add --unicast");
+    r.serverMode = "multicast";
+    EXPECT_NE(ListenFormat(false).Timeout(r)[4].find("leave out --unicast"), std::string::npos);
+    EXPECT_NE(ListenFormat(true).Timeout(r)[0].find(
+                  "\"serverMode\":\"multicast\",\"interrupted\":true}}"),
+              std::string::npos);
+}
+
+// The rotation sense: a sentence in text, and in JSON the sense's name or null with the
+// figures it rests on, also at the end of the summary.
+TEST(ListenFormat, RotationSenseInWordsAndInTheSummary) {
+    const sRotationSenseReport known{PalluxRotationSenseLeftHand, 42, 410.0, 0.25};
+    const sRotationSenseReport unknown{PalluxRotationSenseUnknown, 0, 0.0, 0.0};
+    EXPECT_EQ(ListenFormat(false).RotationSense(known),
+              "Rotation sense of the stream: left-hand (over 42 frames: 0.2 mm against 41.0 cm "
+              "the other way).");
+    EXPECT_EQ(ListenFormat(false).RotationSense(unknown),
+              "Rotation sense of the stream: not known yet (0 frames tell).");
+    EXPECT_EQ(ListenFormat(true).RotationSense(known),
+              "{\"rotationSense\":\"left-hand\",\"rotationFramesUsed\":42,"
+              "\"residualRightMm\":410,\"residualLeftMm\":0.25}");
+    FrameStats s;
+    s.Add(1, 0.0, 100);
+    const std::string summary = ListenFormat(true).Summary(s, SocketHealth(), &unknown);
+    EXPECT_NE(summary.find(",\"rotationSense\":null,\"rotationFramesUsed\":0,"
+                           "\"residualRightMm\":0,\"residualLeftMm\":0}}"),
+              std::string::npos)
+        << summary;
 }
 
 TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
@@ -259,25 +315,51 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
     h.sockets = 2;
     h.drops = 7;
     h.smallestBuffer = 1048576;
+    h.bufferDrops = 7;
+    h.checksumDrops = 0;
+    h.systemCounts = true;
+    h.systemBufferErrors = 9;
     s.SetHeld(3);
     EXPECT_EQ(ListenFormat(true).Summary(s, h),
               "{\"summary\":{\"framesReceived\":6,\"framesMissing\":1,\"outOfOrder\":1,"
               "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
               "\"duplicates\":1,\"restarts\":0,\"framesHeld\":3,\"systemDrops\":7,"
               "\"receiveBuffer\":1048576,"
-              "\"receiveBufferAdvice\":null}}");
+              "\"receiveBufferAdvice\":null,\"bufferDrops\":7,\"checksumDrops\":0,"
+              "\"systemBufferErrors\":9,\"systemChecksumErrors\":0}}");
     EXPECT_EQ(
         ListenFormat(false).Summary(s, h),
         "summary: 6 frames received, 1 missing by frame number, 1 out of order, 100.0 "
         "frames a second over 0.05 s; 1 duplicates, 0 restarts, largest gap 0.010 s, 12000 "
         "bytes a second, 3 held back for a ping reply, 7 dropped by the system for a full receive "
-        "buffer");
+        "buffer, 0 for a bad checksum");
+    // Bad checksums the system discarded before any socket counted them.
+    h.systemChecksumErrors = 2;
+    EXPECT_NE(ListenFormat(false).Summary(s, h).find(
+                  "7 dropped by the system for a full receive buffer, 0 for a bad checksum (the "
+                  "system discarded 2 with a bad checksum meanwhile, on any of its sockets)"),
+              std::string::npos);
+    // Both kinds on the system meanwhile: the sockets' drops stay one count.
+    h.bufferDrops = h.checksumDrops = -1;
+    h.systemChecksumErrors = 4;
+    const std::string both = ListenFormat(false).Summary(s, h);
+    EXPECT_NE(both.find(", 7 dropped by the system for a full receive buffer or a bad checksum "
+                        "(the system cannot tell which: it counted 9 and 4 on all its sockets "
+                        "meanwhile)"),
+              std::string::npos)
+        << both;
+    EXPECT_NE(ListenFormat(true).Summary(s, h).find(
+                  "\"systemDrops\":7,\"receiveBuffer\":1048576,\"receiveBufferAdvice\":null,"
+                  "\"bufferDrops\":null,\"checksumDrops\":null,\"systemBufferErrors\":9,"
+                  "\"systemChecksumErrors\":4}}"),
+              std::string::npos);
     const StatsReport r{50.0, 5000.0, 0.25, &s, SocketHealth()};
     EXPECT_EQ(ListenFormat(true).Stats(r),
               "{\"stats\":{\"rate\":50,\"framesReceived\":6,\"missing\":1,\"outOfOrder\":1,"
               "\"bytesPerSecond\":5000,\"largestGap\":0.25,\"duplicates\":1,\"restarts\":0,"
               "\"framesHeld\":3,\"systemDrops\":null,\"receiveBuffer\":null,"
-              "\"receiveBufferAdvice\":null}}");
+              "\"receiveBufferAdvice\":null,\"bufferDrops\":null,\"checksumDrops\":null,"
+              "\"systemBufferErrors\":null,\"systemChecksumErrors\":null}}");
     EXPECT_EQ(ListenFormat(false).Stats(r),
               "stats: 50.0 frames a second, 1 missing, 1 duplicates, 1 out of order, 0 restarts, "
               "5000 bytes a second, largest gap 0.250 s, 3 held back for a ping reply");
@@ -289,4 +371,4 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
 }
 
 }  // namespace
-}  // namespace palluxlisten
+}  // namespace ostra::listen

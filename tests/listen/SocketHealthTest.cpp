@@ -8,7 +8,7 @@
 #include "tools/pallux-listen/ListenFormat.h"
 #include "tools/pallux-listen/SocketHealth.h"
 
-namespace palluxlisten {
+namespace ostra::listen {
 namespace {
 
 TEST(SocketHealth, DropsOfTheProcessSocketsOnly) {
@@ -43,6 +43,67 @@ TEST(SocketHealth, AdviceNamesTheSettingOnlyWhenTheBufferCameOutSmaller) {
     EXPECT_EQ(ListenFormat(true).BufferAdvice(h), "");
 }
 
+TEST(SocketHealth, TheSystemsUdpCountersAreReadByName) {
+    const std::string snmp =
+        "Ip: Forwarding DefaultTTL\n"
+        "Ip: 1 64\n"
+        "Udp: InDatagrams NoPorts InErrors OutDatagrams RcvbufErrors SndbufErrors InCsumErrors "
+        "IgnoredMulti MemErrors\n"
+        "Udp: 1165117 11784925 8001 12960200 7990 0 11 59627 0\n"
+        "UdpLite: InDatagrams NoPorts InErrors OutDatagrams RcvbufErrors SndbufErrors "
+        "InCsumErrors IgnoredMulti MemErrors\n"
+        "UdpLite: 0 0 5 0 0 0 0 0 0\n";
+    const UdpErrors e = ParseUdpErrors(snmp);
+    EXPECT_TRUE(e.known);
+    EXPECT_EQ(e.inErrors, 8001);
+    EXPECT_EQ(e.receiveBufferErrors, 7990);
+    EXPECT_EQ(e.checksumErrors, 11);
+    // An older kernel without the checksum column tells nothing to split by.
+    EXPECT_FALSE(ParseUdpErrors("Udp: InDatagrams InErrors RcvbufErrors\nUdp: 1 2 3\n").known);
+    EXPECT_FALSE(ParseUdpErrors("").known);
+}
+
+TEST(SocketHealth, DropsAreSplitOnlyWhereTheSystemSawOneKind) {
+    struct Case {
+        const char* what;
+        int64_t drops;
+        int64_t buffer, checksum, other;  // what the system counted meanwhile
+        int64_t bufferDrops, checksumDrops;
+    };
+    const Case cases[] = {
+        {"only full buffers", 12, 30, 0, 0, 12, 0},
+        {"only bad checksums", 5, 0, 5, 0, 0, 5},
+        {"both kinds somewhere", 5, 3, 4, 0, -1, -1},
+        {"another kind somewhere", 5, 5, 0, 2, -1, -1},
+        {"nothing dropped here", 0, 3, 4, 1, 0, 0},
+    };
+    const UdpErrors since{true, 100, 40, 10};
+    for (const Case& c : cases) {
+        SocketHealth h;
+        h.known = true;
+        h.drops = c.drops;
+        const UdpErrors now{true, 100 + c.buffer + c.checksum + c.other, 40 + c.buffer,
+                            10 + c.checksum};
+        SplitDrops(h, since, now);
+        EXPECT_EQ(h.bufferDrops, c.bufferDrops) << c.what;
+        EXPECT_EQ(h.checksumDrops, c.checksumDrops) << c.what;
+        EXPECT_TRUE(h.systemCounts) << c.what;
+        EXPECT_EQ(h.systemBufferErrors, c.buffer) << c.what;
+        EXPECT_EQ(h.systemChecksumErrors, c.checksum) << c.what;
+    }
+    // Without the system's counters only "nothing dropped" is sure.
+    SocketHealth h;
+    h.known = true;
+    h.drops = 3;
+    SplitDrops(h, UdpErrors(), UdpErrors());
+    EXPECT_EQ(h.bufferDrops, -1);
+    EXPECT_FALSE(h.systemCounts);
+    h.drops = 0;
+    SplitDrops(h, UdpErrors(), UdpErrors());
+    EXPECT_EQ(h.bufferDrops, 0);
+    EXPECT_EQ(h.checksumDrops, 0);
+}
+
 #if defined(__linux__)
 struct Socket {
     Socket() {
@@ -64,7 +125,9 @@ struct Socket {
 // exactly what never arrived.
 TEST(SocketHealth, DropsOfAFullReceiveBufferAreWhatNeverArrived) {
     const SocketHealth before = ReadSocketHealth();
+    const UdpErrors errorsBefore = ReadUdpErrors();
     ASSERT_TRUE(before.known);
+    ASSERT_TRUE(errorsBefore.known);
     Socket receiver, sender;
     int small = 4096;
     ASSERT_EQ(ostra::net::setsockopt(receiver.s, ostra::net::SocketOption::ReceiveBuffer,
@@ -83,8 +146,20 @@ TEST(SocketHealth, DropsOfAFullReceiveBufferAreWhatNeverArrived) {
                                      sizeof receiver.address),
                   static_cast<int>(sizeof data));
     }
-    const SocketHealth full = ReadSocketHealth();
+    SocketHealth full = ReadSocketHealth();
     ASSERT_GT(full.drops, before.drops);
+    // The system saw the overflow among its full-buffer errors; unless a bad checksum came
+    // to some socket meanwhile, the drops are told to be of that kind.
+    const UdpErrors errorsAfter = ReadUdpErrors();
+    EXPECT_GE(errorsAfter.receiveBufferErrors - errorsBefore.receiveBufferErrors,
+              full.drops - before.drops);
+    SplitDrops(full, errorsBefore, errorsAfter);
+    if (full.systemChecksumErrors == 0 && full.systemOtherErrors == 0) {
+        EXPECT_EQ(full.bufferDrops, full.drops);
+        EXPECT_EQ(full.checksumDrops, 0);
+    } else {
+        EXPECT_EQ(full.bufferDrops, -1);
+    }
     // Drain what was kept: once shut down, a receive hands out what is queued, then 0.
     ASSERT_EQ(ostra::net::shutdown(receiver.s, SD_RECEIVE), 0);
     int received = 0;
@@ -98,4 +173,4 @@ TEST(SocketHealth, DropsOfAFullReceiveBufferAreWhatNeverArrived) {
 #endif
 
 }  // namespace
-}  // namespace palluxlisten
+}  // namespace ostra::listen

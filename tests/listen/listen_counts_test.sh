@@ -29,7 +29,7 @@ one_case() {  # name mode flags...
         --multicast-address "$group" --account "$dir/account.jsonl" $mode "$@" || return 1
     local simpid=$sim_pid
     local listened=0
-    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --stats 1 --timeout 2 \
+    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --multicast-address "$sim_group" --json --stats 1 --timeout 2 \
         --multicast-address "$group" --verbosity 0 $mode > "$dir/listen.jsonl" || listened=$?
     wait "$simpid" || true
     if [ $listened != 0 ]; then

@@ -1,5 +1,6 @@
-// A small encoder of Pallux datagrams for tests, written from the wire layout alone (not from
-// the client's code): little-endian numbers, packed fields, texts ended by one NUL.
+// The network tests' side of the one wire encoder (tests/client/WireWriter.h): datagrams as the
+// UDP peers send them, and a plain model of frames and model definitions for servers that the
+// tests play themselves.
 #pragma once
 
 #include <cstdint>
@@ -7,37 +8,24 @@
 #include <vector>
 
 #include "net/UdpPeer.h"
+#include "tests/client/WireWriter.h"
 
 namespace testwire {
 
 using nettest::Bytes;
+using ostra::client::kFrameOfData;
+using ostra::client::kFrameRequest;
+using ostra::client::kMessageString;
+using ostra::client::kModelDefinition;
+using ostra::client::kModelDefinitionRequest;
+using ostra::client::kPing;
+using ostra::client::kPingReply;
+using ostra::client::kTextReply;
+using ostra::client::kTextRequest;
+using ostra::client::kUnrecognizedRequest;
 
-enum : uint16_t {
-    kPing = 0,
-    kPingReply = 1,
-    kTextRequest = 2,
-    kTextReply = 3,
-    kModelDefinitionRequest = 4,
-    kModelDefinition = 5,
-    kFrameRequest = 6,
-    kFrameOfData = 7,
-    kMessageString = 8,
-    kUnrecognizedRequest = 100,
-};
-
-class Writer {
-public:
-    Writer& I32(int32_t v);
-    Writer& U32(uint32_t v);
-    Writer& F32(float v);
-    Writer& Text(const std::string& text);  // the text and its NUL
-    Writer& Raw(const Bytes& bytes);
-    Writer& Zeros(size_t count);
-    const Bytes& bytes() const { return bytes_; }
-
-private:
-    Bytes bytes_;
-};
+// The bytes of the one encoder as the UDP peers send them.
+Bytes ToBytes(const std::vector<char>& chars);
 
 // Header (command, nDataBytes = payload size unless given) and payload.
 Bytes Datagram(uint16_t command, const Bytes& payload);

@@ -15,18 +15,18 @@
 #include "ostra-host/JsonRead.h"
 #include "tools/ostra-host/Session.h"
 
-namespace hosttest {
+namespace ostra::hostapp {
 
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        standin::TheScene().Reset();
+        ostra::standin::TheScene().Reset();
         ostra::standin::Reset();
-        session = std::make_unique<ostrahost::Session>(out, err);
+        session = std::make_unique<ostra::hostapp::Session>(out, err);
     }
     void TearDown() override {
         session.reset();
-        standin::TheScene().Reset();
+        ostra::standin::TheScene().Reset();
         ostra::standin::Reset();
     }
 
@@ -61,10 +61,10 @@ protected:
     }
 
     std::ostringstream out, err;
-    std::unique_ptr<ostrahost::Session> session;
+    std::unique_ptr<ostra::hostapp::Session> session;
 
 private:
     size_t consumed_ = 0;
 };
 
-}  // namespace hosttest
+}  // namespace ostra::hostapp

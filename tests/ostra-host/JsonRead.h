@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace hosttest {
+namespace ostra::hostapp {
 
 struct Json {
     enum Type { Null, Bool, Number, String, Array, Object } type = Null;
@@ -254,4 +254,4 @@ inline std::vector<Json> JsonLines(const std::string& output, bool* ok) {
     return out;
 }
 
-}  // namespace hosttest
+}  // namespace ostra::hostapp

@@ -7,7 +7,7 @@
 
 #include "tools/ostra-host/Json.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 namespace {
 
 TEST(JsonNumbers, NineSignificantDigitsGiveEverySingleBack) {
@@ -60,4 +60,4 @@ TEST(JsonObjects, KeepTheOrderOfTheirFields) {
 }
 
 }  // namespace
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -17,10 +17,10 @@
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace hosttest {
+namespace ostra::hostapp {
 namespace {
 
-using standin::TheScene;
+using ostra::standin::TheScene;
 
 class PanelScripts : public HostTest {
 protected:
@@ -206,9 +206,28 @@ INSTANTIATE_TEST_SUITE_P(
         ControlError{"spin 1016 3", "control 1016 is not a spinner"},
         ControlError{"spin 1008 fast", "a spinner value must be a number, not \"fast\""},
         ControlError{"wait 10 until 9999 checked", "unknown control 9999"},
+        ControlError{"click IDC_CONECT", "no panel control is named \"IDC_CONECT\""},
+        ControlError{"wait 10 until idc_record checked",
+                     "no panel control is named \"idc_record\""},
         ControlError{"wait 10 until 1054 pressed",
                      "a wait can be until checked, unchecked, enabled or disabled, not "
                      "\"pressed\""}));
+
+// A control goes by its number or by its name in the panel's resource ids, in every command.
+TEST_F(PanelScripts, ControlsGoByNumberOrByName) {
+    ASSERT_TRUE(
+        Run("open\nshow IDC_SELECT\nshow 1012\nchoose IDC_SLOT \"Rigid Body 1\"\n"
+            "show IDC_SELECT\nspin IDC_ROOT_INDEX_SPIN 3\nshow 1014\n"
+            "wait 10 until IDC_RECORD enabled\n"))
+        << err.str();
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["id"].number, 1012);
+    EXPECT_EQ(lines[0]["text"].text, lines[1]["text"].text);
+    EXPECT_EQ(lines[2]["text"].text, "Select Rigid Body");
+    EXPECT_EQ(lines[3]["id"].number, 1014);
+    EXPECT_EQ(lines[3]["value"].number, 3);
+}
 
 // A person's click on a hidden control does nothing; the script goes on and says so.
 TEST_F(PanelScripts, AHiddenControlTakesNoClick) {
@@ -260,12 +279,12 @@ struct StreamedFrame {
     std::vector<std::vector<sRigidBodySample>> segments;
 };
 
-StreamedFrame SimFrame(const palluxsim::SimScene& sim, int n) {
-    palluxsim::FrameSample s;
+StreamedFrame SimFrame(const ostra::sim::SimScene& sim, int n) {
+    ostra::sim::FrameSample s;
     sim.Capture(n, n, s);
     StreamedFrame f;
     f.frame->frameNumber = n;
-    auto record = [](const palluxsim::RigidBodySample& r) {
+    auto record = [](const ostra::sim::RigidBodySample& r) {
         sRigidBodySample out{};
         out.id = r.id;
         out.x = r.position.x, out.y = r.position.y, out.z = r.position.z;
@@ -293,9 +312,9 @@ StreamedFrame SimFrame(const palluxsim::SimScene& sim, int n) {
 
 // Where the Biped's root goes for frame n: its first segment, placed with scales 1 and no
 // offsets.
-Point3 RootFor(const palluxsim::SimScene& sim, int n) {
+Point3 RootFor(const ostra::sim::SimScene& sim, int n) {
     StreamedFrame f = SimFrame(sim, n);
-    const ScenePose pose =
+    const ostra::retarget::ScenePose pose =
         ConvertPoseRecord(f.segments.at(0).at(0), ServerHalden, PalluxRotationSenseUnknown);
     return PlaceRootPosition(pose.P, ServerHalden, 1.0f, 1.0f, 0, 0, 0);
 }
@@ -356,7 +375,7 @@ TEST_F(PanelScripts, RecordingWithKeyOneSetsTheRetargetedPoseOfEachStreamedFrame
     EXPECT_EQ(range["end"].number, rootPositions.back()["time"].number + 1);
 
     // Which streamed frame came first: the one whose root lies where the first key does.
-    palluxsim::SimScene sim{palluxsim::SimOptions()};
+    ostra::sim::SimScene sim{ostra::sim::SimOptions()};
     const std::vector<float> first = rootPositions[0]["value"].Floats();
     const Point3 firstKey(first[0], first[1], first[2]);
     const int streamed = session->Sim()->NextFrameNumber();
@@ -372,17 +391,20 @@ TEST_F(PanelScripts, RecordingWithKeyOneSetsTheRetargetedPoseOfEachStreamedFrame
 
     // The same frames through the retargeting onto a Biped of our own must give the same keys
     // on every bone.
-    standin::BipedRig* ref = TheScene().CreateBiped("Ref");
+    ostra::standin::BipedRig* ref = TheScene().CreateBiped("Ref");
     CSkeleton skeleton;
     ASSERT_EQ(skeleton.AttachBiped(SkeletonNoToes, 0, ref->Root()), 1);
+    // The simulator streams right-hand rotations; the take's 30 walking frames tell so, and
+    // the take is keyed in that sense.
+    skeleton.SetRotationSense(PalluxRotationSenseRightHand);
     for (const Json& key : rootPositions) {
         const int t = static_cast<int>(key["time"].number);
         StreamedFrame f = SimFrame(sim, origin + t / 48);
         LoadPoseFromFrame(ServerHalden, f.frame.get());
         skeleton.ApplyPose(ServerHalden, t, 1);
     }
-    standin::Node* dancer = TheScene().FindNode("Dancer");
-    standin::BipedRig* rig = dancer->Biped();
+    ostra::standin::Node* dancer = TheScene().FindNode("Dancer");
+    ostra::standin::BipedRig* rig = dancer->Biped();
     int compared = 0;
     for (const char* bone :
          {"",           "Spine",     "Spine2", "Neck",       "Head",       "L Clavicle",
@@ -447,7 +469,7 @@ TEST_F(PanelScripts, CancellingTheProgressStopsTheKeyPassAtItsFirstCheck) {
         << err.str();
     const auto lines = Lines();
     EXPECT_EQ(lines.back()["end"].number, 100) << "no key past the range was set";
-    for (const standin::KeyEntry& k : TheScene().FindNode("Dancer")->Keys()) {
+    for (const ostra::standin::KeyEntry& k : TheScene().FindNode("Dancer")->Keys()) {
         EXPECT_EQ(k.time, 0) << "only the keys that attaching set";
     }
     EXPECT_NE(err.str().find("Setting keys... ["), std::string::npos) << err.str();
@@ -460,7 +482,7 @@ TEST_F(HostTest, AnUnknownCommandFailsTheProgramWithItsLineNumber) {
     std::istringstream in;
     const std::string script = std::string(OSTRA_TEST_SCRIPTS) + "/unknown.osh";
     std::ostringstream o, e;
-    EXPECT_EQ(ostrahost::HostMain({"--module", OSTRA_TEST_MODULE, script}, in, o, e), 1);
+    EXPECT_EQ(ostra::hostapp::HostMain({"--module", OSTRA_TEST_MODULE, script}, in, o, e), 1);
     EXPECT_EQ(e.str(), "ostra-host: " + script + ":4: unknown command \"frobnicate\"\n");
     EXPECT_EQ(TheScene().FindNode("NeverMade"), nullptr);
 }
@@ -468,7 +490,8 @@ TEST_F(HostTest, AnUnknownCommandFailsTheProgramWithItsLineNumber) {
 TEST_F(HostTest, AModuleThatCannotBeLoadedStopsTheProgramBeforeAnyCommand) {
     std::istringstream in("biped Dancer\n");
     std::ostringstream o, e;
-    EXPECT_EQ(ostrahost::HostMain({"--module", "/nonexistent/libOstraMoCap.so", "-"}, in, o, e), 2);
+    EXPECT_EQ(
+        ostra::hostapp::HostMain({"--module", "/nonexistent/libOstraMoCap.so", "-"}, in, o, e), 2);
     EXPECT_NE(e.str().find("ostra-host: cannot load the module /nonexistent/libOstraMoCap.so: "),
               std::string::npos)
         << e.str();
@@ -476,7 +499,7 @@ TEST_F(HostTest, AModuleThatCannotBeLoadedStopsTheProgramBeforeAnyCommand) {
 
     // A library that is not a plug-in is refused as well.
     std::ostringstream o2, e2;
-    EXPECT_EQ(ostrahost::HostMain({"--module", OSTRA_TEST_NOT_A_PLUGIN, "-"}, in, o2, e2), 2);
+    EXPECT_EQ(ostra::hostapp::HostMain({"--module", OSTRA_TEST_NOT_A_PLUGIN, "-"}, in, o2, e2), 2);
     EXPECT_NE(e2.str().find("is not a plug-in: it has no entry point LibDescription"),
               std::string::npos)
         << e2.str();
@@ -485,11 +508,11 @@ TEST_F(HostTest, AModuleThatCannotBeLoadedStopsTheProgramBeforeAnyCommand) {
     // (which would find this one).
     std::ostringstream o3, e3;
 #if defined(_WIN32)
-    EXPECT_EQ(ostrahost::HostMain({"--module", "ws2_32.dll", "-"}, in, o3, e3), 2);
+    EXPECT_EQ(ostra::hostapp::HostMain({"--module", "ws2_32.dll", "-"}, in, o3, e3), 2);
     EXPECT_NE(e3.str().find("cannot load the module ws2_32.dll: "), std::string::npos) << e3.str();
     EXPECT_EQ(e3.str().find("is not a plug-in"), std::string::npos) << e3.str();
 #else
-    EXPECT_EQ(ostrahost::HostMain({"--module", "libc.so.6", "-"}, in, o3, e3), 2);
+    EXPECT_EQ(ostra::hostapp::HostMain({"--module", "libc.so.6", "-"}, in, o3, e3), 2);
     EXPECT_NE(e3.str().find("cannot load the module libc.so.6: ./libc.so.6: "), std::string::npos)
         << e3.str();
 #endif
@@ -508,6 +531,15 @@ std::pair<int, int> PngSize(const std::string& file) {
         return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
     };
     return {big(16), big(20)};
+}
+
+TEST_F(PanelScripts, SnapshotIntoAFolderThatIsNotThereNamesTheFolder) {
+    std::string into = ::testing::TempDir() + "ostra-no-such-folder/panel.png";
+    std::replace(into.begin(), into.end(), '\\', '/');
+    EXPECT_FALSE(Run("open\nsnapshot " + into + "\n"));
+    const std::string folder = into.substr(0, into.rfind('/'));
+    EXPECT_EQ(err.str(), "ostra-host: test.osh:2: cannot write " + into + ": the folder " + folder +
+                             " does not exist\n");
 }
 
 TEST_F(PanelScripts, SnapshotTakesThePanelAsTheTemplateLaysItOut) {
@@ -543,4 +575,4 @@ TEST_F(PanelScripts, SnapshotTakesThePanelAsTheTemplateLaysItOut) {
 }
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace ostra::hostapp

@@ -10,10 +10,10 @@
 #if !defined(_WIN32)
 #include <cairo.h>
 
-namespace hosttest {
+namespace ostra::hostapp {
 namespace {
 
-using ostrahost::RgbImage;
+using ostra::hostapp::RgbImage;
 
 RgbImage Pattern(int width, int height) {
     RgbImage image;
@@ -35,7 +35,7 @@ TEST(PngWriter, AnotherReaderSeesEveryPixel) {
         const RgbImage image = Pattern(size.first, size.second);
         const std::string file = ::testing::TempDir() + "ostra_png_writer.png";
         std::string error;
-        ASSERT_TRUE(ostrahost::WritePng(image, file, &error)) << error;
+        ASSERT_TRUE(ostra::hostapp::WritePng(image, file, &error)) << error;
         cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
         ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS)
             << size.first << "x" << size.second;
@@ -62,13 +62,15 @@ TEST(PngWriter, AnotherReaderSeesEveryPixel) {
 
 TEST(PngWriter, RefusesAnImageWithoutPixelsOrAFolder) {
     std::string error;
-    EXPECT_FALSE(ostrahost::WritePng(RgbImage{}, ::testing::TempDir() + "x.png", &error));
+    EXPECT_FALSE(ostra::hostapp::WritePng(RgbImage{}, ::testing::TempDir() + "x.png", &error));
     EXPECT_EQ(error, "there is no picture to write to " + ::testing::TempDir() + "x.png");
-    EXPECT_FALSE(ostrahost::WritePng(Pattern(2, 2), "/nonexistent-folder/x.png", &error));
-    EXPECT_EQ(error, "cannot write /nonexistent-folder/x.png: No such file or directory");
+    EXPECT_FALSE(ostra::hostapp::WritePng(Pattern(2, 2), "/nonexistent-folder/x.png", &error));
+    EXPECT_EQ(
+        error,
+        "cannot write /nonexistent-folder/x.png: the folder /nonexistent-folder does not exist");
 }
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace ostra::hostapp
 
 #endif

@@ -10,10 +10,10 @@
 #include "host/standin/BipedRig.h"
 #include "ostra-host/HostFixture.h"
 
-namespace hosttest {
+namespace ostra::hostapp {
 namespace {
 
-using standin::TheScene;
+using ostra::standin::TheScene;
 
 TEST_F(HostTest, BuildsTheSceneAScriptDescribes) {
     ASSERT_TRUE(
@@ -84,15 +84,15 @@ TEST_F(HostTest, KeysListEveryKeyWithItsTrackAndValue) {
     ASSERT_TRUE(Run("biped Dancer\nnode Prop 1 2 3\nkeys Prop\nkeys Dancer\n")) << err.str();
     EXPECT_TRUE(Lines().empty()) << "nothing keyed yet";
 
-    standin::Scene& scene = TheScene();
-    standin::Node* prop = scene.FindNode("Prop");
+    ostra::standin::Scene& scene = TheScene();
+    ostra::standin::Node* prop = scene.FindNode("Prop");
     Matrix3 tm;
     tm.SetRotate(Quat(0.0f, 0.0f, 0.70710678f, 0.70710678f));
     tm.SetTranslate(Point3(4.0f, 5.0f, 6.0f));
     scene.SetAnimateMode(true);
     prop->SetNodeTransform(48, tm);
     scene.SetAnimateMode(false);
-    standin::BipedRig* rig = scene.FindNode("Dancer")->Biped();
+    ostra::standin::BipedRig* rig = scene.FindNode("Dancer")->Biped();
     rig->SetPosition(Point3(1.0f, 2.0f, 90.0f), 96, rig->Root(), 1);
     rig->SetRotation(Quat(0.0f, 0.0f, 0.0f, 1.0f), 0, rig->Root(), 1);
     rig->SetRotation(Quat(0.5f, 0.5f, 0.5f, 0.5f), 48, rig->Root(), 1);
@@ -140,7 +140,7 @@ const FailingLine kRenderFails{
 #else
 const FailingLine kRenderFails{
     "render /nonexistent-folder/x.png",
-    "cannot write /nonexistent-folder/x.png: error while writing to output stream"};
+    "cannot write /nonexistent-folder/x.png: the folder /nonexistent-folder does not exist"};
 #endif
 
 class ScriptErrors : public HostTest, public ::testing::WithParamInterface<FailingLine> {};
@@ -240,4 +240,4 @@ TEST_F(HostTest, RenderDrawsTheFiguresAndNodesInTwoViews) {
 #endif
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace ostra::hostapp

@@ -14,21 +14,21 @@
 #include "ostra-host/HostFixture.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace hosttest {
+namespace ostra::hostapp {
 namespace {
 
-using standin::TheScene;
+using ostra::standin::TheScene;
 
-using Keys = std::map<std::string, std::vector<standin::KeyEntry>>;
+using Keys = std::map<std::string, std::vector<ostra::standin::KeyEntry>>;
 
 // Every key of the scene, by node name.
 Keys AllKeys() {
     Keys keys;
-    std::vector<standin::Node*> todo = {TheScene().Root()};
+    std::vector<ostra::standin::Node*> todo = {TheScene().Root()};
     while (!todo.empty()) {
-        standin::Node* n = todo.back();
+        ostra::standin::Node* n = todo.back();
         todo.pop_back();
-        std::vector<standin::KeyEntry> k = n->Keys();
+        std::vector<ostra::standin::KeyEntry> k = n->Keys();
         if (!k.empty())
             keys[n->Name()] = k;
         for (int i = 0; i < n->NumberOfChildren(); ++i)
@@ -37,7 +37,7 @@ Keys AllKeys() {
     return keys;
 }
 
-bool SameValues(const standin::KeyEntry& a, const standin::KeyEntry& b) {
+bool SameValues(const ostra::standin::KeyEntry& a, const ostra::standin::KeyEntry& b) {
     if (std::string(a.track) != b.track || a.valueCount != b.valueCount)
         return false;
     for (int i = 0; i < a.valueCount; ++i) {
@@ -130,11 +130,11 @@ TEST_P(TakeReplay, KeysOfAReplayedTakeEqualThoseOfTheLiveStream) {
     // every node that both have is the same; at any other, hardly one is.
     ASSERT_EQ(live.size(), replayed.size());
     ASSERT_TRUE(live.count("Dancer") && live.count("Prop"));
-    using Track = std::map<std::pair<std::string, long>, const standin::KeyEntry*>;
+    using Track = std::map<std::pair<std::string, long>, const ostra::standin::KeyEntry*>;
     Track want;
     long last = 0;
     for (const auto& node : live) {
-        for (const standin::KeyEntry& k : node.second) {
+        for (const ostra::standin::KeyEntry& k : node.second) {
             want[{node.first + " " + k.track, k.time}] = &k;
             last = std::max<long>(last, k.time);
         }
@@ -144,7 +144,7 @@ TEST_P(TakeReplay, KeysOfAReplayedTakeEqualThoseOfTheLiveStream) {
     for (long shift = -last; shift <= last; shift += 48) {
         size_t same = 0, differ = 0;
         for (const auto& node : replayed) {
-            for (const standin::KeyEntry& k : node.second) {
+            for (const ostra::standin::KeyEntry& k : node.second) {
                 const auto w = want.find({node.first + " " + k.track, k.time + shift});
                 if (w != want.end())
                     ++(SameValues(*w->second, k) ? same : differ);
@@ -165,4 +165,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace hosttest
+}  // namespace ostra::hostapp

@@ -3,7 +3,7 @@
 
 #include "tools/ostra-host/Words.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 namespace {
 
 using Words = std::vector<std::string>;
@@ -71,4 +71,4 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"type 1055 ${}", "unknown variable $"}));
 
 }  // namespace
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -22,11 +22,12 @@ void OnFrame(sFrameOfMocapData* frame, void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: outside_client MODE COMMAND_PORT DATA_PORT\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: outside_client MODE COMMAND_PORT DATA_PORT GROUP\n");
         return 2;
     }
     PalluxClient client(std::atoi(argv[1]));
+    client.SetMulticastAddress(argv[4]);
     client.SetVerbosityLevel(0);
     client.SetDataCallback(OnFrame, nullptr);
     char local[16] = "127.0.0.1";

@@ -27,6 +27,6 @@ for mode in 0 1; do
     unicast=()
     [ "$mode" = 1 ] && unicast=(--unicast)
     start_sim "$work/sim-$mode.log" "$sim" --duration 20 --rate 200 --quiet "${unicast[@]}"
-    "${run[@]}" "$client" "$mode" "$cp" "$dp"
+    "${run[@]}" "$client" "$mode" "$cp" "$dp" "$sim_group"
     stop_sim
 done

@@ -9,6 +9,8 @@
 
 #include "plugin/KeyTimeline.h"
 
+using namespace ostra::plugin;
+
 namespace {
 
 struct TimelineCase {

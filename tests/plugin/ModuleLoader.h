@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace plugintest {
+namespace ostra::plugin {
 
 class LoadedModule {
 public:
@@ -39,4 +39,4 @@ private:
 int RunningThreads();
 int OpenSockets();
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

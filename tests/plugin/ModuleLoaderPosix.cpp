@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace plugintest {
+namespace ostra::plugin {
 
 LoadedModule::LoadedModule(const std::string& path) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -69,4 +69,4 @@ int OpenSockets() {
     return CountEntries("/proc/self/fd", "socket:");
 }
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -1,7 +1,7 @@
 #include "tests/plugin/ModuleLoader.h"
 #include "tests/win32/WindowsCounts.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 namespace {
 
@@ -53,4 +53,4 @@ int OpenSockets() {
     return ostra::test::OpenSockets();
 }
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -14,7 +14,7 @@
 #include "tests/plugin/ModuleLoader.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 namespace {
 
 namespace ui = ostra::standin;
@@ -83,18 +83,18 @@ class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ui::Reset();
-        standin::TheScene().Reset();
+        ostra::standin::TheScene().Reset();
         host = ui::CreateTopWindow("Host", RECT{0, 0, 1600, 900});
     }
     void TearDown() override {
         ui::Reset();
-        standin::TheScene().Reset();
+        ostra::standin::TheScene().Reset();
     }
 
     // Opens the module's utility as the host does; the panel that it made.
     HWND OpenUtility(const EntryPoints& entry) {
         auto* utility = static_cast<UtilityObj*>(entry.classDesc(0)->Create(FALSE));
-        standin::Scene& scene = standin::TheScene();
+        ostra::standin::Scene& scene = ostra::standin::TheScene();
         utility->BeginEditParams(&scene.App(), &scene.UtilityPanel());
         return OwnPanel();
     }
@@ -129,7 +129,7 @@ TEST_F(ModuleTest, TheFirstOpeningShowsEveryDefault) {
     ASSERT_TRUE(entry.All());
     HWND panel = OpenUtility(entry);
     ASSERT_NE(panel, nullptr) << Why();
-    EXPECT_EQ(standin::TheScene().CloseUtilityCount(), 1);
+    EXPECT_EQ(ostra::standin::TheScene().CloseUtilityCount(), 1);
 
     const struct {
         int id;
@@ -235,11 +235,11 @@ bool SettlesAt(int threads, int sockets) {
 }
 
 TEST_F(ModuleTest, UnloadingWhileConnectedAndRecordingClosesThePanelAndEndsTheClient) {
-    palluxsim::SimOptions options;
+    ostra::sim::SimOptions options;
     options.commandPort = 0;
     options.dataPort = 0;
     options.quiet = true;
-    palluxsim::SimServer server(options);
+    ostra::sim::SimServer server(options);
     ASSERT_TRUE(server.Start()) << server.Error();
     const int threads = RunningThreads();
     const int sockets = OpenSockets();
@@ -261,7 +261,7 @@ TEST_F(ModuleTest, UnloadingWhileConnectedAndRecordingClosesThePanelAndEndsTheCl
     EXPECT_GT(RunningThreads(), threads);
     EXPECT_GT(OpenSockets(), sockets);
 
-    standin::BipedRig* rig = standin::TheScene().CreateBiped("Dancer");
+    ostra::standin::BipedRig* rig = ostra::standin::TheScene().CreateBiped("Dancer");
     rig->Root()->Select(true);
     ASSERT_TRUE(ui::Click(panel, IDC_SELECT));
     ui::RunFor(100);  // a few preview ticks drive the figure
@@ -296,4 +296,4 @@ TEST_F(ModuleTest, ReloadingStartsFromTheDefaultsAgain) {
 }
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

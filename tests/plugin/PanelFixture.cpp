@@ -5,7 +5,7 @@
 #include "plugin/Recording.h"
 #include "plugin/SharedState.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 void RestorePluginDefaults() {
     CMAXPlugin& p = ThePlugin;
@@ -39,8 +39,7 @@ void PanelTest::TearDown() {
         ui::Close(Panel());
     }
     // The next test starts disconnected, as the module does.
-    delete ThePlugin.Client;
-    ThePlugin.Client = nullptr;
+    ThePlugin.Client.reset();
     Recording.Stop();
     Recording.Free();
     Recording.SetAvailableMemoryProbe(nullptr);
@@ -67,7 +66,7 @@ void PanelTest::ExpectOneBox(const char* text, const char* title, UINT style, HW
     EXPECT_EQ(boxes[0].owner, owner);
 }
 
-void PanelTest::SelectOnly(standin::Node* node) {
+void PanelTest::SelectOnly(ostra::standin::Node* node) {
     Scene().ClearSelection();
     node->Select(true);
 }
@@ -86,4 +85,4 @@ bool PanelTest::WaitFor(const std::function<bool()>& pred, std::chrono::millisec
     }
 }
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

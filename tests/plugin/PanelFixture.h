@@ -13,7 +13,7 @@
 #include "host/standin/ui/StandinUI.h"
 #include "plugin/CMAXPlugin.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 namespace ui = ostra::standin;
 
@@ -26,7 +26,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    standin::Scene& Scene() { return standin::TheScene(); }
+    ostra::standin::Scene& Scene() { return ostra::standin::TheScene(); }
     // Opens the utility as the host does.
     void Open();
     HWND Panel() const { return ThePlugin.PanelWindow; }
@@ -44,7 +44,7 @@ protected:
     void ExpectOneBox(const char* text, const char* title, UINT style, HWND owner);
 
     // Selects only this node in the scene.
-    void SelectOnly(standin::Node* node);
+    void SelectOnly(ostra::standin::Node* node);
 
     // Runs the message loop (without moving the driven clock) until pred holds or a few
     // seconds of real time have passed. For what arrives from other threads.
@@ -54,4 +54,4 @@ protected:
     HWND host = nullptr;  // the host's main window, owner of the panel
 };
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -9,7 +9,7 @@
 #include "plugin/SharedState.h"
 #include "tests/plugin/PanelFixture.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 namespace {
 
 constexpr UINT kWarning = MB_OK | MB_ICONWARNING;
@@ -180,8 +180,8 @@ protected:
         ASSERT_NE(ThePlugin.Client, nullptr);
     }
 
-    standin::BipedRig* Biped(const char* name, bool toes = true) {
-        standin::BipedOptions options;
+    ostra::standin::BipedRig* Biped(const char* name, bool toes = true) {
+        ostra::standin::BipedOptions options;
         options.withToes = toes;
         return Scene().CreateBiped(name, options);
     }
@@ -206,7 +206,7 @@ TEST_F(Figures, APanelOpenedAgainIsNotConnected) {
 }
 
 TEST_F(Figures, SelectingAHandAttachesTheWholeBiped) {
-    standin::BipedRig* rig = Biped("Dancer");
+    ostra::standin::BipedRig* rig = Biped("Dancer");
     Choose(IDC_SLOT, 2);
     SelectOnly(rig->BoneNode("L Hand"));
     ASSERT_TRUE(Click(IDC_SELECT));
@@ -240,12 +240,12 @@ TEST_F(Figures, WhatIsNotABipedIsRefused) {
 TEST_F(Figures, AttachingToAnOccupiedSlotReplacesTheFigure) {
     SelectOnly(Biped("First")->Root());
     Click(IDC_SELECT);
-    const CSkeleton* first = ThePlugin.Skeletons[0];
+    const CSkeleton* first = ThePlugin.Skeletons[0].get();
     ASSERT_NE(first, nullptr);
     Click(IDC_WITH_TOES);
     EXPECT_EQ(ThePlugin.Skeletons[0]->SkeletonType, SkeletonWithToes);
 
-    standin::BipedRig* second = Biped("Second");
+    ostra::standin::BipedRig* second = Biped("Second");
     SelectOnly(second->Root());
     Click(IDC_SELECT);
     TakeBoxes();
@@ -261,7 +261,7 @@ TEST_F(Figures, AttachingToAnOccupiedSlotReplacesTheFigure) {
 }
 
 TEST_F(Figures, ARigidBodySlotShowsItsFigure) {
-    standin::Node* box = Scene().CreateNode("Box");
+    ostra::standin::Node* box = Scene().CreateNode("Box");
     SelectOnly(box);
     Choose(IDC_SLOT, 12);            // "Rigid Body 3"
     Type(IDC_ROOT_INDEX_EDIT, "7");  // nothing there yet: only the field changes
@@ -293,10 +293,10 @@ TEST_F(Figures, ARigidBodySlotShowsItsFigure) {
 }
 
 TEST_F(Figures, DeletingAFiguresNodeEmptiesItsSlotBeforeAChangeIsApplied) {
-    standin::BipedRig* rig = Biped("Dancer");
+    ostra::standin::BipedRig* rig = Biped("Dancer");
     SelectOnly(rig->Root());
     Click(IDC_SELECT);
-    standin::Node* box = Scene().CreateNode("Box");
+    ostra::standin::Node* box = Scene().CreateNode("Box");
     SelectOnly(box);
     Choose(IDC_SLOT, 10);
     Click(IDC_SELECT);
@@ -316,4 +316,4 @@ TEST_F(Figures, DeletingAFiguresNodeEmptiesItsSlotBeforeAChangeIsApplied) {
 }
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

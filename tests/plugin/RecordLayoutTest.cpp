@@ -12,10 +12,10 @@
 #include "tests/plugin/SessionFixture.h"
 #include "tests/plugin/TestFrames.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 namespace {
 
-using palluxsim::App;
+using ostra::sim::App;
 
 struct Layout {
     const char* what;
@@ -37,7 +37,7 @@ struct NodePose {
     Quat rotation;
 };
 
-void Collect(standin::Node* node, std::vector<standin::Node*>* nodes) {
+void Collect(ostra::standin::Node* node, std::vector<ostra::standin::Node*>* nodes) {
     nodes->push_back(node);
     for (int i = 0; i < node->NumberOfChildren(); ++i) {
         Collect(node->Child(i), nodes);
@@ -70,18 +70,18 @@ protected:
 
     std::vector<NodePose> Poses(TimeTicks t) const {
         std::vector<NodePose> poses;
-        for (standin::Node* node : nodes) {
+        for (ostra::standin::Node* node : nodes) {
             poses.push_back({node->WorldPosition(t), node->WorldRotation(t)});
         }
         return poses;
     }
 
-    std::vector<standin::Node*> nodes;  // of every figure
+    std::vector<ostra::standin::Node*> nodes;  // of every figure
 };
 
 TEST_P(RecordLayout, KeysOfEveryFigureEqualWhatThePreviewApplied) {
     const Layout& layout = GetParam();
-    palluxsim::SimOptions options = ServerOptions(layout.app);
+    ostra::sim::SimOptions options = ServerOptions(layout.app);
     options.drop = 1.0;  // the test plays the stream itself
     options.toes = layout.toes;
     options.skeletons = 2;
@@ -94,12 +94,12 @@ TEST_P(RecordLayout, KeysOfEveryFigureEqualWhatThePreviewApplied) {
 
     // The second Biped and the rigid bodies by their live indexes: after the first block, and
     // after the last one.
-    standin::BipedRig* first = AttachBiped("First", 0);
-    standin::BipedRig* second = AttachBiped("Second", 1);
+    ostra::standin::BipedRig* first = AttachBiped("First", 0);
+    ostra::standin::BipedRig* second = AttachBiped("Second", 1);
     Type(IDC_ROOT_INDEX_EDIT, std::to_string(layout.stride));
-    standin::Node* box = AttachNode("Box", 10);
+    ostra::standin::Node* box = AttachNode("Box", 10);
     Type(IDC_ROOT_INDEX_EDIT, std::to_string(2 * layout.stride));
-    standin::Node* ball = AttachNode("Ball", 11);
+    ostra::standin::Node* ball = AttachNode("Ball", 11);
     Type(IDC_ROOT_INDEX_EDIT, std::to_string(2 * layout.stride + 1));
     ASSERT_EQ(ThePlugin.Skeletons[1]->RootIndex, layout.stride);
     ASSERT_EQ(ThePlugin.RigidBodies[1]->PoseIndex, 2 * layout.stride + 1);
@@ -128,10 +128,10 @@ TEST_P(RecordLayout, KeysOfEveryFigureEqualWhatThePreviewApplied) {
     ui::PumpMessages();
     ASSERT_TRUE(Click(IDC_RECORD));  // the key pass
 
-    for (standin::Node* node : {first->Root(), second->Root()}) {
+    for (ostra::standin::Node* node : {first->Root(), second->Root()}) {
         EXPECT_EQ(node->Keys("position").size(), static_cast<size_t>(kFrames)) << node->Name();
     }
-    for (standin::Node* node : {box, ball}) {
+    for (ostra::standin::Node* node : {box, ball}) {
         EXPECT_EQ(node->Keys("transform").size(), static_cast<size_t>(kFrames)) << node->Name();
     }
     for (int i = 0; i < kFrames; ++i) {
@@ -163,4 +163,4 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RecordLayout, ::testing::ValuesIn(kLayouts),
                          });
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -3,6 +3,7 @@
 // keys equal to what the retargeting gives for the stored frames.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -19,22 +20,24 @@
 #include "tests/plugin/SessionFixture.h"
 #include "tests/plugin/TestFrames.h"
 
-namespace plugintest {
+using namespace ostra::retarget;
+
+namespace ostra::plugin {
 namespace {
 
-using palluxsim::App;
+using ostra::sim::App;
 
-std::vector<TimeTicks> KeyTimes(const standin::Node* node, const char* track) {
+std::vector<TimeTicks> KeyTimes(const ostra::standin::Node* node, const char* track) {
     std::vector<TimeTicks> times;
-    for (const standin::KeyEntry& key : node->Keys(track)) {
+    for (const ostra::standin::KeyEntry& key : node->Keys(track)) {
         times.push_back(key.time);
     }
     return times;
 }
 
-void ExpectSameKeys(const standin::Node* actual, const standin::Node* expected) {
-    const std::vector<standin::KeyEntry> a = actual->Keys();
-    const std::vector<standin::KeyEntry> b = expected->Keys();
+void ExpectSameKeys(const ostra::standin::Node* actual, const ostra::standin::Node* expected) {
+    const std::vector<ostra::standin::KeyEntry> a = actual->Keys();
+    const std::vector<ostra::standin::KeyEntry> b = expected->Keys();
     ASSERT_EQ(a.size(), b.size()) << actual->Name();
     for (size_t i = 0; i < a.size(); ++i) {
         SCOPED_TRACE(actual->Name() + " key " + std::to_string(i));
@@ -113,7 +116,7 @@ TEST_F(RecordSession, StoredFramesAreSizedForTheLiveLayout) {
     for (const CapacityCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.skeletons) + " skeletons, " + std::to_string(c.rigidBodies) +
                      " rigid bodies");
-        palluxsim::SimOptions options = ServerOptions(c.app);
+        ostra::sim::SimOptions options = ServerOptions(c.app);
         options.drop = 1.0;
         options.skeletons = c.skeletons;
         options.rigidBodies = c.rigidBodies;
@@ -141,7 +144,7 @@ TEST_F(RecordSession, AMachineThatCannotHoldTheBufferIsToldSo) {
 TEST_F(RecordSession, TheCaptionCountsInFoursUntilTheFullBufferEndsIt) {
     StartServer(ServerOptions());
     ConnectOk();
-    standin::BipedRig* rig = AttachBiped();
+    ostra::standin::BipedRig* rig = AttachBiped();
     SetFramesAndKey(20, 4);
     ASSERT_TRUE(Click(IDC_RECORD));
 
@@ -159,7 +162,7 @@ TEST_F(RecordSession, TheCaptionCountsInFoursUntilTheFullBufferEndsIt) {
 TEST_F(RecordSession, FramesZeroEndsAtTheFirstFrameWithoutKeys) {
     StartServer(ServerOptions());
     ConnectOk();
-    standin::BipedRig* rig = AttachBiped();
+    ostra::standin::BipedRig* rig = AttachBiped();
     SetFramesAndKey(0, 4);
     const TimeRange range = Scene().AnimationRange();
     ASSERT_TRUE(Click(IDC_RECORD));
@@ -175,8 +178,8 @@ TEST_F(RecordSession, FramesZeroEndsAtTheFirstFrameWithoutKeys) {
 TEST_F(RecordSession, TheTakeStaysAsRecordedUntilTheUserResumes) {
     StartServer(ServerOptions());
     ConnectOk();
-    standin::BipedRig* rig = AttachBiped();
-    standin::Node* box = AttachNode();
+    ostra::standin::BipedRig* rig = AttachBiped();
+    ostra::standin::Node* box = AttachNode();
     Type(IDC_ROOT_INDEX_EDIT, "21");  // the stream's rigid body, after the skeleton's block
     SetFramesAndKey(8, 1);
     ASSERT_TRUE(Click(IDC_RECORD));
@@ -187,8 +190,8 @@ TEST_F(RecordSession, TheTakeStaysAsRecordedUntilTheUserResumes) {
     // The pass pressed Pause: the button is down and the panel paused, as by a click.
     EXPECT_TRUE(Checked(IDC_PAUSE));
     EXPECT_EQ(bPaused, 1);
-    const std::vector<standin::KeyEntry> take = rig->Root()->Keys();
-    const std::vector<standin::KeyEntry> boxTake = box->Keys();
+    const std::vector<ostra::standin::KeyEntry> take = rig->Root()->Keys();
+    const std::vector<ostra::standin::KeyEntry> boxTake = box->Keys();
 
     // The stream goes on and the preview timer ticks at the slider's time, which holds the
     // take's first key.
@@ -204,7 +207,7 @@ TEST_F(RecordSession, TheTakeStaysAsRecordedUntilTheUserResumes) {
     tick();
     for (const auto& [node, keys] :
          {std::make_pair(rig->Root(), take), std::make_pair(box, boxTake)}) {
-        const std::vector<standin::KeyEntry> now = node->Keys();
+        const std::vector<ostra::standin::KeyEntry> now = node->Keys();
         ASSERT_EQ(now.size(), keys.size()) << node->Name();
         for (size_t k = 0; k < now.size(); ++k) {
             EXPECT_EQ(std::memcmp(now[k].value, keys[k].value, sizeof now[k].value), 0)
@@ -224,13 +227,13 @@ struct RestartCase {
 };
 
 TEST_F(RecordSession, ARecordingAcrossServerRestartsKeysEveryStoredFrame) {
-    palluxsim::SimOptions options = ServerOptions();
+    ostra::sim::SimOptions options = ServerOptions();
     options.rate = 400.0;
     options.restartEvery = 150;  // numbering from 0 again: a drop of 149
     StartServer(options);
     ConnectOk();
-    standin::BipedRig* rig = AttachBiped();
-    standin::Node* box = AttachNode();
+    ostra::standin::BipedRig* rig = AttachBiped();
+    ostra::standin::Node* box = AttachNode();
     Type(IDC_ROOT_INDEX_EDIT, "21");
     const RestartCase cases[] = {{600, 4, 150}, {400, 0, 400}};
     for (const RestartCase& c : cases) {
@@ -296,8 +299,36 @@ protected:
         }
     }
 
-    standin::BipedRig* rig = nullptr;
-    standin::Node* box = nullptr;
+    // The frames first to first + count - 1, packed as stored, through the retargeting onto a
+    // twin of each figure keyed 48 ticks apart: the keys of the figures equal the twins'.
+    void ExpectKeysOfTheRetargeting(int first, int count) {
+        ostra::standin::BipedRig* twin = Scene().CreateBiped("Twin");
+        ostra::standin::Node* twinBox = Scene().CreateNode("TwinBox");
+        CSkeleton skeleton;
+        ASSERT_EQ(skeleton.AttachBiped(SkeletonNoToes, 0, twin->Root()), 1);
+        CRigidBody body;
+        ASSERT_EQ(body.AttachNode(0, twinBox), 1);
+        for (int i = 0; i < count; ++i) {
+            std::unique_ptr<TestFrame> frame = Frame(first + i);
+            sRigidBodySample records[22];
+            std::memcpy(records, (**frame).skeletons[0].rigidBodies, 21 * sizeof records[0]);
+            records[21] = (**frame).rigidBodies[0];
+            LoadPoseFromRecords(1, 22, records);
+            SuspendAnimate();
+            AnimateOn();
+            skeleton.ApplyPose(1, 48 * i, 1);
+            body.ApplyPose(1, 48 * i, 1);
+            ResumeAnimate();
+        }
+        ExpectSameKeys(rig->Root(), twin->Root());
+        for (int bone = 1; bone < kBoneCount; ++bone) {
+            ExpectSameKeys(rig->BoneNode(BoneName(bone)), twin->BoneNode(BoneName(bone)));
+        }
+        ExpectSameKeys(box, twinBox);
+    }
+
+    ostra::standin::BipedRig* rig = nullptr;
+    ostra::standin::Node* box = nullptr;
 };
 
 TEST_F(PlayedRecording, KeysFollowTheFrameNumbersAndEqualTheRetargeting) {
@@ -320,30 +351,37 @@ TEST_F(PlayedRecording, KeysFollowTheFrameNumbersAndEqualTheRetargeting) {
     EXPECT_EQ(Scene().KeyPassEnds(), 1);
     EXPECT_FALSE(Scene().AnimateModeOn());
 
-    // The same frames, packed as stored, through the retargeting onto a twin of each figure.
-    standin::BipedRig* twin = Scene().CreateBiped("Twin");
-    standin::Node* twinBox = Scene().CreateNode("TwinBox");
-    CSkeleton skeleton;
-    ASSERT_EQ(skeleton.AttachBiped(SkeletonNoToes, 0, twin->Root()), 1);
-    CRigidBody body;
-    ASSERT_EQ(body.AttachNode(0, twinBox), 1);
-    for (int i = 0; i < 10; ++i) {
-        std::unique_ptr<TestFrame> frame = Frame(500 + i);
-        sRigidBodySample records[22];
-        std::memcpy(records, (**frame).skeletons[0].rigidBodies, 21 * sizeof records[0]);
-        records[21] = (**frame).rigidBodies[0];
-        LoadPoseFromRecords(1, 22, records);
-        SuspendAnimate();
-        AnimateOn();
-        skeleton.ApplyPose(1, 48 * i, 1);
-        body.ApplyPose(1, 48 * i, 1);
-        ResumeAnimate();
+    ExpectKeysOfTheRetargeting(500, 10);
+}
+
+// The pass hands each stored frame to the figures itself: live frames that keep coming while
+// it runs change none of its keys.
+TEST_F(PlayedRecording, LiveFramesDuringTheKeyPassLeaveTheKeysAsRecorded) {
+    SetFramesAndKey(40, 1);
+    ASSERT_TRUE(Click(IDC_RECORD));
+    Play(500, 40);
+    ui::PumpMessages();
+    EXPECT_EQ(Text(IDC_RECORD), "Recorded 40 Frames");
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> delivered{0};
+    std::thread live([&] {
+        for (int n = 9000; !stop.load() && n < 9000 + 1000000; ++n) {
+            DataCallback(Frame(n)->get(), nullptr);
+            delivered.store(n - 8999);
+        }
+    });
+    while (delivered.load() < 1) {
+        std::this_thread::yield();
     }
-    ExpectSameKeys(rig->Root(), twin->Root());
-    for (int bone = 1; bone < kBoneCount; ++bone) {
-        ExpectSameKeys(rig->BoneNode(BoneName(bone)), twin->BoneNode(BoneName(bone)));
-    }
-    ExpectSameKeys(box, twinBox);
+    // The live thread is streaming when the pass begins; how many of its frames land during
+    // the pass is the scheduler's affair, so it is not asserted.
+    const bool clicked = Click(IDC_RECORD);  // raised: the key pass runs
+    stop.store(true);
+    live.join();
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(KeyTimes(box, "transform").size(), 40u);
+    ExpectKeysOfTheRetargeting(500, 40);
 }
 
 TEST_F(PlayedRecording, CancellingKeepsTheKeysSetAndFreesTheBuffer) {
@@ -431,4 +469,4 @@ TEST_F(PlayedRecording, ClosingThePanelEndsTheRecording) {
 }
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -16,7 +16,9 @@
 #include "retarget/PoseTable.h"
 #include "tests/plugin/TestFrames.h"
 
-using plugintest::TestFrame;
+using namespace ostra::plugin;
+
+using ostra::plugin::TestFrame;
 
 namespace {
 
@@ -141,7 +143,7 @@ TEST(FrameDataFill, StoresWhatTheLiveTableHoldsForTheSameFrame) {
         }
         sRigidBodySample bodies[4];
         ASSERT_TRUE(PoseTable.CopyEntries(3 * stride, 4, bodies));
-        EXPECT_EQ(std::memcmp(bodies, stored.Records + 3 * stride, sizeof bodies), 0);
+        EXPECT_EQ(std::memcmp(bodies, stored.Records.get() + 3 * stride, sizeof bodies), 0);
     }
 }
 
@@ -277,13 +279,12 @@ TEST_F(RecordingFrames, KeyIntervalStoresTheFirstFrameThenEveryNth) {
 
     int stored = 0;
     recording.Stop();
-    CFrameData* buffer = recording.TakeBuffer(&stored);
+    const std::unique_ptr<CFrameData[]> buffer = recording.TakeBuffer(&stored);
     ASSERT_NE(buffer, nullptr);
     ASSERT_EQ(stored, 3);
     EXPECT_EQ(buffer[0].FrameNumber, 100);
     EXPECT_EQ(buffer[1].FrameNumber, 104);
     EXPECT_EQ(buffer[2].FrameNumber, 108);
-    delete[] buffer;
 
     const std::vector<std::pair<UINT, LPARAM>> expected = {
         {WM_RECORDED_FRAMES, 4}, {WM_RECORDED_FRAMES, 8}, {WM_RECORDED_FRAMES, 12}};
@@ -338,7 +339,7 @@ TEST_F(RecordingFrames, StoppingWhileTheDataThreadStoresNeverTearsAFrame) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
         recording.Stop();
         int stored = 0;
-        CFrameData* buffer = recording.TakeBuffer(&stored);
+        const std::unique_ptr<CFrameData[]> buffer = recording.TakeBuffer(&stored);
         ASSERT_NE(buffer, nullptr);
         ASSERT_LE(stored, 50);
         total += stored;
@@ -348,7 +349,6 @@ TEST_F(RecordingFrames, StoppingWhileTheDataThreadStoresNeverTearsAFrame) {
                 ASSERT_EQ(buffer[i].Records[r].x, static_cast<float>(buffer[i].FrameNumber));
             }
         }
-        delete[] buffer;
         while (ostra::standin::PostedCount() > 0) {
             ostra::standin::PumpMessages();
         }

@@ -4,15 +4,15 @@
 
 #include "plugin/PanelTexts.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 void SessionTest::TearDown() {
     PanelTest::TearDown();
     server.reset();
 }
 
-palluxsim::SimOptions SessionTest::ServerOptions(palluxsim::App app) {
-    palluxsim::SimOptions o;
+ostra::sim::SimOptions SessionTest::ServerOptions(ostra::sim::App app) {
+    ostra::sim::SimOptions o;
     o.localAddress = "127.0.0.1";
     o.commandPort = 0;
     o.dataPort = 0;
@@ -21,14 +21,14 @@ palluxsim::SimOptions SessionTest::ServerOptions(palluxsim::App app) {
     return o;
 }
 
-void SessionTest::StartServer(const palluxsim::SimOptions& options) {
+void SessionTest::StartServer(const ostra::sim::SimOptions& options) {
     app = options.app;
-    server = std::make_unique<palluxsim::SimServer>(options);
+    server = std::make_unique<ostra::sim::SimServer>(options);
     ASSERT_TRUE(server->Start()) << server->Error();
 }
 
-void SessionTest::StartSilentServer(palluxsim::App serverApp) {
-    palluxsim::SimOptions o = ServerOptions(serverApp);
+void SessionTest::StartSilentServer(ostra::sim::App serverApp) {
+    ostra::sim::SimOptions o = ServerOptions(serverApp);
     o.drop = 1.0;
     StartServer(o);
 }
@@ -38,21 +38,21 @@ void SessionTest::Connect(bool unicast) {
     Type(IDC_COMMAND_PORT, std::to_string(server->CommandPort()));
     Type(IDC_DATA_PORT, std::to_string(server->DataPort()));
     Click(unicast ? IDC_UNICAST : IDC_MULTICAST);
-    Click(app == palluxsim::App::Halden ? IDC_HALDEN : IDC_OSTRA);
+    Click(app == ostra::sim::App::Halden ? IDC_HALDEN : IDC_OSTRA);
     ASSERT_TRUE(Click(IDC_CONNECT));
 }
 
 void SessionTest::ConnectOk(bool unicast) {
     Connect(unicast);
-    if (app == palluxsim::App::Halden) {
+    if (app == ostra::sim::App::Halden) {
         ExpectOneBox(kConnectedToHalden, kHaldenTitle, MB_OK, Panel());
     } else {
         ExpectOneBox(kConnectedToOstra, kOstraTitle, MB_OK, Panel());
     }
 }
 
-standin::BipedRig* SessionTest::AttachBiped(const char* name, int slot) {
-    standin::BipedRig* rig = Scene().CreateBiped(name);
+ostra::standin::BipedRig* SessionTest::AttachBiped(const char* name, int slot) {
+    ostra::standin::BipedRig* rig = Scene().CreateBiped(name);
     SelectOnly(rig->Root());
     Choose(IDC_SLOT, slot);
     Click(IDC_SELECT);
@@ -61,8 +61,8 @@ standin::BipedRig* SessionTest::AttachBiped(const char* name, int slot) {
     return rig;
 }
 
-standin::Node* SessionTest::AttachNode(const char* name, int slot) {
-    standin::Node* node = Scene().CreateNode(name);
+ostra::standin::Node* SessionTest::AttachNode(const char* name, int slot) {
+    ostra::standin::Node* node = Scene().CreateNode(name);
     SelectOnly(node);
     Choose(IDC_SLOT, slot);
     Click(IDC_SELECT);
@@ -71,4 +71,4 @@ standin::Node* SessionTest::AttachNode(const char* name, int slot) {
     return node;
 }
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -6,19 +6,19 @@
 #include "tests/plugin/PanelFixture.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 class SessionTest : public PanelTest {
 protected:
     void TearDown() override;
 
     // Default options for a test server: free ports on loopback, quiet.
-    static palluxsim::SimOptions ServerOptions(palluxsim::App app = palluxsim::App::Halden);
+    static ostra::sim::SimOptions ServerOptions(ostra::sim::App app = ostra::sim::App::Halden);
     // Starts the server; the test fails when it cannot.
-    void StartServer(const palluxsim::SimOptions& options);
+    void StartServer(const ostra::sim::SimOptions& options);
     // A server that streams nothing (every frame dropped) but answers every request: the test
     // then plays the stream itself through DataCallback.
-    void StartSilentServer(palluxsim::App app = palluxsim::App::Halden);
+    void StartSilentServer(ostra::sim::App app = ostra::sim::App::Halden);
 
     // Fills the connection fields for the server, picks the transport and the server type, and
     // clicks the connect button down.
@@ -27,11 +27,11 @@ protected:
     void ConnectOk(bool unicast = false);
 
     // A Biped and a plain node, attached to "Biped 1" and "Rigid Body 1".
-    standin::BipedRig* AttachBiped(const char* name = "Dancer", int slot = 0);
-    standin::Node* AttachNode(const char* name = "Box", int slot = 10);
+    ostra::standin::BipedRig* AttachBiped(const char* name = "Dancer", int slot = 0);
+    ostra::standin::Node* AttachNode(const char* name = "Box", int slot = 10);
 
-    std::unique_ptr<palluxsim::SimServer> server;
-    palluxsim::App app = palluxsim::App::Halden;
+    std::unique_ptr<ostra::sim::SimServer> server;
+    ostra::sim::App app = ostra::sim::App::Halden;
 };
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -10,10 +10,10 @@
 #include "tests/plugin/SessionFixture.h"
 #include "tests/plugin/TestFrames.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 namespace {
 
-using palluxsim::App;
+using ostra::sim::App;
 
 // ---- Connecting ----
 
@@ -27,7 +27,7 @@ struct ConnectCase {
 class Connecting : public SessionTest, public ::testing::WithParamInterface<ConnectCase> {};
 
 TEST_P(Connecting, ShowsTheServersMessageAndStartsThePreview) {
-    palluxsim::SimOptions options = ServerOptions(GetParam().app);
+    ostra::sim::SimOptions options = ServerOptions(GetParam().app);
     options.unicast = GetParam().unicast;
     StartServer(options);
     ConnectOk(GetParam().unicast);
@@ -57,7 +57,7 @@ TEST_F(SessionTest, NothingAnsweringLeavesTheButtonDownUntilTheNextClick) {
         // A server that has gone: its ports are free again, and nothing answers there. The
         // data port too: a stream from this address on the default one (any server running
         // on this machine) would count as the server's.
-        palluxsim::SimServer gone(ServerOptions());
+        ostra::sim::SimServer gone(ServerOptions());
         ASSERT_TRUE(gone.Start()) << gone.Error();
         commandPort = gone.CommandPort();
         dataPort = gone.DataPort();
@@ -81,8 +81,8 @@ TEST_F(SessionTest, NothingAnsweringLeavesTheButtonDownUntilTheNextClick) {
 TEST_F(SessionTest, FiguresFollowTheStreamAtTheCurrentTime) {
     StartServer(ServerOptions());
     ConnectOk();
-    standin::BipedRig* rig = AttachBiped();
-    standin::Node* box = AttachNode();
+    ostra::standin::BipedRig* rig = AttachBiped();
+    ostra::standin::Node* box = AttachNode();
     Choose(IDC_SLOT, 10);
     Type(IDC_ROOT_INDEX_EDIT, "21");  // the free rigid body, after the skeleton's block
     Scene().SetTime(960);
@@ -128,8 +128,8 @@ protected:
         DataCallback(frame.get(), nullptr);
     }
 
-    standin::BipedRig* rig = nullptr;
-    standin::Node* box = nullptr;
+    ostra::standin::BipedRig* rig = nullptr;
+    ostra::standin::Node* box = nullptr;
     int frameNumber = 1000;
 };
 
@@ -204,4 +204,4 @@ TEST_F(SessionTest, WithoutFiguresTheSilenceIsNotCounted) {
 }
 
 }  // namespace
-}  // namespace plugintest
+}  // namespace ostra::plugin

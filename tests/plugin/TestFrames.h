@@ -8,7 +8,7 @@
 
 #include "client/PalluxRecords.h"
 
-namespace plugintest {
+namespace ostra::plugin {
 
 // A record whose fields all derive from one number.
 inline sRigidBodySample MarkedRecord(int id, float mark) {
@@ -61,4 +61,4 @@ private:
     std::vector<std::vector<sRigidBodySample>> segments_;
 };
 
-}  // namespace plugintest
+}  // namespace ostra::plugin

@@ -3,6 +3,7 @@
 CTest passes PALLUX_SIM (the simulator) and OSTRAMOCAP_LIBRARY (the module of the build)."""
 
 import os
+import random
 import re
 import subprocess
 import time
@@ -22,8 +23,10 @@ def program_environment():
 
 class Sim:
     def __init__(self, *args):
+        # A group of its own as well as ports: nothing else streaming here reaches the client.
+        self.group = "239.255.%d.%d" % (random.randrange(256), random.randrange(1, 255))
         self.args = [os.environ["PALLUX_SIM"], "--command-port", "0", "--data-port", "0",
-                     "--quiet", *args]
+                     "--multicast-address", self.group, "--quiet", *args]
         if "--duration" not in args:
             self.args += ["--duration", "30"]  # nothing outlives a failed test for long
         self.process = subprocess.Popen(self.args, stdout=subprocess.PIPE,
@@ -38,7 +41,7 @@ class Sim:
 
     def settings(self, **more):
         return dict(command_port=self.command_port, data_port=self.data_port,
-                    unicast=self.unicast, **more)
+                    multicast_address=self.group, unicast=self.unicast, **more)
 
     def stop(self):
         if self.process.poll() is None:

@@ -7,6 +7,8 @@
 #include "retarget/BoneModel.h"
 #include "retarget/CBone.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 struct Row {

@@ -5,6 +5,8 @@
 #include "retarget/BoneModel.h"
 #include "retarget/PoseMath.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 struct ConvertCase {

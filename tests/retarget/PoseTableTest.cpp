@@ -1,8 +1,12 @@
-// The live and recorded layouts of the pose table, its limits and the key-pass hold.
+// The live and recorded layouts of the pose table, its limits, and the bounds of the pose records
+// a figure is applied from.
 #include <climits>
 #include <vector>
 
 #include "RetargetFixture.h"
+#include "retarget/PoseRecords.h"
+
+using namespace ostra::retarget;
 
 namespace {
 
@@ -132,20 +136,24 @@ TEST_F(PoseTableTest, CopyEntriesOnlyInsideTheCount) {
     EXPECT_EQ(out[20].id, 41);
 }
 
-TEST_F(PoseTableTest, HoldKeepsLiveFramesOutButLetsRecordsIn) {
-    auto frame = NewFrame();
-    AddRigidBodies(*frame, 500, 3);
-    {
-        PoseTableHold hold;
-        LoadPoseFromRecords(0, 2, Numbered(70, 2).data());
-        { PoseTableHold nested; }
-        EXPECT_TRUE(PoseTable.IsHeld());
-        EXPECT_EQ(LoadPoseFromFrame(0, frame.get()), 2);
-        EXPECT_EQ(TableIds(), Range(70, 2));
+// The records a key pass hands over answer for entries first to first + count - 1 only, as the
+// table answers for entries below its count.
+TEST(PoseRecords, ABlockIsGivenOnlyWhenItLiesWhollyInside) {
+    const std::vector<sRigidBodySample> records = Numbered(21, 21);
+    const PoseRecords pose{records.data(), 21, 21};
+    struct Case {
+        int index, n;
+        int firstId;  // -1: none
+    };
+    const Case cases[] = {{21, 21, 21}, {22, 21, -1}, {20, 1, -1},       {41, 1, 41},
+                          {42, 1, -1},  {-1, 1, -1},  {INT_MAX, 21, -1}, {21, -1, -1},
+                          {30, 5, 30},  {0, 0, -1},   {INT_MIN, 1, -1}};
+    for (const Case& c : cases) {
+        const sRigidBodySample* block = pose.Block(c.index, c.n);
+        EXPECT_EQ(block ? block->id : -1, c.firstId) << c.index << " " << c.n;
     }
-    EXPECT_FALSE(PoseTable.IsHeld());
-    EXPECT_EQ(LoadPoseFromFrame(0, frame.get()), 3);
-    EXPECT_EQ(TableIds(), Range(500, 3));
+    EXPECT_EQ(PoseRecords{}.Block(0, 0), nullptr);
+    EXPECT_EQ((PoseRecords{nullptr, 0, 5}).Block(0, 1), nullptr);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The data thread fills the pose table while the user-interface thread applies it to figures;
-// a key pass holds the table against live frames.
+// a key pass hands its recorded frame to the figure past the table, so live frames cannot
+// come between.
 #include <atomic>
 #include <thread>
 
 #include "RetargetFixture.h"
 #include "retarget/CRigidBody.h"
+
+using namespace ostra::retarget;
 
 namespace {
 
@@ -34,7 +37,7 @@ using PoseTableThreads = RetargetTest;
 
 TEST_F(PoseTableThreads, ReadersSeeWholeFramesWhileTheDataThreadFills) {
     AttachedDancer d = AttachDancer(scene, "Dancer", SkeletonWithToes);
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     CRigidBody body;
     ASSERT_EQ(body.AttachNode(kSegments, box), 1);
 
@@ -69,22 +72,17 @@ TEST_F(PoseTableThreads, ReadersSeeWholeFramesWhileTheDataThreadFills) {
         body.ApplyPose(ServerOstra, 0, 0);
     }
 
-    // A key pass: recorded frames stay put while live frames keep coming.
-    {
-        PoseTableHold hold;
-        std::vector<sRigidBodySample> recorded(kEntries);
-        for (sRigidBodySample& r : recorded) {
-            Stamp(r, -1);
-        }
-        LoadPoseFromRecords(ServerOstra, kEntries, recorded.data());
-        const int before = written.load();
-        while (written.load() < before + 3) {
-            std::this_thread::yield();
-        }
-        ASSERT_TRUE(PoseTable.CopyEntries(0, kEntries, block));
-        EXPECT_EQ(block[0].id, -1);
-        EXPECT_TRUE(WholeBlock(block, kEntries));
-        d.skeleton->ApplyPose(ServerOstra, 96, 1);
+    // A key pass: the recorded frame goes to the figure while live frames keep coming, and
+    // the figure is driven exactly as a twin that sees no live frames.
+    std::vector<sRigidBodySample> recorded(kEntries);
+    for (sRigidBodySample& r : recorded) {
+        Stamp(r, -1);
+    }
+    const PoseRecords pose{recorded.data(), 0, kEntries};
+    const size_t callsBefore = d.calls->calls.size();
+    const int before = written.load();
+    for (int pass = 0; pass < 50 || written.load() < before + 3; ++pass) {
+        d.skeleton->ApplyPose(ServerOstra, pose, 96, 1);
     }
     const int released = written.load();
     while (written.load() < released + 3) {
@@ -97,6 +95,21 @@ TEST_F(PoseTableThreads, ReadersSeeWholeFramesWhileTheDataThreadFills) {
     ASSERT_TRUE(PoseTable.CopyEntries(0, kEntries, block));
     EXPECT_GT(block[0].id, 0);
     EXPECT_TRUE(HasKeyAt(d.rig->BoneNode("Head"), "rotation", 96));
+
+    AttachedDancer twin = AttachDancer(scene, "Twin", SkeletonWithToes);
+    twin.skeleton->ApplyPose(ServerOstra, pose, 96, 1);
+    const std::vector<BipedCalls::Call>& seen = d.calls->calls;
+    const std::vector<BipedCalls::Call>& expected = twin.calls->calls;
+    ASSERT_FALSE(expected.empty());
+    ASSERT_GE(seen.size(), callsBefore + expected.size());
+    EXPECT_EQ((seen.size() - callsBefore) % expected.size(), 0u);
+    for (size_t i = callsBefore; i < seen.size(); ++i) {
+        const BipedCalls::Call& a = seen[i];
+        const BipedCalls::Call& b = expected[(i - callsBefore) % expected.size()];
+        ASSERT_EQ(a.rotation, b.rotation) << i;
+        EXPECT_EQ(a.p, b.p) << i;
+        EXPECT_EQ(a.q, b.q) << i;
+    }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ inline std::vector<sRigidBodySample> Numbered(int base, int n) {
 }
 
 inline std::vector<int> TableIds() {
-    std::vector<sRigidBodySample> all(kPoseTableCapacity);
+    std::vector<sRigidBodySample> all(ostra::retarget::kPoseTableCapacity);
     std::vector<int> ids;
     const int n = PoseTable.Count();
     if (n > 0 && PoseTable.CopyEntries(0, n, all.data())) {
@@ -56,12 +56,13 @@ protected:
     }
     void TearDown() override { scene.Reset(); }
 
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
 };
 
 // The key of a node's track at time t, if any.
-inline const standin::KeyEntry* KeyAt(const std::vector<standin::KeyEntry>& keys, TimeTicks t) {
-    for (const standin::KeyEntry& k : keys) {
+inline const ostra::standin::KeyEntry* KeyAt(const std::vector<ostra::standin::KeyEntry>& keys,
+                                             TimeTicks t) {
+    for (const ostra::standin::KeyEntry& k : keys) {
         if (k.time == t) {
             return &k;
         }
@@ -69,14 +70,14 @@ inline const standin::KeyEntry* KeyAt(const std::vector<standin::KeyEntry>& keys
     return nullptr;
 }
 
-inline bool HasKeyAt(const standin::Node* n, const char* track, TimeTicks t) {
-    const std::vector<standin::KeyEntry> keys = n->Keys(track);
+inline bool HasKeyAt(const ostra::standin::Node* n, const char* track, TimeTicks t) {
+    const std::vector<ostra::standin::KeyEntry> keys = n->Keys(track);
     return KeyAt(keys, t) != nullptr;
 }
 
-inline Quat RotationKeyAt(const standin::Node* n, TimeTicks t) {
-    const std::vector<standin::KeyEntry> keys = n->Keys("rotation");
-    const standin::KeyEntry* k = KeyAt(keys, t);
+inline Quat RotationKeyAt(const ostra::standin::Node* n, TimeTicks t) {
+    const std::vector<ostra::standin::KeyEntry> keys = n->Keys("rotation");
+    const ostra::standin::KeyEntry* k = KeyAt(keys, t);
     return k ? Quat(k->value[0], k->value[1], k->value[2], k->value[3]) : Quat(9, 9, 9, 9);
 }
 
@@ -86,18 +87,19 @@ inline Quat RotationKeyAt(const standin::Node* n, TimeTicks t) {
 #include "tests/retarget/BipedCalls.h"
 
 // The rig's node for a bone type (the Pelvis is the rig's root).
-inline standin::Node* BoneNodeOf(standin::BipedRig* rig, int type) {
+inline ostra::standin::Node* BoneNodeOf(ostra::standin::BipedRig* rig, int type) {
     return rig->BoneNode(type == BonePelvis ? "" : BoneName(type));
 }
 
 // A Biped figure attached to a new rig; its skeleton's calls after the attach are recorded.
 struct AttachedDancer {
-    standin::BipedRig* rig = nullptr;
+    ostra::standin::BipedRig* rig = nullptr;
     std::unique_ptr<CSkeleton> skeleton;
     std::unique_ptr<BipedCalls> calls;
 };
 
-inline AttachedDancer AttachDancer(standin::Scene& scene, const char* name, int skeletonType) {
+inline AttachedDancer AttachDancer(ostra::standin::Scene& scene, const char* name,
+                                   int skeletonType) {
     AttachedDancer d;
     d.rig = scene.CreateBiped(name);
     d.skeleton.reset(new CSkeleton());

@@ -2,6 +2,7 @@
 #include "RetargetFixture.h"
 #include "retarget/CRigidBody.h"
 
+namespace ostra::retarget {
 namespace {
 
 using RigidBody = RetargetTest;
@@ -13,7 +14,7 @@ Matrix3 Translation(float x, float y, float z) {
 }
 
 TEST_F(RigidBody, AttachKeepsTheRestRotationAndScaleWithoutTranslation) {
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     box->SetNodeTransform(0, Translation(5, 6, 7));
     CRigidBody body;
     EXPECT_EQ(body.AttachNode(3, nullptr), 0);
@@ -39,7 +40,7 @@ TEST_F(RigidBody, StreamedRecordPlacesTheNodePerServer) {
     for (const Case& c : {Case{ServerOstra, Point3(-10, 30, 20)},
                           Case{ServerHalden, Point3(10000, -30000, 20000)}}) {
         scene.Reset();
-        standin::Node* box = scene.CreateNode("Box");
+        ostra::standin::Node* box = scene.CreateNode("Box");
         CRigidBody body;
         ASSERT_EQ(body.AttachNode(0, box), 1);
         LoadPoseFromRecords(c.isHalden, 1, &record);
@@ -54,7 +55,7 @@ TEST_F(RigidBody, StreamedRecordPlacesTheNodePerServer) {
 }
 
 TEST_F(RigidBody, RestRotationAndScaleComeFirstThenTheStreamedRotationThenThePosition) {
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     Matrix3 rest;  // scale 2, then a quarter turn about x (left-hand rule: y turns to -z)
     rest.SetRotate(Quat(0.70710678f, 0, 0, 0.70710678f));
     Matrix3 scale;
@@ -74,7 +75,7 @@ TEST_F(RigidBody, RestRotationAndScaleComeFirstThenTheStreamedRotationThenThePos
 }
 
 TEST_F(RigidBody, ScalesOffsetsAndIndexBounds) {
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     CRigidBody body;
     ASSERT_EQ(body.AttachNode(0, box), 1);
     body.ScaleXY = 0.0f;
@@ -94,10 +95,24 @@ TEST_F(RigidBody, ScalesOffsetsAndIndexBounds) {
         body.ApplyPose(ServerOstra, 0, 0);
         EXPECT_EQ(box->WorldPosition(0), Point3(5, 7, 50)) << index;
     }
+
+    // Records handed over (the key pass) answer for their own entries only: here 7 and 8.
+    const PoseRecords pose{records, 7, 2};
+    for (int index : {6, 9, -1, 0}) {
+        body.PoseIndex = index;
+        body.ApplyPose(ServerOstra, pose, 0, 0);
+        EXPECT_EQ(box->WorldPosition(0), Point3(5, 7, 50)) << index;
+    }
+    body.PoseIndex = 7;
+    body.ApplyPose(ServerOstra, pose, 0, 0);
+    EXPECT_EQ(box->WorldPosition(0), Point3(5, 7, 20));
+    body.PoseIndex = 8;
+    body.ApplyPose(ServerOstra, pose, 0, 0);
+    EXPECT_EQ(box->WorldPosition(0), Point3(5, 7, 50));
 }
 
 TEST_F(RigidBody, KeyFlagLeavesKeysToTheAnimateMode) {
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     CRigidBody body;
     ASSERT_EQ(body.AttachNode(0, box), 1);
     const sRigidBodySample record = Record(1, 100, 200, 300, 0.1f, 0.2f, 0.3f, 0.9f);
@@ -116,3 +131,4 @@ TEST_F(RigidBody, KeyFlagLeavesKeysToTheAnimateMode) {
 }
 
 }  // namespace
+}  // namespace ostra::retarget

@@ -233,7 +233,7 @@ TEST_P(ServerPose, OneJointTurnedMovesItsBoneAsPhysicsSays) {
 // above, turns its node 90 degrees counter-clockwise seen from above the scene.
 TEST_P(ServerPose, RigidBodyTurnsAboutTheVerticalInTheSameSense) {
     const Layout& l = GetParam();
-    standin::Node* box = scene.CreateNode("Box");
+    ostra::standin::Node* box = scene.CreateNode("Box");
     CRigidBody body;
     ASSERT_EQ(body.AttachNode(0, box), 1);
     body.SetRotationSense(l.sense);

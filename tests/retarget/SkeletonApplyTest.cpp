@@ -8,6 +8,8 @@
 #include "retarget/PoseMath.h"
 #include "tests/HostFaults.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 constexpr TimeTicks kT = 480;
@@ -26,7 +28,7 @@ Quat Expected(const CSkeleton& sk, int type, const sRigidBodySample& r, int isHa
 }
 
 // The bone types whose nodes got a rotation key at t.
-std::set<int> KeyedBones(standin::BipedRig* rig, TimeTicks t) {
+std::set<int> KeyedBones(ostra::standin::BipedRig* rig, TimeTicks t) {
     std::set<int> keyed;
     for (int b = 0; b < kBoneCount; ++b) {
         if (HasKeyAt(BoneNodeOf(rig, b), "rotation", t)) {
@@ -47,7 +49,7 @@ TEST_F(SkeletonApply, HaldenRecordsNameTheirBonesBySegmentNumber) {
     d.skeleton->ApplyPose(ServerHalden, kT, 1);
     for (int b = 0; b < kBoneCount; ++b) {
         const sRigidBodySample& r = block[static_cast<size_t>(20 - b)];
-        standin::Node* n = BoneNodeOf(d.rig, b);
+        ostra::standin::Node* n = BoneNodeOf(d.rig, b);
         if (kBoneTable[b].mode == ApplyMode::NotApplied) {
             EXPECT_EQ(d.calls->Last(true, n, kT), nullptr) << BoneName(b);
             EXPECT_EQ(d.skeleton->Bones[b]->LastPosition,
@@ -95,13 +97,73 @@ TEST_F(SkeletonApply, BlockMustLieWhollyInsideTheCount) {
         records.push_back(Distinct(i % 21 + 1, i));
     }
     for (const Case& c : cases) {
+        // From the pose table (the preview), and from the records themselves (the key pass).
+        for (bool fromTable : {true, false}) {
+            scene.Reset();
+            AttachedDancer d = AttachDancer(scene, "Dancer", c.type);
+            d.skeleton->RootIndex = c.rootIndex;
+            if (fromTable) {
+                LoadPoseFromRecords(c.isHalden, c.count, records.data());
+                d.skeleton->ApplyPose(c.isHalden, kT, 1);
+            } else {
+                d.skeleton->ApplyPose(c.isHalden, PoseRecords{records.data(), 0, c.count}, kT, 1);
+            }
+            EXPECT_EQ(!KeyedBones(d.rig, kT).empty(), c.applies)
+                << c.isHalden << " " << c.rootIndex << " " << c.count << " " << fromTable;
+        }
+    }
+}
+
+// The bone type whose node this is; -1 for none.
+int BoneOf(const CSkeleton& skeleton, const ISceneNode* node) {
+    for (int b = 0; b < kBoneCount; ++b) {
+        if (skeleton.Bones[b] && skeleton.Bones[b]->Node == node) {
+            return b;
+        }
+    }
+    return -1;
+}
+
+// The key pass hands a stored frame to the figure; the preview copies the same records out of
+// the pose table. Both drive the Biped alike, call for call, for every layout.
+TEST_F(SkeletonApply, RecordsHandedOverDriveTheBipedAsThePoseTableDoes) {
+    struct Case {
+        int isHalden, type, rootIndex;
+    };
+    const Case cases[] = {{1, SkeletonNoToes, 21},
+                          {0, SkeletonNoToes, 26},
+                          {0, SkeletonWithToes, 0},
+                          {0, SkeletonWithToes, 26},
+                          {0, SkeletonRigidBody, 0}};
+    std::vector<sRigidBodySample> records;
+    for (int i = 0; i < 60; ++i) {
+        records.push_back(Distinct(i % 21 + 1, i));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.isHalden << " " << c.type << " " << c.rootIndex);
         scene.Reset();
-        AttachedDancer d = AttachDancer(scene, "Dancer", c.type);
-        d.skeleton->RootIndex = c.rootIndex;
-        LoadPoseFromRecords(c.isHalden, c.count, records.data());
-        d.skeleton->ApplyPose(c.isHalden, kT, 1);
-        EXPECT_EQ(!KeyedBones(d.rig, kT).empty(), c.applies)
-            << c.isHalden << " " << c.rootIndex << " " << c.count;
+        AttachedDancer live = AttachDancer(scene, "Live", c.type);
+        AttachedDancer keyed = AttachDancer(scene, "Keyed", c.type);
+        live.skeleton->RootIndex = c.rootIndex;
+        keyed.skeleton->RootIndex = c.rootIndex;
+        LoadPoseFromRecords(c.isHalden, 60, records.data());
+        live.skeleton->ApplyPose(c.isHalden, kT, 1);
+        // Of a table of 60, only the block the figure reads.
+        const int block = c.isHalden ? 21 : (c.type == SkeletonNoToes ? 24 : 26);
+        const PoseRecords pose{records.data() + c.rootIndex, c.rootIndex, block};
+        keyed.skeleton->ApplyPose(c.isHalden, pose, kT, 1);
+
+        const std::vector<BipedCalls::Call>& a = live.calls->calls;
+        const std::vector<BipedCalls::Call>& b = keyed.calls->calls;
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(a.empty(), c.type == SkeletonRigidBody);
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].rotation, b[i].rotation) << i;
+            EXPECT_EQ(BoneOf(*live.skeleton, a[i].node), BoneOf(*keyed.skeleton, b[i].node)) << i;
+            EXPECT_EQ(a[i].p, b[i].p) << i;
+            EXPECT_EQ(a[i].q, b[i].q) << i;
+            EXPECT_EQ(a[i].keyFlag, b[i].keyFlag) << i;
+        }
     }
 }
 
@@ -132,7 +194,7 @@ TEST_F(SkeletonApply, OstraBlocksGoThroughTheirSegmentMaps) {
         LoadPoseFromRecords(0, static_cast<int>(c.blockSize), block.data());
         d.skeleton->ApplyPose(ServerOstra, kT, 1);
         for (int b = 0; b < kBoneCount; ++b) {
-            standin::Node* n = BoneNodeOf(d.rig, b);
+            ostra::standin::Node* n = BoneNodeOf(d.rig, b);
             if (c.map[b] == none || kBoneTable[b].mode == ApplyMode::NotApplied) {
                 EXPECT_TRUE(d.calls->Last(true, n, kT) == nullptr &&
                             d.calls->Last(false, n, kT) == nullptr)
@@ -142,7 +204,7 @@ TEST_F(SkeletonApply, OstraBlocksGoThroughTheirSegmentMaps) {
             const sRigidBodySample& r = block[static_cast<size_t>(c.map[b])];
             EXPECT_EQ(d.calls->RotationAsked(n, kT), Expected(*d.skeleton, b, r, 0))
                 << c.type << " " << BoneName(b);
-            for (const standin::KeyEntry& k : n->Keys()) {
+            for (const ostra::standin::KeyEntry& k : n->Keys()) {
                 for (int v = 0; v < k.valueCount; ++v) {
                     EXPECT_FALSE(std::isnan(k.value[v])) << c.type << " " << BoneName(b);
                 }
@@ -168,7 +230,7 @@ TEST_F(SkeletonApply, SkeletonTypeChoosesTheVariant) {
     const Case cases[] = {
         {1, SkeletonRigidBody, false}, {0, SkeletonRigidBody, false}, {0, 7, false}, {1, 7, true},
         {1, SkeletonNoToes, true},     {1, SkeletonWithToes, true}};
-    std::vector<std::vector<standin::KeyEntry>> halden;
+    std::vector<std::vector<ostra::standin::KeyEntry>> halden;
     for (const Case& c : cases) {
         scene.Reset();
         AttachedDancer d = AttachDancer(scene, "Dancer", c.type);
@@ -219,8 +281,8 @@ TEST_F(SkeletonApply, ScalesAndOffsetsMoveOnlyTheRoot) {
         EXPECT_EQ(moved.rig->Root()->WorldPosition(t),
                   Point3(p.x * 0.5f + 5, p.y * 0.5f + 6, p.z * 2.0f + 7));
         for (int b = 1; b < kBoneCount; ++b) {
-            standin::Node* a = BoneNodeOf(plain.rig, b);
-            standin::Node* m = BoneNodeOf(moved.rig, b);
+            ostra::standin::Node* a = BoneNodeOf(plain.rig, b);
+            ostra::standin::Node* m = BoneNodeOf(moved.rig, b);
             EXPECT_EQ(plain.calls->RotationAsked(a, t), moved.calls->RotationAsked(m, t))
                 << BoneName(b);
             // Placed bones sit alike relative to their figure's root.
@@ -278,7 +340,7 @@ TEST_F(SkeletonApply, HandOnItsForeArmKeepsItsPlaceButTurns) {
     block[9].x = block[8].x, block[9].y = block[8].y, block[9].z = block[8].z;
     LoadPoseFromRecords(0, 26, block.data());
     d.skeleton->ApplyPose(ServerOstra, kT, 1);
-    standin::Node* hand = d.rig->BoneNode("L Hand");
+    ostra::standin::Node* hand = d.rig->BoneNode("L Hand");
     EXPECT_FALSE(HasKeyAt(hand, "position", kT));
     EXPECT_EQ(RotationKeyAt(hand, kT), Expected(*d.skeleton, BoneLHand, block[9], 0));
     EXPECT_EQ(d.skeleton->Bones[BoneLHand]->LastPosition,
@@ -294,7 +356,7 @@ TEST_F(SkeletonApply, HostFaultSkipsOnlyTheFaultingBone) {
         block.push_back(Distinct(0, i));
     }
     LoadPoseFromRecords(0, 26, block.data());
-    standin::Node* hand = d.rig->BoneNode("L Hand");
+    ostra::standin::Node* hand = d.rig->BoneNode("L Hand");
     hand->RaiseOnBipedSets(1);  // its set-position: the rotation after it is skipped too
     d.skeleton->ApplyPose(ServerOstra, kT, 1);
     EXPECT_TRUE(hand->Keys().size() == 1 && !HasKeyAt(hand, "rotation", kT));

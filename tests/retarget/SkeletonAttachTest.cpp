@@ -5,12 +5,14 @@
 #include "RetargetFixture.h"
 #include "tests/HostFaults.h"
 
+using namespace ostra::retarget;
+
 namespace {
 
 using SkeletonAttach = RetargetTest;
 
 TEST_F(SkeletonAttach, BindsEveryBoneByNameIgnoringCase) {
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
     rig->BoneNode("L Hand")->SetName("DANCER l hand");
     CSkeleton sk;
     ASSERT_EQ(sk.AttachBiped(SkeletonWithToes, 5, rig->Root()), 1);
@@ -38,7 +40,7 @@ TEST_F(SkeletonAttach, LeavesTheCalibrationPoseKeyedAtZeroAndMeasuresTheRig) {
         const Quat expected = toReset ? ResetRotations[t] : CalibRotations[t];
         EXPECT_EQ(d.skeleton->Bones[t]->CalibRotation, expected) << t;
         // Reset keyed at 0, then calibration replaced that key.
-        const std::vector<standin::KeyEntry> keys = BoneNodeOf(d.rig, t)->Keys("rotation");
+        const std::vector<ostra::standin::KeyEntry> keys = BoneNodeOf(d.rig, t)->Keys("rotation");
         ASSERT_EQ(keys.size(), 1u) << t;
         EXPECT_EQ(keys[0].time, 0);
         EXPECT_EQ(RotationKeyAt(BoneNodeOf(d.rig, t), 0), expected) << t;
@@ -62,35 +64,35 @@ TEST_F(SkeletonAttach, FailsCleanlyWithoutAWholeBiped) {
     struct Case {
         const char* what;
         int type;
-        ISceneNode* (*make)(standin::Scene&, const std::string&);
+        ISceneNode* (*make)(ostra::standin::Scene&, const std::string&);
     };
     const Case cases[] = {
         {"no node", SkeletonNoToes,
-         [](standin::Scene&, const std::string&) -> ISceneNode* { return nullptr; }},
+         [](ostra::standin::Scene&, const std::string&) -> ISceneNode* { return nullptr; }},
         {"no controller", SkeletonNoToes,
-         [](standin::Scene& s, const std::string&) -> ISceneNode* {
+         [](ostra::standin::Scene& s, const std::string&) -> ISceneNode* {
              return s.CreateNode("Dancer", nullptr, false);
          }},
         {"plain node", SkeletonNoToes,
-         [](standin::Scene& s, const std::string&) -> ISceneNode* {
+         [](ostra::standin::Scene& s, const std::string&) -> ISceneNode* {
              return s.CreateNode("Dancer");
          }},
         {"scene root", SkeletonNoToes,
-         [](standin::Scene& s, const std::string&) -> ISceneNode* { return s.Root(); }},
+         [](ostra::standin::Scene& s, const std::string&) -> ISceneNode* { return s.Root(); }},
         {"R Toe0 missing, With Toes", SkeletonWithToes,
-         [](standin::Scene& s, const std::string&) -> ISceneNode* {
-             standin::BipedRig* rig = s.CreateBiped("Dancer");
+         [](ostra::standin::Scene& s, const std::string&) -> ISceneNode* {
+             ostra::standin::BipedRig* rig = s.CreateBiped("Dancer");
              s.DeleteNode(rig->BoneNode("R Toe0"));
              return rig->Root();
          }},
         {"R Toe0 missing, No Toes", SkeletonNoToes,
-         [](standin::Scene& s, const std::string&) -> ISceneNode* {
-             standin::BipedRig* rig = s.CreateBiped("Dancer");
+         [](ostra::standin::Scene& s, const std::string&) -> ISceneNode* {
+             ostra::standin::BipedRig* rig = s.CreateBiped("Dancer");
              s.DeleteNode(rig->BoneNode("R Toe0"));
              return rig->Root();
          }},
         {"composed names over 99 characters", SkeletonNoToes,
-         [](standin::Scene& s, const std::string& name) -> ISceneNode* {
+         [](ostra::standin::Scene& s, const std::string& name) -> ISceneNode* {
              return s.CreateBiped(name)->Root();
          }},
     };
@@ -104,7 +106,7 @@ TEST_F(SkeletonAttach, FailsCleanlyWithoutAWholeBiped) {
         EXPECT_FALSE(sk.bAttached) << c.what;
         sk.ApplyPose(ServerHalden, 480, 1);
         sk.ApplyPose(ServerOstra, 480, 1);
-        if (standin::Node* n = scene.FindNode("Dancer Head")) {
+        if (ostra::standin::Node* n = scene.FindNode("Dancer Head")) {
             EXPECT_FALSE(HasKeyAt(n, "rotation", 480)) << c.what;
         }
     }
@@ -117,7 +119,7 @@ TEST_F(SkeletonAttach, FailsCleanlyWithoutAWholeBiped) {
 
 TEST_F(SkeletonAttach, HostFaultsInResetAreIgnoredAndInCalibrationFailTheAttach) {
     SKIP_IF_HOST_FAULTS_CANNOT_CROSS_LIBRARIES();
-    standin::BipedRig* rig = scene.CreateBiped("Dancer");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Dancer");
     rig->BoneNode("Head")->RaiseOnBipedSets(1);  // the reset of the Head
     CSkeleton sk;
     EXPECT_EQ(sk.AttachBiped(SkeletonNoToes, 0, rig->Root()), 1);
@@ -144,7 +146,7 @@ TEST_F(SkeletonAttach, ResetPutsEveryBoundBoneBackToItsResetRotation) {
     }
 
     // After a failed attach the bones bound before the failure are reset.
-    standin::BipedRig* rig = scene.CreateBiped("Toeless");
+    ostra::standin::BipedRig* rig = scene.CreateBiped("Toeless");
     scene.DeleteNode(rig->BoneNode("R Toe0"));
     CSkeleton partial;
     ASSERT_EQ(partial.AttachBiped(SkeletonNoToes, 0, rig->Root()), 0);

@@ -5,7 +5,7 @@
 #include "tools/pallux-sim/FrameCounts.h"
 #include "tools/pallux-sim/SimScene.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 TEST(FrameCounts, FoundWhereTheEncoderPutThemForEveryLayoutAndVersion) {
@@ -53,4 +53,4 @@ TEST(FrameCounts, FoundWhereTheEncoderPutThemForEveryLayoutAndVersion) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

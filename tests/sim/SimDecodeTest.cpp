@@ -11,7 +11,9 @@
 #include "tools/pallux-sim/SimFaults.h"
 #include "tools/pallux-sim/SimScene.h"
 
-namespace palluxsim {
+using namespace ostra::client;
+
+namespace ostra::sim {
 namespace {
 
 // An engine whose server has answered with the given protocol version.
@@ -138,4 +140,4 @@ TEST(SimDecode, MalformedFramesAreReadWithinTheirBytes) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -7,7 +7,7 @@
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimScene.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 int32_t I32At(const std::vector<uint8_t>& b, size_t at) {
@@ -195,4 +195,4 @@ TEST(SimScene, TimecodeCountsThirtyFramesASecondFromOneHour) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

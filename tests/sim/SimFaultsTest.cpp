@@ -4,7 +4,7 @@
 #include "tools/pallux-sim/SimFaults.h"
 #include "tools/pallux-sim/SimScene.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 // Stands in for frame n: a datagram whose payload is the frame number, and its one count.
@@ -142,4 +142,4 @@ TEST(SimFaults, MalformedDatagramsLieInTheWayTheirKindSays) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -11,7 +11,7 @@
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/WalkMotion.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 Vec3 Of(Point p) {
@@ -86,27 +86,48 @@ TEST(SimMotion, ModelHoldsATPoseInEachServersFrame) {
 }
 
 // Every streamed orientation is the segment's physical rotation from the rest pose, in the
-// server's frame: it carries each child's rest offset to where the child is streamed.
+// server's frame: it carries each child's rest offset to where the child is streamed. A
+// left-hand server sends its inverse, and so do its props.
 TEST(SimMotion, SegmentRotationsCarryTheRestOffsetsToTheStreamedPositions) {
-    for (const Server& sv : kServers) {
-        SimScene scene(OptionsOf(sv));
-        const std::vector<SegmentTemplate>& layout = SegmentLayout(sv.app, sv.toes);
-        const SkeletonDef& def = scene.Model().skeletons.at(0);
-        for (int64_t index : {0, 17, 40, 77}) {
-            FrameSample f;
-            scene.Capture(index, static_cast<int32_t>(index), f);
-            const std::vector<RigidBodySample>& seg = f.skeletons.at(0).segments;
-            for (size_t s = 0; s < layout.size(); ++s) {
-                const int parent = layout[s].parent;
-                if (parent < 0) {
-                    continue;
+    for (RotationSense sense : {RotationSense::RightHand, RotationSense::LeftHand}) {
+        const std::string senseName = sense == RotationSense::LeftHand ? " left-hand" : "";
+        for (const Server& sv : kServers) {
+            SimOptions options = OptionsOf(sv);
+            options.rotationSense = sense;
+            SimScene scene(options);
+            SimOptions rightHand = OptionsOf(sv);
+            SimScene reference(rightHand);
+            const std::vector<SegmentTemplate>& layout = SegmentLayout(sv.app, sv.toes);
+            const SkeletonDef& def = scene.Model().skeletons.at(0);
+            for (int64_t index : {0, 17, 40, 77}) {
+                FrameSample f, r;
+                scene.Capture(index, static_cast<int32_t>(index), f);
+                reference.Capture(index, static_cast<int32_t>(index), r);
+                const std::vector<RigidBodySample>& seg = f.skeletons.at(0).segments;
+                for (size_t s = 0; s < layout.size(); ++s) {
+                    const int parent = layout[s].parent;
+                    if (parent < 0) {
+                        continue;
+                    }
+                    const RigidBodySample& p = seg[static_cast<size_t>(parent)];
+                    Quat q{p.qx, p.qy, p.qz, p.qw};
+                    if (sense == RotationSense::LeftHand) {
+                        q = Conjugate(q);
+                    }
+                    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0, 1e-5);
+                    ExpectNear(Of(seg[s].position) - Of(p.position),
+                               Rotate(q, Of(def.segments[s].offset)), 2e-5 * sv.perMetre,
+                               layout[s].name + senseName);
                 }
-                const RigidBodySample& p = seg[static_cast<size_t>(parent)];
-                const Quat q{p.qx, p.qy, p.qz, p.qw};
-                EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0, 1e-5);
-                ExpectNear(Of(seg[s].position) - Of(p.position),
-                           Rotate(q, Of(def.segments[s].offset)), 2e-5 * sv.perMetre,
-                           layout[s].name);
+                // The prop: the same place, its rotation inverted for a left-hand server.
+                const RigidBodySample& prop = f.rigidBodies.at(0);
+                const RigidBodySample& same = r.rigidBodies.at(0);
+                const double k = sense == RotationSense::LeftHand ? -1.0 : 1.0;
+                EXPECT_EQ(prop.position.x, same.position.x);
+                EXPECT_FLOAT_EQ(prop.qx, static_cast<float>(k * same.qx)) << senseName;
+                EXPECT_FLOAT_EQ(prop.qy, static_cast<float>(k * same.qy)) << senseName;
+                EXPECT_FLOAT_EQ(prop.qz, static_cast<float>(k * same.qz)) << senseName;
+                EXPECT_FLOAT_EQ(prop.qw, same.qw) << senseName;
             }
         }
     }
@@ -191,4 +212,4 @@ TEST(SimMotion, TheWalkerMovesSmoothlyOverTheFloor) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -4,7 +4,7 @@
 
 #include "tools/pallux-sim/SimOptions.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 TEST(SimOptions, FlagsLandInTheirFields) {
@@ -19,6 +19,8 @@ TEST(SimOptions, FlagsLandInTheirFields) {
                                      "--app",
                                      "ostra",
                                      "--toes",
+                                     "--rotation-sense",
+                                     "left-hand",
                                      "--protocol",
                                      "2.1",
                                      "--rate",
@@ -54,6 +56,7 @@ TEST(SimOptions, FlagsLandInTheirFields) {
     EXPECT_TRUE(o.unicast);
     EXPECT_EQ(o.app, App::Ostra);
     EXPECT_TRUE(o.toes);
+    EXPECT_EQ(o.rotationSense, RotationSense::LeftHand);
     EXPECT_EQ(o.protocolMajor, 2);
     EXPECT_EQ(o.protocolMinor, 1);
     EXPECT_EQ(o.rate, 60.0);
@@ -74,6 +77,7 @@ TEST(SimOptions, FlagsLandInTheirFields) {
     EXPECT_EQ(defaults.commandPort, 1510);
     EXPECT_EQ(defaults.dataPort, 1511);
     EXPECT_EQ(defaults.rate, 100.0);
+    EXPECT_EQ(defaults.rotationSense, RotationSense::RightHand);
     EXPECT_TRUE(ValidateSimOptions(defaults, error)) << error;
     EXPECT_EQ(ParseSimOptions({"--help"}, o, error), ParseResult::Help);
     EXPECT_NE(SimUsage().find("--restart-every"), std::string::npos);
@@ -98,6 +102,8 @@ TEST(SimOptions, BadValuesAreRefusedNamingTheFlag) {
         {"--protocol", "2.256"},
         {"--protocol", "2.x"},
         {"--app", "maya"},
+        {"--rotation-sense", "right"},
+        {"--rotation-sense"},
         {"--command-port", "65536"},
         {"--data-port", "-1"},
         {"--drop", "1.5"},
@@ -162,4 +168,4 @@ TEST(SimOptions, CombinationsThatCannotWorkAreRefused) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -12,7 +12,7 @@
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 constexpr uint32_t kTestGroup = 0xEFFF4D07;  // 239.255.77.7, this suite's own group
@@ -150,6 +150,26 @@ TEST(SimServer, StreamsToTheGroupFromItsOwnAddressUntilFramesAreOut) {
     EXPECT_TRUE(member.Collected(1, 0.2).empty());
 }
 
+// A free data port in multicast is held for as long as the server runs: a port probed and let
+// go could be handed to a second server, whose stream would reach the first one's clients.
+TEST(SimServer, AMulticastServerHoldsTheFreeDataPortItNamesAndStreamsFromIt) {
+    SimOptions o = FreePorts();
+    o.dataPort = 0;
+    o.frames = 5;
+    o.rate = 100;
+    o.delay = 0.5;
+    SimServer server(o);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    ASSERT_NE(server.DataPort(), 0);
+    TestPeer other({kLoopback, server.DataPort()});
+    EXPECT_FALSE(other.Ok()) << "port " << server.DataPort() << " was free again";
+    TestPeer member({kTestGroup, server.DataPort()}, kTestGroup);
+    ASSERT_TRUE(member.Ok()) << member.Error();
+    std::vector<Received> frames = member.Collected(5);
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[0].from.port, server.DataPort());
+}
+
 TEST(SimServer, UnicastStreamsFromItsDataPortToEachClientThatPinged) {
     SimOptions o = FreePorts();
     o.unicast = true;
@@ -237,6 +257,19 @@ TEST(SimServer, StartFailsWithAReasonAndLeavesNothingRunning) {
     EXPECT_FALSE(second.Start());
     EXPECT_NE(second.Error().find(std::to_string(first.CommandPort())), std::string::npos)
         << second.Error();
+    EXPECT_NE(second.Error().find("address already in use"), std::string::npos) << second.Error();
+    EXPECT_NE(second.Error().find("socket error 10048"), std::string::npos) << second.Error();
+
+#if !defined(_WIN32)  // Wine lets a socket bind an address that no interface has
+    SimOptions elsewhere = FreePorts();
+    elsewhere.localAddress =
+        "203.0.113.9";  // a documentation address: never one of this computer's
+    SimServer fourth(elsewhere);
+    EXPECT_FALSE(fourth.Start());
+    EXPECT_NE(fourth.Error().find("not an address of this computer"), std::string::npos)
+        << fourth.Error();
+    EXPECT_NE(fourth.Error().find("socket error 10049"), std::string::npos) << fourth.Error();
+#endif
 
     SimOptions bad = FreePorts();
     bad.skeletons = 60;
@@ -303,4 +336,4 @@ TEST(SimServer, SeededFaultsReachTheReceiverExactlyAsPlanned) {
 }
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -14,7 +14,7 @@
 #include "net/SocketLibraryUse.h"
 #include "tools/pallux-sim/SimSocket.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 constexpr uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
 
@@ -24,7 +24,7 @@ struct Received {
     uint16_t Command() const { return static_cast<uint16_t>(bytes.at(0) | (bytes.at(1) << 8)); }
     uint16_t DataBytes() const { return static_cast<uint16_t>(bytes.at(2) | (bytes.at(3) << 8)); }
     int32_t I32(size_t payloadOffset) const {
-        size_t at = kDatagramHeaderBytes + payloadOffset;
+        size_t at = ostra::client::kDatagramHeaderBytes + payloadOffset;
         return static_cast<int32_t>(bytes.at(at) | (bytes.at(at + 1) << 8) |
                                     (bytes.at(at + 2) << 16) |
                                     (static_cast<uint32_t>(bytes.at(at + 3)) << 24));
@@ -33,11 +33,12 @@ struct Received {
 
 class TestPeer {
 public:
-    // Binds `bind` (port 0: a free one); with a group, also joins it on 127.0.0.1.
+    // Binds `bind` (port 0: a free one); with a group, also joins it on 127.0.0.1, sharing
+    // the port as the group's members on one computer do.
     explicit TestPeer(Endpoint bind = {kLoopback, 0}, uint32_t group = 0) {
         std::string error;
-        ok_ =
-            socket_.Open(bind, error) && (group == 0 || socket_.JoinGroup(group, kLoopback, error));
+        ok_ = socket_.Open(bind, error, group != 0) &&
+              (group == 0 || socket_.JoinGroup(group, kLoopback, error));
         error_ = error;
         if (ok_) {
             thread_ = std::thread([this] { Collect(); });
@@ -86,7 +87,7 @@ public:
 
 private:
     void Collect() {
-        std::vector<uint8_t> buffer(kMaxDatagramBytes);
+        std::vector<uint8_t> buffer(ostra::client::kMaxDatagramBytes);
         for (;;) {
             Endpoint from;
             int n = socket_.Receive(buffer.data(), static_cast<int>(buffer.size()), from);
@@ -114,4 +115,4 @@ private:
     bool closing_ = false;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "client/ClientCore.h"
 #include "client/RotationSense.h"
 #include "host/standin/BipedRig.h"
 #include "host/standin/Scene.h"
@@ -20,28 +19,10 @@
 #include "retarget/ServerTypes.h"
 #include "tests/retarget/BipedCalls.h"
 #include "tests/retarget/SceneVector.h"
-#include "tools/pallux-sim/SimEncoder.h"
-#include "tools/pallux-sim/SimScene.h"
+#include "tests/sim/SimStream.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
-
-class Decoder : public ClientCore {
-public:
-    explicit Decoder(ProtocolVersion v) {
-        serverDescription.protocolVer[0] = static_cast<unsigned char>(v.major);
-        serverDescription.protocolVer[1] = static_cast<unsigned char>(v.minor);
-    }
-    const sDataDescriptions* DecodeModel(const std::vector<uint8_t>& payload) {
-        return DecodeDataDescriptions(reinterpret_cast<const char*>(payload.data()),
-                                      static_cast<int>(payload.size()));
-    }
-    const sFrameOfMocapData* Decode(const std::vector<uint8_t>& payload) {
-        int n = DecodeFrame(reinterpret_cast<const char*>(payload.data()),
-                            static_cast<int>(payload.size()), &streamFrame);
-        return n == 1 ? nullptr : &streamFrame;
-    }
-};
 
 using namespace scenevec;
 
@@ -49,10 +30,14 @@ struct Case {
     App app;
     bool toes;
     int skeletonType;
+    RotationSense sense;
 };
 
-const char* LayoutName(const Case& c) {
-    return c.app == App::Halden ? "Halden" : c.toes ? "Ostra26" : "Ostra24";
+std::string LayoutName(const Case& c) {
+    return std::string(c.app == App::Halden ? "Halden"
+                       : c.toes             ? "Ostra26"
+                                            : "Ostra24") +
+           (c.sense == RotationSense::LeftHand ? "LeftHand" : "");
 }
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -63,7 +48,7 @@ class SimWalk : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { scene.Reset(); }
     void TearDown() override { scene.Reset(); }
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
 
     // Drives a new Biped with the simulator's frames from 0 to 330 (three gait cycles), every
     // second frame, calling `look` after each. The rotation sense is measured from the same
@@ -74,8 +59,8 @@ protected:
         SimOptions o;
         o.app = c.app;
         o.toes = c.toes;
-        SimScene sim(o);
-        auto decoder = std::make_unique<Decoder>(sim.Version());
+        o.rotationSense = c.sense;
+        SimStream stream(o);
         rig = scene.CreateBiped("Walker");
         CSkeleton skeleton;
         ASSERT_EQ(skeleton.AttachBiped(c.skeletonType, 0, rig->Root()), 1);
@@ -83,24 +68,20 @@ protected:
         skeleton.BipedInterface = &recorder;
         calls = &recorder;
         const int isHalden = c.app == App::Halden ? ServerHalden : ServerOstra;
-        const sDataDescriptions* model =
-            decoder->DecodeModel(EncodeModelDefinition(sim.Model(), sim.Version()));
-        ASSERT_NE(model, nullptr);
+        ASSERT_NE(stream.Model(), nullptr);
         ostra::client::RotationSenseMeter meter;
-        meter.SetDescriptions(*model);
+        meter.SetDescriptions(*stream.Model());
         for (int64_t index = 0; index <= 330; index += 2) {
-            FrameSample sent;
-            sim.Capture(index, static_cast<int32_t>(index), sent);
-            const sFrameOfMocapData* frame = decoder->Decode(EncodeFrame(sent, sim.Version()));
+            const sFrameOfMocapData* frame = stream.Frame(index, static_cast<int32_t>(index));
             ASSERT_NE(frame, nullptr);
             meter.AddFrame(*frame);
         }
-        ASSERT_EQ(meter.Report().sense, PalluxRotationSenseRightHand);
+        ASSERT_EQ(meter.Report().sense, c.sense == RotationSense::LeftHand
+                                            ? PalluxRotationSenseLeftHand
+                                            : PalluxRotationSenseRightHand);
         skeleton.SetRotationSense(meter.Report().sense);
         for (int64_t index = 0; index <= 330; index += 2) {
-            FrameSample sent;
-            sim.Capture(index, static_cast<int32_t>(index), sent);
-            const sFrameOfMocapData* frame = decoder->Decode(EncodeFrame(sent, sim.Version()));
+            const sFrameOfMocapData* frame = stream.Frame(index, static_cast<int32_t>(index));
             ASSERT_NE(frame, nullptr);
             LoadPoseFromFrame(isHalden, frame);
             recorder.calls.clear();
@@ -121,7 +102,7 @@ protected:
         return {f.x / n, f.y / n, 0};
     }
 
-    standin::BipedRig* rig = nullptr;
+    ostra::standin::BipedRig* rig = nullptr;
     BipedCalls* calls = nullptr;  // this frame's, while walking
 };
 
@@ -220,13 +201,20 @@ TEST_P(SimWalk, TheBipedFacesTheWayItWalksWithItsArmsHanging) {
     EXPECT_LT(leftAhead, 2 * frames / 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SimWalk,
-                         ::testing::Values(Case{App::Halden, false, SkeletonWithToes},
-                                           Case{App::Ostra, false, SkeletonNoToes},
-                                           Case{App::Ostra, true, SkeletonWithToes}),
+std::vector<Case> Cases() {
+    std::vector<Case> all;
+    for (RotationSense sense : {RotationSense::RightHand, RotationSense::LeftHand}) {
+        all.push_back({App::Halden, false, SkeletonWithToes, sense});
+        all.push_back({App::Ostra, false, SkeletonNoToes, sense});
+        all.push_back({App::Ostra, true, SkeletonWithToes, sense});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SimWalk, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(LayoutName(info.param));
+                             return LayoutName(info.param);
                          });
 
 }  // namespace
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace taketest {
+namespace ostra::take {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -94,4 +94,4 @@ inline SmallTake MakeSmallTake() {
     return t;
 }
 
-}  // namespace taketest
+}  // namespace ostra::take

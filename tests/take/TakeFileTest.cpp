@@ -13,45 +13,46 @@
 #include "tools/take/TakeRecorder.h"
 #include "tools/take/TakeWriter.h"
 
-namespace taketest {
+namespace ostra::take {
 namespace {
 
-using plxtake::RecordKind;
+using ostra::take::RecordKind;
 
 struct Read {
     bool complete;
-    plxtake::TakeSummary summary;
-    plxtake::TakeError error;
+    ostra::take::TakeSummary summary;
+    ostra::take::TakeError error;
 };
 
 Read Summarize(const Bytes& bytes) {
-    plxtake::MemorySource source(bytes.data(), bytes.size());
+    ostra::take::MemorySource source(bytes.data(), bytes.size());
     Read r;
-    r.complete = plxtake::SummarizeTake(source, r.summary, r.error);
+    r.complete = ostra::take::SummarizeTake(source, r.summary, r.error);
     return r;
 }
 
 TEST(TakeReader, ReadsACompleteTakeRecordByRecord) {
     const SmallTake take = MakeSmallTake();
-    plxtake::MemorySource source(take.bytes.data(), take.bytes.size());
-    plxtake::TakeReader reader(source);
-    plxtake::TakeError error;
+    ostra::take::MemorySource source(take.bytes.data(), take.bytes.size());
+    ostra::take::TakeReader reader(source);
+    ostra::take::TakeError error;
     ASSERT_TRUE(reader.Begin(error)) << error.message;
     EXPECT_EQ(reader.FormatVersion(), 1u);
     const RecordKind kinds[] = {RecordKind::Identity, RecordKind::Models, RecordKind::Datagram,
                                 RecordKind::Datagram, RecordKind::Datagram};
-    plxtake::TakeRecord record;
+    ostra::take::TakeRecord record;
     for (size_t i = 0; i < 5; ++i) {
-        ASSERT_EQ(reader.Next(record, error), plxtake::TakeReader::Step::Record) << error.message;
+        ASSERT_EQ(reader.Next(record, error), ostra::take::TakeReader::Step::Record)
+            << error.message;
         EXPECT_EQ(record.kind, kinds[i]);
         EXPECT_EQ(record.offset, take.starts[i]);
     }
     EXPECT_EQ(record.micros, 21000u);
     EXPECT_EQ(record.bytes, EmptyFrame(9));
-    EXPECT_EQ(reader.Next(record, error), plxtake::TakeReader::Step::End);
+    EXPECT_EQ(reader.Next(record, error), ostra::take::TakeReader::Step::End);
     // Played again from the start.
     ASSERT_TRUE(reader.Rewind());
-    ASSERT_EQ(reader.Next(record, error), plxtake::TakeReader::Step::Record);
+    ASSERT_EQ(reader.Next(record, error), ostra::take::TakeReader::Step::Record);
     EXPECT_EQ(record.kind, RecordKind::Identity);
     EXPECT_EQ(record.bytes, Identity("Halden", 2, 3));
 
@@ -193,7 +194,7 @@ TEST(TakeWriter, LaysOutTheFormatAndNeverWritesOverATake) {
     const SmallTake expected = MakeSmallTake();
     std::string error;
     {
-        plxtake::TakeWriter w;
+        ostra::take::TakeWriter w;
         ASSERT_TRUE(w.Create(file.path, error)) << error;
         const Bytes identity = Identity("Halden", 2, 3);
         const Bytes models = {0, 0, 0, 0};
@@ -213,7 +214,7 @@ TEST(TakeWriter, LaysOutTheFormatAndNeverWritesOverATake) {
     }
     EXPECT_EQ(file.Contents(), expected.bytes);
 
-    plxtake::TakeWriter again;
+    ostra::take::TakeWriter again;
     EXPECT_FALSE(again.Create(file.path, error));
     EXPECT_EQ(error,
               file.path + " already exists; a take is never written over (choose another name)");
@@ -223,11 +224,11 @@ TEST(TakeWriter, LaysOutTheFormatAndNeverWritesOverATake) {
 TEST(TakeRecorder, KeepsIdentityChangesModelsAndTheStreamButNotReplies) {
     TempFile file("recorder.plxtake");
     std::string error;
-    plxtake::TakeRecorder recorder;
+    ostra::take::TakeRecorder recorder;
     ASSERT_TRUE(recorder.Start(file.path, error)) << error;
     auto tap = [&recorder](const Bytes& d) {
-        plxtake::TakeRecorder::Tap(reinterpret_cast<const char*>(d.data()),
-                                   static_cast<int>(d.size()), &recorder);
+        ostra::take::TakeRecorder::Tap(reinterpret_cast<const char*>(d.data()),
+                                       static_cast<int>(d.size()), &recorder);
     };
     const Bytes reply = Datagram(1, Identity("Ostra", 2, 1));
     Bytes cut = EmptyFrame(3);
@@ -244,15 +245,15 @@ TEST(TakeRecorder, KeepsIdentityChangesModelsAndTheStreamButNotReplies) {
     tap(Bytes{7, 0});                           // shorter than a header: no datagram
     tap(Datagram(1, Identity("Ostra", 2, 3)));  // the server came back with another version
     ASSERT_TRUE(recorder.Stop(error)) << error;
-    const plxtake::RecorderCounts counts = recorder.Counts();
+    const ostra::take::RecorderCounts counts = recorder.Counts();
     EXPECT_EQ(counts.datagrams, 4u);
     EXPECT_EQ(counts.models, 1u);
     EXPECT_EQ(counts.identities, 2u);
 
     const Bytes bytes = file.Contents();
-    plxtake::MemorySource source(bytes.data(), bytes.size());
-    plxtake::TakeReader reader(source);
-    plxtake::TakeError failure;
+    ostra::take::MemorySource source(bytes.data(), bytes.size());
+    ostra::take::TakeReader reader(source);
+    ostra::take::TakeError failure;
     ASSERT_TRUE(reader.Begin(failure));
     const std::vector<std::pair<RecordKind, Bytes>> expected = {
         {RecordKind::Datagram, EmptyFrame(1)},
@@ -263,18 +264,18 @@ TEST(TakeRecorder, KeepsIdentityChangesModelsAndTheStreamButNotReplies) {
         {RecordKind::Datagram, cut},
         {RecordKind::Identity, Identity("Ostra", 2, 3)},
     };
-    plxtake::TakeRecord record;
+    ostra::take::TakeRecord record;
     for (const auto& e : expected) {
-        ASSERT_EQ(reader.Next(record, failure), plxtake::TakeReader::Step::Record)
+        ASSERT_EQ(reader.Next(record, failure), ostra::take::TakeReader::Step::Record)
             << failure.message;
         EXPECT_EQ(record.kind, e.first);
         EXPECT_EQ(record.bytes, e.second);
     }
-    EXPECT_EQ(reader.Next(record, failure), plxtake::TakeReader::Step::End) << failure.message;
+    EXPECT_EQ(reader.Next(record, failure), ostra::take::TakeReader::Step::End) << failure.message;
     // Stopped, it takes nothing more.
     tap(EmptyFrame(4));
     EXPECT_EQ(recorder.Counts().datagrams, 4u);
 }
 
 }  // namespace
-}  // namespace taketest
+}  // namespace ostra::take

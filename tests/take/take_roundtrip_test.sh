@@ -8,25 +8,8 @@ set -euo pipefail
 sim=$1 listen=$2
 read -r -a run <<< "${OSTRA_EMULATOR:-}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/take-test.XXXXXX")
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
-
-# Starts the simulator with the given flags on free ports; sets cp and dp.
-start_sim() {
-    local log=$1
-    shift
-    "${run[@]}" "$sim" --command-port 0 --data-port 0 "$@" > "$log" 2>&1 &
-    pids+=($!)
-    ports=""
-    for _ in $(seq 200); do
-        ports=$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' "$log" 2>/dev/null || true)
-        [ -n "$ports" ] && break
-        sleep 0.05
-    done
-    [ -n "$ports" ] || { cat "$log"; exit 1; }
-    read -r cp dp <<< "$ports"
-}
-
+source "$(dirname "$0")/../net/sim_ports.sh"
+trap 'stop_all_sims; rm -rf "$work"' EXIT
 # A reader of the take format of its own, for the checks below.
 cat > "$work/take.py" <<'PY'
 import struct
@@ -57,13 +40,13 @@ for mode in "" "--unicast"; do
         layout=(--app ostra --toes --skeletons 2 --rigid-bodies 3); fi
     # The stream begins a second late, so a listener slow to start (under an emulator, on a
     # busy machine) still records it from its first frames.
-    start_sim "$work/live-sim.log" --frames 300 --rate 100 --seed 5 --delay 1 "${layout[@]}" $mode
+    start_sim "$work/live-sim.log" "$sim" --frames 300 --rate 100 --seed 5 --delay 1 "${layout[@]}" $mode
     rm -f "$work/live.plxtake" "$work/replay.plxtake"
-    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --verbosity 0 \
+    "${run[@]}" "$listen" --multicast-address "$sim_group" --command-port "$cp" --data-port "$dp" --json --verbosity 0 \
         --timeout 3 --record "$work/live.plxtake" $mode > "$work/live.jsonl"
-    start_sim "$work/replay-sim.log" --replay "$work/live.plxtake" --delay 1 $mode
+    start_sim "$work/replay-sim.log" "$sim" --replay "$work/live.plxtake" --delay 1 $mode
     grep -q "^pallux-sim: replaying $work/live.plxtake (" "$work/replay-sim.log"
-    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --verbosity 0 \
+    "${run[@]}" "$listen" --multicast-address "$sim_group" --command-port "$cp" --data-port "$dp" --json --verbosity 0 \
         --timeout 3 --record "$work/replay.plxtake" $mode > "$work/replay.jsonl"
     python3 - "$work" "$mode" <<'PY'
 import json, sys
@@ -93,26 +76,25 @@ assert all(a[n] == b[n] for n in shared), mode
 assert replay_head["take"]["identities"] == 1 and replay_head["take"]["modelDefinitions"] == 1
 print(f"round trip {mode}: {len(common)} frames equal")
 PY
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    pids=()
+    stop_all_sims
 done
 
 # Ctrl-C and --frames N both close the take properly.
-start_sim "$work/stop-sim.log" --duration 20 --rate 100
-"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --verbosity 0 \
+start_sim "$work/stop-sim.log" "$sim" --duration 20 --rate 100
+"${run[@]}" "$listen" --multicast-address "$sim_group" --command-port "$cp" --data-port "$dp" --verbosity 0 \
     --record "$work/interrupted.plxtake" > /dev/null &
 listener=$!
 sleep 1
 kill -INT "$listener"
 wait "$listener"
-"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --verbosity 0 --frames 20 \
+"${run[@]}" "$listen" --multicast-address "$sim_group" --command-port "$cp" --data-port "$dp" --verbosity 0 --frames 20 \
     --record "$work/twenty.plxtake" > "$work/twenty.out"
 grep -q "^take: [0-9]* datagrams, 1 model definitions, 1 identities in $work/twenty.plxtake" \
     "$work/twenty.out"
 # A name already taken is refused before anything connects, and the take stays as it was.
 cp "$work/twenty.plxtake" "$work/kept.plxtake"
 set +e
-"${run[@]}" "$listen" --command-port "$cp" --record "$work/twenty.plxtake" 2> "$work/again.err"
+"${run[@]}" "$listen" --multicast-address "$sim_group" --command-port "$cp" --record "$work/twenty.plxtake" 2> "$work/again.err"
 status=$?
 set -e
 [ "$status" -eq 2 ] && grep -q "already exists" "$work/again.err"
@@ -125,16 +107,15 @@ for name in ("interrupted", "twenty"):
     assert take.complete(f"{sys.argv[1]}/{name}.plxtake"), name
 assert len(take.frames(f"{sys.argv[1]}/interrupted.plxtake")) >= 50
 PY
-for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-pids=()
+stop_all_sims
 
 # In a loop the take starts again and frame numbers restart; the fault flags apply.
-start_sim "$work/loop-sim.log" --replay "$work/live.plxtake" --unicast --loop --speed 4
-"${run[@]}" "$listen" --command-port "$cp" --json --verbosity 0 --unicast --frames 600 \
+start_sim "$work/loop-sim.log" "$sim" --replay "$work/live.plxtake" --unicast --loop --speed 4
+"${run[@]}" "$listen" --multicast-address "$sim_group" --command-port "$cp" --json --verbosity 0 --unicast --frames 600 \
     --timeout 2 > "$work/loop.jsonl"
-start_sim "$work/fault-sim.log" --replay "$work/live.plxtake" --unicast --speed 4 --drop 0.2 \
+start_sim "$work/fault-sim.log" "$sim" --replay "$work/live.plxtake" --unicast --speed 4 --drop 0.2 \
     --malformed 0.05 --seed 9
-"${run[@]}" "$listen" --command-port "$cp" --json --verbosity 0 --unicast --timeout 1 \
+"${run[@]}" "$listen" --multicast-address "$sim_group" --command-port "$cp" --json --verbosity 0 --unicast --timeout 1 \
     > "$work/fault.jsonl"
 python3 - "$work" <<'PY'
 import json, sys
@@ -206,8 +187,8 @@ grep -q -- "--salvage plays its 3 whole records" <(
     "${run[@]}" "$sim" --replay "$work/boundary3.plxtake" 2>&1 || true)
 
 # A take cut short by a crash plays with --salvage up to its last whole record.
-start_sim "$work/salvage-sim.log" --replay "$work/boundary7.plxtake" --salvage --loop
-"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --verbosity 0 --frames 5 \
+start_sim "$work/salvage-sim.log" "$sim" --replay "$work/boundary7.plxtake" --salvage --loop
+"${run[@]}" "$listen" --multicast-address "$sim_group" --command-port "$cp" --data-port "$dp" --json --verbosity 0 --frames 5 \
     --timeout 2 > "$work/salvage.jsonl"
 [ "$(grep -c '"frame"' "$work/salvage.jsonl")" -eq 5 ]
 echo "takes: all well"

@@ -1,6 +1,4 @@
 // The panel's dialog template 101, built from the real plugin/panel.rc embedded in this program.
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +6,9 @@
 #include "host/CustomControls.h"
 #include "host/standin/ui/posix/ResourceScript.h"
 #include "tests/ui/UiTestSupport.h"
+
+// The embedded script of this program (cmake/OstraEmbed.cmake).
+extern "C" const char OstraResourceScript[];
 
 namespace {
 
@@ -45,12 +46,11 @@ TEST_F(PanelTemplateTest, CaptionFontAndOneTemplate) {
     EXPECT_TRUE(IsWindowVisible(panel));
     EXPECT_EQ(GetParent(panel), owner);
 
-    std::ifstream file(OSTRA_PANEL_RC);
-    std::stringstream text;
-    text << file.rdbuf();
+    // The script as the build embedded it: plugin/panel.rc with its ids included.
     std::vector<ostra::standin::DialogTemplate> dialogs;
     std::string error;
-    ASSERT_TRUE(ostra::standin::ParseResourceScript(text.str(), &dialogs, &error)) << error;
+    ASSERT_TRUE(ostra::standin::ParseResourceScript(OstraResourceScript, &dialogs, &error))
+        << error;
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].numericId, 101);
     EXPECT_EQ(dialogs[0].fontFace, "MS Sans Serif");

@@ -2,7 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -19,4 +19,4 @@ void ReleaseCairoCachesAtExit() {
     static CacheRelease release;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -3,7 +3,7 @@
 
 #include <cairo.h>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 constexpr const char* kFont = "DejaVu Sans";
 
@@ -20,4 +20,4 @@ inline void Use(cairo_t* cr, const Colour& c) {
 // cairo calls this first.
 void ReleaseCairoCachesAtExit();
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -1,11 +1,13 @@
 #include "tools/ostra-host/Commands.h"
 
+#include "tools/ostra-host/PanelIdNames.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 const std::vector<Command>& AllCommands() {
     static const std::vector<Command> table = [] {
@@ -48,6 +50,22 @@ bool ParseInt(const std::string& word, const char* what, long long minimum, long
     return true;
 }
 
+bool ParseControlId(const std::string& word, int* id, std::string* error) {
+    if (!word.empty() && (std::isalpha(static_cast<unsigned char>(word[0])) || word[0] == '_')) {
+        if (!PanelIdByName(word, id)) {
+            *error = "no panel control is named \"" + word + "\"";
+            return false;
+        }
+        return true;
+    }
+    long long value = 0;
+    if (!ParseInt(word, "a control id", -32768, 65535, &value, error)) {
+        return false;
+    }
+    *id = static_cast<int>(value);
+    return true;
+}
+
 bool ParseNumber(const std::string& word, const char* what, double* value, std::string* error) {
     errno = 0;
     char* end = nullptr;
@@ -69,4 +87,4 @@ bool ParseTicks(const std::string& word, int* ticks, std::string* error) {
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

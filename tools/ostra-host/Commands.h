@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 class Session;
 
@@ -37,5 +37,7 @@ bool ParseInt(const std::string& word, const char* what, long long minimum, long
 bool ParseNumber(const std::string& word, const char* what, double* value, std::string* error);
 // A host time in ticks.
 bool ParseTicks(const std::string& word, int* ticks, std::string* error);
+// A panel control by its number or by its name in plugin/PanelResource.h ("IDC_CONNECT").
+bool ParseControlId(const std::string& word, int* id, std::string* error);
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

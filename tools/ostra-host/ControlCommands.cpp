@@ -1,12 +1,13 @@
 // Acting on the panel's controls as a user does, and reading them.
 //   type ID TEXT   click ID   choose ID INDEX|ENTRY   spin ID VALUE   show ID   messages
+// An ID is a control's number or its name in plugin/PanelResource.h (IDC_CONNECT).
 #include "host/CustomControls.h"
 #include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -17,8 +18,8 @@ struct Control {
 };
 
 bool FindControl(Session& session, const std::string& word, Control* c, std::string* error) {
-    long long id = 0;
-    if (!ParseInt(word, "a control id", -32768, 65535, &id, error)) {
+    int id = 0;
+    if (!ParseControlId(word, &id, error)) {
         return false;
     }
     c->panel = session.Panel();
@@ -26,7 +27,7 @@ bool FindControl(Session& session, const std::string& word, Control* c, std::str
         *error = "the panel is not open";
         return false;
     }
-    c->id = static_cast<int>(id);
+    c->id = id;
     c->window = GetDlgItem(c->panel, c->id);
     if (c->window == nullptr) {
         *error = "unknown control " + word;
@@ -216,4 +217,4 @@ void AddControlCommands(std::vector<Command>& table) {
     table.push_back({"messages", "", 0, 0, Messages});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

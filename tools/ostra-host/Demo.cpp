@@ -6,11 +6,11 @@
 
 #include "host/standin/Scene.h"
 #include "host/standin/ui/StandinUI.h"
-#include "tools/ostra-host/PanelIds.h"
+#include "plugin/PanelResource.h"
 #include "tools/ostra-host/Render.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -76,12 +76,12 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     if (run.Failed()) {
         return false;
     }
-    run({"type", Id(kLocalAddressEdit), "127.0.0.1"});
-    run({"type", Id(kServerAddressEdit), vars["SIM_ADDRESS"]});
-    run({"type", Id(kCommandPortEdit), vars["SIM_COMMAND_PORT"]});
-    run({"type", Id(kDataPortEdit), vars["SIM_DATA_PORT"]});
-    run({"type", Id(kMulticastEdit), vars["SIM_MULTICAST"]});
-    run({"click", Id(kConnectButton)});
+    run({"type", Id(IDC_LOCAL_ADDRESS), "127.0.0.1"});
+    run({"type", Id(IDC_SERVER_ADDRESS), vars["SIM_ADDRESS"]});
+    run({"type", Id(IDC_COMMAND_PORT), vars["SIM_COMMAND_PORT"]});
+    run({"type", Id(IDC_DATA_PORT), vars["SIM_DATA_PORT"]});
+    run({"type", Id(IDC_MULTICAST_ADDRESS), vars["SIM_MULTICAST"]});
+    run({"click", Id(IDC_CONNECT)});
     run({"messages"});
     if (!run.Failed() && LastMessage().rfind("Successfully connected", 0) != 0) {
         run.Fail("the panel did not connect: " + LastMessage());
@@ -89,13 +89,13 @@ bool RunDemo(Session& session, const DemoOptions& options) {
 
     // Biped 1 by its hand: the panel finds the Biped's root through the parents.
     run({"select", "Dancer L Hand"});
-    run({"click", Id(kSelectFigureButton)});
+    run({"click", Id(IDC_SELECT)});
     // Rigid Body 1 follows the stream's first rigid body, which comes after the skeleton's
     // 21 segments.
-    run({"choose", Id(kFigureCombo), "Rigid Body 1"});
+    run({"choose", Id(IDC_SLOT), "Rigid Body 1"});
     run({"select", "Prop"});
-    run({"click", Id(kSelectFigureButton)});
-    run({"spin", Id(kRootIndexSpinner), "21"});
+    run({"click", Id(IDC_SELECT)});
+    run({"spin", Id(IDC_ROOT_INDEX_SPIN), "21"});
     run({"select", "none"});
     run({"messages"});
     run({"snapshot", out + "panel.png"});
@@ -115,24 +115,24 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     }
 
     session.Note("demo: recording " + std::to_string(options.recordFrames) + " frames");
-    run({"spin", Id(kFramesSpinner), std::to_string(options.recordFrames)});
-    run({"click", Id(kRecordButton)});
+    run({"spin", Id(IDC_FRAMES_SPIN), std::to_string(options.recordFrames)});
+    run({"click", Id(IDC_RECORD)});
     // The stream gives 100 frames a second; the recording ends itself when it is full.
     const int budgetMs = options.recordFrames * 10 + 15000;
-    run({"wait", std::to_string(budgetMs), "until", Id(kRecordButton), "unchecked"});
-    if (!run.Failed() && ostra::standin::Checked(session.Panel(), kRecordButton)) {
+    run({"wait", std::to_string(budgetMs), "until", Id(IDC_RECORD), "unchecked"});
+    if (!run.Failed() && ostra::standin::Checked(session.Panel(), IDC_RECORD)) {
         session.Note("demo: the recording did not fill in time; stopping it");
-        run({"click", Id(kRecordButton)});
+        run({"click", Id(IDC_RECORD)});
     }
     // The key pass leaves the panel paused, so the live stream keeps off the take.
     if (!run.Failed()) {
-        if (ostra::standin::Checked(session.Panel(), kPauseButton)) {
+        if (ostra::standin::Checked(session.Panel(), IDC_PAUSE)) {
             session.Note("demo: keys set; the panel paused, so the stream leaves the take alone");
         } else {
             run.Fail("the panel did not pause after setting the keys");
         }
     }
-    run({"click", Id(kConnectButton)});  // disconnect
+    run({"click", Id(IDC_CONNECT)});  // disconnect
     run({"messages"});
     run({"key-counts"});
     run({"range"});
@@ -141,9 +141,9 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     }
 
     // Pictures at key times spread over the recording.
-    standin::Node* dancer = standin::TheScene().FindNode("Dancer");
-    const std::vector<standin::KeyEntry> keys =
-        dancer ? dancer->Keys("position") : std::vector<standin::KeyEntry>();
+    ostra::standin::Node* dancer = ostra::standin::TheScene().FindNode("Dancer");
+    const std::vector<ostra::standin::KeyEntry> keys =
+        dancer ? dancer->Keys("position") : std::vector<ostra::standin::KeyEntry>();
     if (keys.empty()) {
         run.Fail("the recording set no keys on Dancer");
         return false;
@@ -163,4 +163,4 @@ bool RunDemo(Session& session, const DemoOptions& options) {
     return !run.Failed();
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 class Session;
 
@@ -21,4 +21,4 @@ struct DemoOptions {
 // pictures) and answers false, after saying why, when a step failed.
 bool RunDemo(Session& session, const DemoOptions& options);
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

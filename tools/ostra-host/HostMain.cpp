@@ -9,7 +9,7 @@
 #include "tools/ostra-host/Demo.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -176,4 +176,4 @@ int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostrea
     return 0;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
              std::ostream& err);
 
 std::string Usage();
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

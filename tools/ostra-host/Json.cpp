@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -141,4 +141,4 @@ JsonObject& JsonObject::Raw(const char* key, const std::string& json) {
     return *this;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

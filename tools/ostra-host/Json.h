@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 std::string JsonNumber(double value);
 // A quoted, escaped JSON string. Bytes that are not UTF-8 become U+FFFD.
@@ -34,4 +34,4 @@ private:
     std::string body_;
 };
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

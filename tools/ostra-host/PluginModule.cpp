@@ -1,6 +1,6 @@
 #include "tools/ostra-host/PluginModule.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -106,4 +106,4 @@ UtilityObj* PluginModule::Utility() const {
     return utilityClass_ ? static_cast<UtilityObj*>(utilityClass_->Create(FALSE)) : nullptr;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

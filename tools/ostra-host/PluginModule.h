@@ -7,7 +7,7 @@
 #include "host/PluginBase.h"
 #include "platform/DynamicLibrary.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 // Where to look for the module when no path is given: beside the program, then in ../lib
 // from it (as installed). The first that exists; "" when none does.
@@ -54,4 +54,4 @@ private:
     ClassDesc* utilityClass_ = nullptr;
 };
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

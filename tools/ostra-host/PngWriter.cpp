@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -94,6 +96,14 @@ std::vector<std::uint8_t> EncodePng(const RgbImage& image) {
     return out;
 }
 
+std::string WriteFailure(const std::string& file, const std::string& cause) {
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    std::error_code ignored;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ignored))
+        return "cannot write " + file + ": the folder " + folder.string() + " does not exist";
+    return "cannot write " + file + (cause.empty() ? "" : ": " + cause);
+}
+
 bool WritePng(const RgbImage& image, const std::string& file, std::string* error) {
     if (image.width <= 0 || image.height <= 0 ||
         image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
@@ -103,16 +113,16 @@ bool WritePng(const RgbImage& image, const std::string& file, std::string* error
     const std::vector<std::uint8_t> bytes = EncodePng(image);
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (f == nullptr) {
-        *error = "cannot write " + file + ": " + std::strerror(errno);
+        *error = WriteFailure(file, std::strerror(errno));
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     const bool closed = std::fclose(f) == 0;
     if (!written || !closed) {
-        *error = "cannot write " + file;
+        *error = WriteFailure(file, "");
         return false;
     }
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

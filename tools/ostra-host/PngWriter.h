@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 struct RgbImage {
     int width = 0;
@@ -17,7 +17,11 @@ struct RgbImage {
 // The whole file's bytes.
 std::vector<std::uint8_t> EncodePng(const RgbImage& image);
 
+// Why `file` could not be written, for a message: "cannot write FILE: " and the folder that
+// does not exist when that is the cause, else `cause`.
+std::string WriteFailure(const std::string& file, const std::string& cause);
+
 // Writes the file. False with `error` set when the image is empty or cannot be written.
 bool WritePng(const RgbImage& image, const std::string& file, std::string* error);
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -9,8 +9,9 @@
 #include <memory>
 
 #include "tools/ostra-host/CairoDrawing.h"
+#include "tools/ostra-host/PngWriter.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -240,7 +241,7 @@ bool RenderSketch(const Sketch& sketch, const std::string& file, std::string* er
     cairo_surface_flush(surface.get());
     const cairo_status_t status = cairo_surface_write_to_png(surface.get(), file.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
-        *error = "cannot write " + file + ": " + cairo_status_to_string(status);
+        *error = WriteFailure(file, cairo_status_to_string(status));
         return false;
     }
     return true;
@@ -254,4 +255,4 @@ bool CanRender() {
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

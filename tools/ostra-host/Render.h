@@ -7,7 +7,7 @@
 #include "host/HostTime.h"
 #include "tools/ostra-host/SceneSketch.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 constexpr int kPictureWidth = 1280;
 constexpr int kPictureHeight = 680;
@@ -21,4 +21,4 @@ bool RenderScene(const std::string& file, TimeTicks t, std::string* error);
 // Whether this build draws pictures of the scene at all.
 bool CanRender();
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

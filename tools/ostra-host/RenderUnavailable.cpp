@@ -2,7 +2,7 @@
 // build does not have); the command says so rather than writing nothing.
 #include "tools/ostra-host/Render.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 const char* const kRenderUnavailable =
     "this build of ostra-host draws no pictures of the scene (render needs cairo)";
@@ -21,4 +21,4 @@ bool CanRender() {
     return false;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

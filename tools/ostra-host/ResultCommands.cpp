@@ -10,21 +10,21 @@
 #include "tools/ostra-host/Session.h"
 #include "tools/ostra-host/Snapshot.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
 bool TimeOrNow(const Args& args, size_t at, TimeTicks* t, std::string* error) {
-    *t = standin::TheScene().Time();
+    *t = ostra::standin::TheScene().Time();
     return args.size() <= at || ParseTicks(args[at], t, error);
 }
 
 bool Keys(Session& session, const Args& args, std::string* error) {
-    standin::Node* node = NodeNamed(args[0], error);
+    ostra::standin::Node* node = NodeNamed(args[0], error);
     if (node == nullptr) {
         return false;
     }
-    for (const standin::KeyEntry& k : node->Keys()) {
+    for (const ostra::standin::KeyEntry& k : node->Keys()) {
         session.Print(JsonObject()
                           .String("node", node->Name())
                           .String("track", k.track)
@@ -36,8 +36,8 @@ bool Keys(Session& session, const Args& args, std::string* error) {
 
 // Every node in the scene that has keys, depth first: how many, and where they start and end.
 bool KeyCounts(Session& session, const Args&, std::string*) {
-    std::function<void(standin::Node*)> visit = [&](standin::Node* n) {
-        const std::vector<standin::KeyEntry> keys = n->Keys();
+    std::function<void(ostra::standin::Node*)> visit = [&](ostra::standin::Node* n) {
+        const std::vector<ostra::standin::KeyEntry> keys = n->Keys();
         if (!keys.empty()) {
             TimeTicks first = keys.front().time, last = keys.front().time;
             for (const auto& k : keys) {
@@ -54,12 +54,12 @@ bool KeyCounts(Session& session, const Args&, std::string*) {
             visit(n->Child(i));
         }
     };
-    visit(standin::TheScene().Root());
+    visit(ostra::standin::TheScene().Root());
     return true;
 }
 
 bool Pose(Session& session, const Args& args, std::string* error) {
-    standin::Node* node = NodeNamed(args[0], error);
+    ostra::standin::Node* node = NodeNamed(args[0], error);
     TimeTicks t = 0;
     if (node == nullptr || !TimeOrNow(args, 1, &t, error)) {
         return false;
@@ -109,4 +109,4 @@ void AddResultCommands(std::vector<Command>& table) {
     table.push_back({"snapshot", "FILE.png", 1, 1, SnapshotCommand});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -2,15 +2,15 @@
 
 #include "host/standin/Scene.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
-standin::Node* NodeNamed(const std::string& name, std::string* error) {
-    standin::Node* node = standin::TheScene().FindNode(name);
-    if (node == nullptr || node == standin::TheScene().Root()) {
+ostra::standin::Node* NodeNamed(const std::string& name, std::string* error) {
+    ostra::standin::Node* node = ostra::standin::TheScene().FindNode(name);
+    if (node == nullptr || node == ostra::standin::TheScene().Root()) {
         *error = "unknown node \"" + name + "\"";
         return nullptr;
     }
     return node;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -3,13 +3,13 @@
 
 #include <string>
 
-namespace standin {
+namespace ostra::standin {
 class Node;
 }
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 // The node in the scene with exactly that name; null with `error` set when there is none.
-standin::Node* NodeNamed(const std::string& name, std::string* error);
+ostra::standin::Node* NodeNamed(const std::string& name, std::string* error);
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -6,12 +6,12 @@
 #include "tools/ostra-host/SceneAccess.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
-standin::Scene& TheScene() {
-    return standin::TheScene();
+ostra::standin::Scene& TheScene() {
+    return ostra::standin::TheScene();
 }
 
 bool NameIsFree(const std::string& name, std::string* error) {
@@ -27,7 +27,7 @@ bool NameIsFree(const std::string& name, std::string* error) {
 }
 
 bool Biped(Session&, const Args& args, std::string* error) {
-    standin::BipedOptions options;
+    ostra::standin::BipedOptions options;
     if (args.size() == 2) {
         if (args[1] != "notoes") {
             *error = "biped takes \"notoes\" or nothing after the name, not \"" + args[1] + "\"";
@@ -56,7 +56,7 @@ bool PlainNode(Session&, const Args& args, std::string* error) {
     if (!NameIsFree(args[0], error)) {
         return false;
     }
-    standin::Node* node = TheScene().CreateNode(args[0]);
+    ostra::standin::Node* node = TheScene().CreateNode(args[0]);
     Matrix3 tm;  // no rotation, unit scale
     tm.SetTranslate(
         Point3(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])));
@@ -69,7 +69,7 @@ bool Select(Session&, const Args& args, std::string* error) {
         TheScene().ClearSelection();
         return true;
     }
-    standin::Node* node = NodeNamed(args[0], error);
+    ostra::standin::Node* node = NodeNamed(args[0], error);
     if (node == nullptr) {
         return false;
     }
@@ -79,7 +79,7 @@ bool Select(Session&, const Args& args, std::string* error) {
 }
 
 bool Delete(Session&, const Args& args, std::string* error) {
-    standin::Node* node = NodeNamed(args[0], error);
+    ostra::standin::Node* node = NodeNamed(args[0], error);
     if (node == nullptr) {
         return false;
     }
@@ -133,4 +133,4 @@ void AddSceneCommands(std::vector<Command>& table) {
     table.push_back({"range", "[START END]", 0, 2, Range});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -7,7 +7,7 @@
 #include "host/standin/BipedRig.h"
 #include "host/standin/Scene.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -35,7 +35,7 @@ WorldPoint Along(const WorldPoint& from, const Quat& q, double length, bool alon
 }
 
 // The bone's name without the figure's ("L Hand"); "" for the root.
-std::string BoneName(const standin::Node* node) {
+std::string BoneName(const ostra::standin::Node* node) {
     const std::string& root = node->Biped()->Root()->Name();
     const std::string& name = node->Name();
     return name.size() > root.size() ? name.substr(root.size() + 1) : "";
@@ -53,10 +53,10 @@ Side SideOf(const std::string& bone) {
 Sketch SketchScene(TimeTicks t) {
     Sketch sketch;
     sketch.time = t;
-    std::map<const standin::BipedRig*, size_t> figureOf;
+    std::map<const ostra::standin::BipedRig*, size_t> figureOf;
 
-    std::function<void(standin::Node*)> visit = [&](standin::Node* n) {
-        if (standin::BipedRig* rig = n->Biped()) {
+    std::function<void(ostra::standin::Node*)> visit = [&](ostra::standin::Node* n) {
+        if (ostra::standin::BipedRig* rig = n->Biped()) {
             auto found = figureOf.find(rig);
             if (found == figureOf.end()) {
                 found = figureOf.emplace(rig, sketch.figures.size()).first;
@@ -68,7 +68,7 @@ Sketch SketchScene(TimeTicks t) {
             const WorldPoint at = Of(n->WorldPosition(t));
             const std::string bone = BoneName(n);
             figure.joints.push_back(at);
-            standin::Node* parent = n->Parent();
+            ostra::standin::Node* parent = n->Parent();
             if (parent != nullptr && parent->Biped() == rig) {
                 figure.bones.push_back({Of(parent->WorldPosition(t)), at, SideOf(bone)});
             }
@@ -88,7 +88,7 @@ Sketch SketchScene(TimeTicks t) {
                     }
                 }
             }
-        } else if (n != standin::TheScene().Root()) {
+        } else if (n != ostra::standin::TheScene().Root()) {
             SketchMark mark;
             mark.name = n->Name();
             mark.at = Of(n->WorldPosition(t));
@@ -99,8 +99,8 @@ Sketch SketchScene(TimeTicks t) {
             visit(n->Child(i));
         }
     };
-    visit(standin::TheScene().Root());
+    visit(ostra::standin::TheScene().Root());
     return sketch;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

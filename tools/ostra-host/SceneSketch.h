@@ -7,7 +7,7 @@
 
 #include "host/HostTime.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 struct WorldPoint {
     double x = 0, y = 0, z = 0;
@@ -45,4 +45,4 @@ struct Sketch {
 // The scene of the stand-in host at time t.
 Sketch SketchScene(TimeTicks t);
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -10,7 +10,7 @@
 #include "tools/ostra-host/Commands.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -87,7 +87,7 @@ void Session::UnloadModule() {
     Poll();
 }
 
-void Session::SetSim(std::unique_ptr<palluxsim::SimServer> sim) {
+void Session::SetSim(std::unique_ptr<ostra::sim::SimServer> sim) {
     sim_ = std::move(sim);
 }
 
@@ -147,7 +147,7 @@ void Session::Poll() {
     }
     messagesShown_ = boxes.size();
 
-    standin::Progress& progress = standin::TheScene().ProgressDisplay();
+    ostra::standin::Progress& progress = ostra::standin::TheScene().ProgressDisplay();
     if (progress.StartCount() < progressStartsSeen_) {
         progressStartsSeen_ = 0;
     }
@@ -212,4 +212,4 @@ bool Session::RunScript(std::istream& in, const std::string& name) {
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -19,14 +19,14 @@
 #include "tools/ostra-host/PluginModule.h"
 #include "tools/ostra-host/Words.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 class SimServer;
 }
-namespace standin {
+namespace ostra::standin {
 class Node;
 }
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 // The panel's caption, as its dialog template gives it.
 constexpr const char* kPanelCaption = "Corvida Motion Capture";
@@ -75,8 +75,8 @@ public:
     void MarkMessagesReported(size_t count) { messagesReported_ = count; }
     void ArmProgressCancel() { cancelArmed_ = true; }
 
-    palluxsim::SimServer* Sim() { return sim_.get(); }
-    void SetSim(std::unique_ptr<palluxsim::SimServer> sim);
+    ostra::sim::SimServer* Sim() { return sim_.get(); }
+    void SetSim(std::unique_ptr<ostra::sim::SimServer> sim);
 
 private:
     std::ostream& out_;
@@ -87,11 +87,11 @@ private:
     HWND panel_ = nullptr;
     std::set<HWND> panels_;  // every panel seen, for naming message-box owners
     Variables vars_;
-    std::unique_ptr<palluxsim::SimServer> sim_;
+    std::unique_ptr<ostra::sim::SimServer> sim_;
     size_t messagesShown_ = 0;
     size_t messagesReported_ = 0;
     int progressStartsSeen_ = 0;
     bool cancelArmed_ = false;
 };
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -10,7 +10,7 @@
 #include "tools/ostra-host/Session.h"
 #include "tools/pallux-sim/SimServer.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -32,23 +32,23 @@ bool Sim(Session& session, const Args& args, std::string* error) {
         *error = "a simulator is already running (\"sim stop\" ends it)";
         return false;
     }
-    palluxsim::SimOptions options;
+    ostra::sim::SimOptions options;
     options.commandPort = 0;
     options.dataPort = 0;
     options.quiet = true;
-    switch (palluxsim::ParseSimOptions(args, options, *error)) {
-        case palluxsim::ParseResult::Run:
+    switch (ostra::sim::ParseSimOptions(args, options, *error)) {
+        case ostra::sim::ParseResult::Run:
             break;
-        case palluxsim::ParseResult::Help:
-            *error = "the simulator's flags:\n" + palluxsim::SimUsage();
+        case ostra::sim::ParseResult::Help:
+            *error = "the simulator's flags:\n" + ostra::sim::SimUsage();
             return false;
-        case palluxsim::ParseResult::Error:
+        case ostra::sim::ParseResult::Error:
             return false;
     }
-    if (!palluxsim::ValidateSimOptions(options, *error)) {
+    if (!ostra::sim::ValidateSimOptions(options, *error)) {
         return false;
     }
-    auto sim = std::make_unique<palluxsim::SimServer>(options);
+    auto sim = std::make_unique<ostra::sim::SimServer>(options);
     if (!sim->Start()) {
         *error = "the simulator did not start: " + sim->Error();
         return false;
@@ -78,4 +78,4 @@ void AddSimCommands(std::vector<Command>& table) {
     table.push_back({"sim", "[stop | pallux-sim flags...]", 0, -1, Sim});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -7,9 +7,9 @@
 
 #include "platform/ui/WinTypes.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 // False with `error` set when there is no such window or the file cannot be written.
 bool SnapshotWindow(HWND window, const std::string& file, std::string* error);
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -10,9 +10,10 @@
 #include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 #include "tools/ostra-host/CairoDrawing.h"
+#include "tools/ostra-host/PngWriter.h"
 #include "tools/ostra-host/Snapshot.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -221,10 +222,10 @@ bool SnapshotWindow(HWND window, const std::string& file, std::string* error) {
     cairo_surface_flush(surface.get());
     const cairo_status_t status = cairo_surface_write_to_png(surface.get(), file.c_str());
     if (status != CAIRO_STATUS_SUCCESS) {
-        *error = "cannot write " + file + ": " + cairo_status_to_string(status);
+        *error = WriteFailure(file, cairo_status_to_string(status));
         return false;
     }
     return true;
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

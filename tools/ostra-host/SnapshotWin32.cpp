@@ -6,7 +6,7 @@
 #include "tools/ostra-host/PngWriter.h"
 #include "tools/ostra-host/Snapshot.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 bool SnapshotWindow(HWND window, const std::string& file, std::string* error) {
     RECT r{};
@@ -64,4 +64,4 @@ bool SnapshotWindow(HWND window, const std::string& file, std::string* error) {
     return WritePng(image, file, error);
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -10,7 +10,7 @@
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -40,15 +40,14 @@ bool Wait(Session& session, const Args& args, std::string* error) {
     }
     Condition until;
     if (args.size() > 1) {
-        long long id = 0;
-        if (args.size() != 4 || args[1] != "until" ||
-            !ParseInt(args[2], "a control id", -32768, 65535, &id, error)) {
+        int id = 0;
+        if (args.size() != 4 || args[1] != "until" || !ParseControlId(args[2], &id, error)) {
             if (error->empty()) {
                 *error = "usage: wait MS [until ID checked|unchecked|enabled|disabled]";
             }
             return false;
         }
-        until.id = static_cast<int>(id);
+        until.id = id;
         until.state = args[3];
         if (until.state != "checked" && until.state != "unchecked" && until.state != "enabled" &&
             until.state != "disabled") {
@@ -78,7 +77,7 @@ bool Wait(Session& session, const Args& args, std::string* error) {
 }
 
 bool CancelNextProgress(Session& session, const Args&, std::string*) {
-    standin::TheScene().ProgressDisplay().Cancel();
+    ostra::standin::TheScene().ProgressDisplay().Cancel();
     session.ArmProgressCancel();
     return true;
 }
@@ -90,4 +89,4 @@ void AddTimeCommands(std::vector<Command>& table) {
     table.push_back({"cancel-next-progress", "", 0, 0, CancelNextProgress});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

@@ -7,7 +7,7 @@
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Session.h"
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -30,7 +30,7 @@ bool Open(Session& session, const Args&, std::string* error) {
     }
     // The host's main window is the active one when the user opens a utility.
     SetActiveWindow(session.HostWindow());
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
     utility->BeginEditParams(&scene.App(), &scene.UtilityPanel());
     session.FindPanel();
     if (session.Panel() == nullptr) {
@@ -44,7 +44,7 @@ bool CloseUtility(Session& session, const Args&, std::string* error) {
     if (utility == nullptr) {
         return false;
     }
-    standin::Scene& scene = standin::TheScene();
+    ostra::standin::Scene& scene = ostra::standin::TheScene();
     utility->EndEditParams(&scene.App(), &scene.UtilityPanel());
     return true;
 }
@@ -87,4 +87,4 @@ void AddUtilityCommands(std::vector<Command>& table) {
     table.push_back({"load", "", 0, 0, Load});
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

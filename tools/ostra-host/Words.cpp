@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 namespace {
 
@@ -147,4 +147,4 @@ bool SplitWords(const std::string& line, const Variables& variables,
     return Splitter(line, variables).Run(words, error);
 }
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

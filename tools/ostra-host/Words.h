@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrahost {
+namespace ostra::hostapp {
 
 using Variables = std::map<std::string, std::string>;
 
@@ -24,4 +24,4 @@ using Variables = std::map<std::string, std::string>;
 bool SplitWords(const std::string& line, const Variables& variables,
                 std::vector<std::string>* words, std::string* error);
 
-}  // namespace ostrahost
+}  // namespace ostra::hostapp

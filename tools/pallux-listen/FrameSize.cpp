@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 namespace {
 
@@ -46,4 +46,4 @@ int64_t FrameWireBytes(const sFrameOfMocapData& f, int major, int minor) {
     return bytes + 16;  // trailer
 }
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -5,9 +5,9 @@
 
 #include "client/PalluxRecords.h"
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 // The datagram's length, header included. Names longer than a record holds count as cut.
 int64_t FrameWireBytes(const sFrameOfMocapData& frame, int major, int minor);
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

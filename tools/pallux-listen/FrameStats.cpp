@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 namespace {
 
@@ -152,4 +152,4 @@ double FrameStats::Rate() const {
     return received_ >= 2 && span > 0.0 ? static_cast<double>(received_ - 1) / span : 0.0;
 }
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 class FrameStats {
 public:
@@ -84,4 +84,4 @@ private:
     bool hasCandidate_ = false;
 };
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 namespace {
 
@@ -155,15 +155,19 @@ std::string ListenFormat::Frame(const sFrameOfMocapData& f, const std::string& t
     return line;
 }
 
-std::string ListenFormat::Take(const std::string& file, const plxtake::RecorderCounts& c) const {
+std::string ListenFormat::Take(const std::string& file,
+                               const ostra::take::RecorderCounts& c) const {
     const auto n = [](uint64_t v) { return static_cast<unsigned long long>(v); };
     if (json_) {
         return "{\"take\":{\"file\":" + JsonString(file) +
                Format(
                    ",\"datagrams\":%llu,\"modelDefinitions\":%llu,\"identities\":%llu,"
-                   "\"lost\":%llu}}",
-                   n(c.datagrams), n(c.models), n(c.identities), n(c.lost));
+                   "\"lost\":%llu,\"removed\":%s}}",
+                   n(c.datagrams), n(c.models), n(c.identities), n(c.lost),
+                   c.datagrams == 0 ? "true" : "false");
     }
+    if (c.datagrams == 0)
+        return "take: no stream datagram arrived, so " + file + " was removed";
     std::string line = Format("take: %llu datagrams, %llu model definitions, %llu identities",
                               n(c.datagrams), n(c.models), n(c.identities));
     if (c.lost > 0)
@@ -185,19 +189,70 @@ std::string JsonHealth(const FrameStats& s, const SocketHealth& h) {
            ",\"framesHeld\":" + std::to_string(s.Held()) +
            ",\"systemDrops\":" + JsonCount(h.known, h.drops) +
            ",\"receiveBuffer\":" + JsonCount(h.smallestBuffer >= 0, h.smallestBuffer) +
-           ",\"receiveBufferAdvice\":" + (advice.empty() ? "null" : JsonString(advice));
+           ",\"receiveBufferAdvice\":" + (advice.empty() ? "null" : JsonString(advice)) +
+           ",\"bufferDrops\":" + JsonCount(h.bufferDrops >= 0, h.bufferDrops) +
+           ",\"checksumDrops\":" + JsonCount(h.checksumDrops >= 0, h.checksumDrops) +
+           ",\"systemBufferErrors\":" + JsonCount(h.systemCounts, h.systemBufferErrors) +
+           ",\"systemChecksumErrors\":" + JsonCount(h.systemCounts, h.systemChecksumErrors);
 }
 
 std::string TextDrops(const FrameStats& s, const SocketHealth& h) {
-    return Format(", %lld held back for a ping reply", static_cast<long long>(s.Held())) +
-           (h.known ? Format(", %lld dropped by the system for a full receive buffer",
-                             static_cast<long long>(h.drops))
-                    : std::string());
+    std::string line =
+        Format(", %lld held back for a ping reply", static_cast<long long>(s.Held()));
+    if (!h.known)
+        return line;
+    const auto n = [](int64_t v) { return static_cast<long long>(v); };
+    if (h.bufferDrops >= 0 && h.checksumDrops >= 0) {
+        line += Format(
+            ", %lld dropped by the system for a full receive buffer, %lld for a bad "
+            "checksum",
+            n(h.bufferDrops), n(h.checksumDrops));
+        // Some kernels discard a datagram with a bad checksum before it reaches a socket's
+        // count: the system's own count is all there is of those.
+        if (h.systemCounts && h.systemChecksumErrors > h.checksumDrops)
+            line += Format(
+                " (the system discarded %lld with a bad checksum meanwhile, on any of "
+                "its sockets)",
+                n(h.systemChecksumErrors));
+        return line;
+    }
+    if (h.systemCounts)
+        return line + Format(
+                          ", %lld dropped by the system for a full receive buffer or a bad "
+                          "checksum (the system cannot tell which: it counted %lld and %lld "
+                          "on all its sockets meanwhile)",
+                          n(h.drops), n(h.systemBufferErrors), n(h.systemChecksumErrors));
+    return line + Format(
+                      ", %lld dropped by the system for a full receive buffer or a bad "
+                      "checksum",
+                      n(h.drops));
 }
 
 }  // namespace
 
-std::string ListenFormat::Summary(const FrameStats& s, const SocketHealth& h) const {
+namespace {
+
+std::string JsonSense(const sRotationSenseReport& r) {
+    const char* name = ostra::client::RotationSenseMeter::SenseName(r.sense);
+    return ",\"rotationSense\":" + (name ? JsonString(name) : std::string("null")) +
+           Format(",\"rotationFramesUsed\":%d", r.framesUsed) +
+           ",\"residualRightMm\":" + JsonNumber(r.residualRightMm) +
+           ",\"residualLeftMm\":" + JsonNumber(r.residualLeftMm);
+}
+
+}  // namespace
+
+std::string ListenFormat::RotationSense(const sRotationSenseReport& r) const {
+    if (json_) {
+        return "{" + JsonSense(r).substr(1) + "}";
+    }
+    char text[200];
+    ostra::client::RotationSenseMeter::Describe(r, text, sizeof text);
+    return text;
+}
+
+std::string ListenFormat::Summary(const FrameStats& s, const SocketHealth& h,
+                                  const sRotationSenseReport* sense) const {
     const double bytesPerSecond =
         s.Seconds() > 0.0 ? static_cast<double>(s.Bytes()) / s.Seconds() : 0.0;
     if (json_) {
@@ -208,7 +263,8 @@ std::string ListenFormat::Summary(const FrameStats& s, const SocketHealth& h) co
                    static_cast<long long>(s.OutOfOrder())) +
                JsonNumber(s.Seconds()) + ",\"rate\":" + JsonNumber(s.Rate()) +
                ",\"largestGap\":" + JsonNumber(s.LargestGap()) +
-               ",\"bytesPerSecond\":" + JsonNumber(bytesPerSecond) + JsonHealth(s, h) + "}}";
+               ",\"bytesPerSecond\":" + JsonNumber(bytesPerSecond) + JsonHealth(s, h) +
+               (sense ? JsonSense(*sense) : std::string()) + "}}";
     }
     return Format(
                "summary: %lld frames received, %lld missing by frame number, %lld out of "
@@ -281,18 +337,35 @@ std::vector<std::string> ListenFormat::Timeout(const TimeoutReport& r) const {
             (r.modelDefinitions < 0 ? "null" : Format("%d", r.modelDefinitions)) +
             ",\"interface\":" + JsonString(r.interfaceUsed) +
             ",\"group\":" + (r.group.empty() ? "null" : JsonString(r.group)) +
-            Format(",\"framesHeld\":%lld", r.framesHeld) + "}}"};
+            Format(",\"framesHeld\":%lld", r.framesHeld) +
+            ",\"serverMode\":" + (r.serverMode.empty() ? "null" : JsonString(r.serverMode)) +
+            ",\"interrupted\":" + (r.interrupted ? "true" : "false") + "}}"};
     }
+    // "no frame arrived within 10 s.", or "interrupted after 1.5 s: no frame arrived."
+    const auto first = [&r](const char* what) {
+        return r.interrupted ? Format("pallux-listen: interrupted after %.3g s: no frame %s.",
+                                      r.seconds, what)
+                             : Format("pallux-listen: no frame %s within %g s.", what, r.seconds);
+    };
     if (r.framesHeld > 0) {
         // Frames came, but the client decodes none until the server has told its version.
-        return {Format("pallux-listen: no frame delivered within %g s.", r.seconds),
+        return {first("delivered"),
                 Format("  frames: %lld arrived, none delivered: the server has not answered the "
                        "ping, so its protocol version is unknown",
                        r.framesHeld),
                 "  ping reply: " + ping, "  model definitions: " + models, "  stream: " + stream};
     }
-    return {Format("pallux-listen: no frame arrived within %g s.", r.seconds),
-            "  ping reply: " + ping, "  model definitions: " + models, "  stream: " + stream};
+    std::vector<std::string> lines = {first("arrived"), "  ping reply: " + ping,
+                                      "  model definitions: " + models, "  stream: " + stream};
+    if (r.serverMode == "unicast")
+        lines.push_back(
+            "  the server streams by unicast (frames came when asked that way): "
+            "add --unicast");
+    else if (r.serverMode == "multicast")
+        lines.push_back(
+            "  the server streams by multicast (frames came when asked that way): "
+            "leave out --unicast");
+    return lines;
 }
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

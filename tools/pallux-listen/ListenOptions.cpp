@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 namespace {
 
@@ -34,6 +34,7 @@ bool ReadSeconds(const std::string& text, double& out) {
 
 ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptions& o,
                                std::string& error) {
+    bool verbositySet = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -46,18 +47,22 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
         }
         if (name == "--help" || name == "-h")
             return ParseResult::Help;
-        if (name == "--unicast" || name == "--json" || name == "--list-interfaces") {
+        if (name == "--unicast" || name == "--json" || name == "--list-interfaces" ||
+            name == "--quiet") {
             if (hasValue) {
                 error = name + " takes no value";
                 return ParseResult::Error;
             }
-            (name == "--unicast" ? o.unicast : name == "--json" ? o.json : o.listInterfaces) = true;
+            (name == "--unicast"           ? o.unicast
+             : name == "--json"            ? o.json
+             : name == "--list-interfaces" ? o.listInterfaces
+                                           : o.quiet) = true;
             continue;
         }
         const bool known = name == "--local" || name == "--server" || name == "--command-port" ||
                            name == "--data-port" || name == "--multicast-address" ||
                            name == "--verbosity" || name == "--frames" || name == "--timeout" ||
-                           name == "--stats" || name == "--record";
+                           name == "--stats" || name == "--record" || name == "--length-unit";
         if (!known) {
             error = "unknown option " + name + " (see --help)";
             return ParseResult::Error;
@@ -78,6 +83,9 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
         } else if (name == "--record") {
             o.record = value;
             ok = !value.empty();
+        } else if (name == "--length-unit") {
+            ok = value == "mm" || value == "m";
+            o.millimetresPerUnit = value == "m" ? 1000.0 : 1.0;
         } else if (name == "--multicast-address") {
             o.multicastAddress = value;
         } else if (name == "--command-port" || name == "--data-port") {
@@ -86,6 +94,7 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
         } else if (name == "--verbosity") {
             ok = ReadInteger(value, 0, 4, number);
             o.verbosity = static_cast<int>(number);
+            verbositySet = true;
         } else if (name == "--frames") {
             ok = ReadInteger(value, 0, 1LL << 40, number);
             o.frames = number;
@@ -97,6 +106,9 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
             return ParseResult::Error;
         }
     }
+    // Quiet means the client's progress messages too, unless they were asked for.
+    if (o.quiet && !verbositySet)
+        o.verbosity = 0;
     // The addresses go into the client's 16-character buffers.
     for (const std::string* text : {&o.local, &o.server, &o.multicastAddress}) {
         if (text->size() > 15) {
@@ -116,6 +128,9 @@ line per frame, and a summary at the end.
 Missing frames are frame numbers never seen (a late frame fills its gap); duplicates, frames out
 of order and restarts of the server's numbering are counted apart.
 
+The rotation sense of the server's quaternions (right-hand or left-hand), measured from the
+stream against the model definitions, is said in a line once it is known, and in the summary.
+
   --local ADDR              this computer's interface (default 127.0.0.1; "" = the first)
   --server ADDR             the capture server (default 127.0.0.1; "" = this computer)
   --command-port N          the server's command port (default 1510)
@@ -131,6 +146,11 @@ of order and restarts of the server's numbering are counted apart.
   --list-interfaces         print the local addresses the client chooses from, in its order
                             (the first is taken when --local is ""), and end
   --json                    one JSON object per line instead of text
+  --quiet                   print only the summary and the --stats lines (and what --record
+                            wrote): no line per frame, and client messages only as
+                            --verbosity asks (default 0 then)
+  --length-unit mm|m        the unit of the stream's lengths (default mm; m for a server
+                            that streams metres), for the residuals of the rotation sense
   --record FILE             also write what the server sends to the take FILE (.plxtake),
                             for pallux-sim --replay; an existing FILE is never replaced
   --verbosity L             client messages on stderr up to level L, 0 to 4 (default 1)
@@ -141,4 +161,4 @@ file that cannot be created, 3 when the take could not be written in full.
 )";
 }
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 struct ListenOptions {
     std::string local = "127.0.0.1";   // --local: this computer's interface ("" = the first)
@@ -16,10 +16,12 @@ struct ListenOptions {
     int verbosity = 1;                               // --verbosity: client traces to stderr
     long long frames = 0;                            // --frames: stop after N (0 = no limit)
     bool json = false;                               // --json: one JSON object per line
+    bool quiet = false;                              // --quiet: only the summary and --stats lines
     double timeout = 10.0;                           // --timeout: seconds without a frame
-    double stats = 0.0;           // --stats: a summary line every S seconds (0 = none)
-    bool listInterfaces = false;  // --list-interfaces: print the local addresses and end
-    std::string record;           // --record: the take file to write
+    double stats = 0.0;               // --stats: a summary line every S seconds (0 = none)
+    bool listInterfaces = false;      // --list-interfaces: print the local addresses and end
+    std::string record;               // --record: the take file to write
+    double millimetresPerUnit = 1.0;  // --length-unit mm|m: the stream's lengths
 };
 
 enum class ParseResult { Run, Help, Error };
@@ -30,4 +32,4 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
 
 std::string ListenUsage();
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

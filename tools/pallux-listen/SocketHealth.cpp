@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-namespace palluxlisten {
+namespace ostra::listen {
 
 namespace {
 
@@ -119,6 +119,77 @@ SocketHealth ReadSocketHealth(const std::string&) {
 
 #endif
 
+UdpErrors ParseUdpErrors(const std::string& snmp) {
+    UdpErrors errors;
+    std::istringstream lines(snmp);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 4, "Udp:") != 0)
+            continue;
+        std::istringstream fields(line.substr(4));
+        std::vector<std::string> f;
+        for (std::string word; fields >> word;)
+            f.push_back(word);
+        if (names.empty()) {
+            names = f;
+            continue;
+        }
+        // The values, in the order of the names line before them.
+        int found = 0;
+        for (size_t i = 0; i < names.size() && i < f.size(); ++i) {
+            const int64_t value = std::strtoll(f[i].c_str(), nullptr, 10);
+            if (names[i] == "InErrors") {
+                errors.inErrors = value;
+                ++found;
+            } else if (names[i] == "RcvbufErrors") {
+                errors.receiveBufferErrors = value;
+                ++found;
+            } else if (names[i] == "InCsumErrors") {
+                errors.checksumErrors = value;
+                ++found;
+            }
+        }
+        errors.known = found == 3;
+        break;
+    }
+    return errors;
+}
+
+UdpErrors ReadUdpErrors(const std::string& procRoot) {
+    std::ifstream file(procRoot + "/self/net/snmp");
+    if (!file)
+        return UdpErrors();
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseUdpErrors(text.str());
+}
+
+void SplitDrops(SocketHealth& health, const UdpErrors& since, const UdpErrors& now) {
+    health.bufferDrops = health.checksumDrops = -1;
+    health.systemCounts = since.known && now.known;
+    if (!health.systemCounts) {
+        if (health.known && health.drops == 0)
+            health.bufferDrops = health.checksumDrops = 0;
+        return;
+    }
+    health.systemBufferErrors = now.receiveBufferErrors - since.receiveBufferErrors;
+    health.systemChecksumErrors = now.checksumErrors - since.checksumErrors;
+    health.systemOtherErrors =
+        (now.inErrors - since.inErrors) - health.systemBufferErrors - health.systemChecksumErrors;
+    if (!health.known)
+        return;
+    const bool others = health.systemOtherErrors != 0;
+    if (health.drops == 0) {
+        health.bufferDrops = health.checksumDrops = 0;
+    } else if (health.systemChecksumErrors == 0 && !others) {
+        health.bufferDrops = health.drops;
+        health.checksumDrops = 0;
+    } else if (health.systemBufferErrors == 0 && !others) {
+        health.bufferDrops = 0;
+        health.checksumDrops = health.drops;
+    }
+}
+
 std::string ReceiveBufferAdvice(const SocketHealth& health) {
     if (health.smallestBuffer < 0 || health.smallestBuffer >= kAskedReceiveBuffer)
         return "";
@@ -127,4 +198,4 @@ std::string ReceiveBufferAdvice(const SocketHealth& health) {
            " asked; raising net.core.rmem_max lifts the limit";
 }
 
-}  // namespace palluxlisten
+}  // namespace ostra::listen

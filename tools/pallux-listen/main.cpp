@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "client/PalluxClient.h"
 #include "tools/pallux-listen/FrameSize.h"
 #include "tools/pallux-listen/FrameStats.h"
+#include "tools/pallux-listen/IdleWait.h"
 #include "tools/pallux-listen/ListenFormat.h"
 #include "tools/pallux-listen/ListenOptions.h"
 #include "tools/pallux-listen/SocketHealth.h"
@@ -22,14 +22,8 @@
 
 namespace {
 
-using namespace palluxlisten;
+using namespace ostra::listen;
 using Clock = std::chrono::steady_clock;
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-    interrupted = 1;
-}
 
 void PrintLines(const std::vector<std::string>& lines, std::FILE* to = stdout) {
     for (const std::string& line : lines) {
@@ -47,9 +41,9 @@ std::atomic<long long> framesHeld{0};
 
 // The client's messages, on whichever thread traces.
 void OnMessage(int level, char* message) {
-    if ((level == 4 && std::strcmp(message, kTraceFrameHeld) == 0) ||
-        (level == 2 && std::strncmp(message, kTraceFrameNumbersWentBack,
-                                    sizeof kTraceFrameNumbersWentBack - 1) == 0))
+    if ((level == 4 && std::strcmp(message, ostra::client::kTraceFrameHeld) == 0) ||
+        (level == 2 && std::strncmp(message, ostra::client::kTraceFrameNumbersWentBack,
+                                    sizeof ostra::client::kTraceFrameNumbersWentBack - 1) == 0))
         ++framesHeld;
     if (level > printedLevel)
         return;
@@ -60,11 +54,16 @@ void OnMessage(int level, char* message) {
 
 // Shared between the data callback (a listener thread of the client) and main.
 struct Listener {
-    Listener(const ListenOptions& o, PalluxClient& c) : options(o), client(c), format(o.json) {}
+    Listener(const ListenOptions& o, PalluxClient& c, IdleWait& w)
+        : options(o), client(c), format(o.json), wait(w) {}
 
     const ListenOptions& options;
     PalluxClient& client;
     ListenFormat format;
+    IdleWait& wait;  // woken when the frames wanted are in
+    // The system's UDP counters when the client's sockets opened: what they count since
+    // tells the kinds of the sockets' drops apart.
+    UdpErrors errorsSince;
     Clock::time_point start = Clock::now();
 
     std::mutex mutex;
@@ -76,6 +75,7 @@ struct Listener {
     // Frames count from the moment the server's description and models are out.
     std::atomic<bool> ready{false};
     std::atomic<bool> enough{false};
+    std::atomic<bool> senseKnown{false};
 };
 
 double SecondsSince(Clock::time_point start, Clock::time_point now) {
@@ -87,7 +87,9 @@ void OnFrame(sFrameOfMocapData* frame, void* user) {
     if (!l.ready)
         return;
     char timecode[32];
-    l.client.TimecodeStringify(frame->timecode, frame->timecodeSubframe, timecode, sizeof timecode);
+    if (!l.options.quiet)
+        l.client.TimecodeStringify(frame->timecode, frame->timecodeSubframe, timecode,
+                                   sizeof timecode);
     const Clock::time_point now = Clock::now();
     std::lock_guard<std::mutex> lock(l.mutex);
     if (l.enough)
@@ -97,9 +99,32 @@ void OnFrame(sFrameOfMocapData* frame, void* user) {
     l.stats.Add(frame->frameNumber, SecondsSince(l.start, now),
                 FrameWireBytes(*frame, l.major, l.minor));
     l.lastFrame = now;
-    PrintLines({l.format.Frame(*frame, timecode)});
-    if (l.options.frames > 0 && l.stats.Received() >= l.options.frames)
+    if (!l.options.quiet)
+        PrintLines({l.format.Frame(*frame, timecode)});
+    if (l.options.frames > 0 && l.stats.Received() >= l.options.frames) {
         l.enough = true;
+        l.wait.Wake();
+    }
+    // Until the client knows the rotation sense, each frame may bring it: the main thread
+    // is woken to say it.
+    if (!l.senseKnown) {
+        sRotationSenseReport sense{};
+        if (l.client.GetRotationSense(&sense) == 0 && sense.sense != PalluxRotationSenseUnknown) {
+            l.senseKnown = true;
+            l.wait.Wake();
+        }
+    }
+}
+
+// The system's view of the client's sockets, their drops told apart by kind.
+SocketHealth Health(const Listener& l) {
+    SocketHealth health = ReadSocketHealth();
+    SplitDrops(health, l.errorsSince, ReadUdpErrors());
+    return health;
+}
+
+Clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
 bool Connected(PalluxClient& client, sServerDescription& server) {
@@ -144,10 +169,38 @@ std::string StatsLine(Listener& l, StatsClock& previous, Clock::time_point now) 
     StatsReport report{
         seconds > 0 ? static_cast<double>(l.stats.Received() - previous.received) / seconds : 0.0,
         seconds > 0 ? static_cast<double>(l.stats.Bytes() - previous.bytes) / seconds : 0.0, gap,
-        &l.stats, ReadSocketHealth()};
+        &l.stats, Health(l)};
     previous = {now, l.stats.Received(), l.stats.Bytes()};
     l.intervalGap = 0.0;
     return l.format.Stats(report);
+}
+
+void CountFrame(sFrameOfMocapData*, void* user) {
+    ++*static_cast<std::atomic<int>*>(user);
+}
+
+// A server that answers but sends no frame in this mode may stream in the other one: a
+// second client asks that way for a moment. "unicast" or "multicast" when frames came, ""
+// when they did not either (a server that simply sends nothing).
+std::string ModeFramesCameIn(const ListenOptions& options, const char* local, const char* server,
+                             double seconds, const IdleWait& wait) {
+    const bool unicast = !options.unicast;
+    PalluxClient other(unicast ? 1 : 0);
+    std::atomic<int> frames{0};
+    other.SetDataCallback(CountFrame, &frames);
+    if (!unicast)
+        other.SetMulticastAddress(options.multicastAddress.c_str());
+    char localText[16];
+    char serverText[16];
+    std::snprintf(localText, sizeof localText, "%s", local);
+    std::snprintf(serverText, sizeof serverText, "%s", server);
+    if (other.Initialize(localText, serverText, options.commandPort, options.dataPort) != 0)
+        return "";
+    const Clock::time_point start = Clock::now();
+    while (frames == 0 && !wait.Interrupted() && SecondsSince(start, Clock::now()) < seconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    other.Uninitialize();
+    return frames > 0 ? (unicast ? "unicast" : "multicast") : "";
 }
 }  // namespace
 
@@ -167,10 +220,12 @@ int main(int argc, char** argv) {
 
     if (options.listInterfaces)
         return ListInterfaces(ListenFormat(options.json));
+    // Before any thread starts, so that the signals come to the wait alone.
+    IdleWait wait;
 
     // The take is created first: a name that cannot be used stops the program before it
     // connects.
-    plxtake::TakeRecorder recorder;
+    ostra::take::TakeRecorder recorder;
     if (!options.record.empty() && !recorder.Start(options.record, error)) {
         std::fprintf(stderr, "pallux-listen: %s\n", error.c_str());
         return 2;
@@ -178,12 +233,13 @@ int main(int argc, char** argv) {
 
     PalluxClient client(options.unicast ? 1 : 0);
     if (!options.record.empty())
-        client.SetRawCallback(plxtake::TakeRecorder::Tap, &recorder);
+        client.SetRawCallback(ostra::take::TakeRecorder::Tap, &recorder);
     printedLevel = options.verbosity;
     client.SetVerbosityLevel(options.verbosity > 4 ? options.verbosity : 4);
     client.SetMessageCallback(OnMessage);
-    Listener listener(options, client);
+    Listener listener(options, client, wait);
     client.SetDataCallback(OnFrame, &listener);
+    client.SetLengthUnit(options.millimetresPerUnit);
     if (!options.unicast)
         client.SetMulticastAddress(options.multicastAddress.c_str());
 
@@ -192,6 +248,7 @@ int main(int argc, char** argv) {
     char server[16];
     std::snprintf(local, sizeof local, "%s", options.local.c_str());
     std::snprintf(server, sizeof server, "%s", options.server.c_str());
+    listener.errorsSince = ReadUdpErrors();
     const int started = client.Initialize(local, server, options.commandPort, options.dataPort);
     if (started != 0) {
         std::fprintf(stderr, "pallux-listen: the client could not start (result %d)%s\n", started,
@@ -206,34 +263,32 @@ int main(int argc, char** argv) {
     const std::string endpoint = std::string(server) + ":" + std::to_string(options.commandPort);
     const std::string group =
         options.unicast ? "" : options.multicastAddress + ":" + std::to_string(options.dataPort);
-    if (!options.json) {
+    if (!options.json && !options.quiet) {
         std::printf("pallux-listen: %s from %s to %s%s\n",
                     options.unicast ? "unicast" : "multicast", local, endpoint.c_str(),
                     options.unicast ? "" : (", group " + group).c_str());
     }
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-
     // The server answers the ping within moments if it is there. Its stream alone marks it
     // connected too, but only the ping reply gives the name and protocol version that the
     // frames and the model definitions wait for; a server heard only through its stream is
     // taken as it is once the wait is over.
     sServerDescription description;
     const Clock::time_point askedAt = Clock::now();
-    while (!(Connected(client, description) && description.hostApp[0] != '\0') && !interrupted &&
-           SecondsSince(askedAt, Clock::now()) < 1.0) {
+    while (!(Connected(client, description) && description.hostApp[0] != '\0') &&
+           !wait.Interrupted() && SecondsSince(askedAt, Clock::now()) < 1.0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (description.connected) {
-        PrintLines({listener.format.Server(description)});
+        if (!options.quiet)
+            PrintLines({listener.format.Server(description)});
         LearnVersion(listener, description);
     }
     sDataDescriptions* models = nullptr;
     const int modelCount = description.connected ? client.GetDataDescriptions(&models) : 0;
-    if (description.connected)
+    if (description.connected && !options.quiet)
         PrintLines(listener.format.Models(models));
     const std::string advice = listener.format.BufferAdvice(ReadSocketHealth());
-    if (!advice.empty())
+    if (!advice.empty() && !options.quiet)
         PrintLines({advice});
     listener.start = Clock::now();
     StatsClock statsClock{listener.start};
@@ -241,10 +296,16 @@ int main(int argc, char** argv) {
     listener.ready = true;
 
     int status = 0;
+    bool senseSaid = false;
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (interrupted || listener.enough)
+        if (wait.Interrupted() || listener.enough)
             break;
+        sRotationSenseReport sense{};
+        if (!senseSaid && !options.json && !options.quiet && client.GetRotationSense(&sense) == 0 &&
+            sense.sense != PalluxRotationSenseUnknown) {
+            senseSaid = true;
+            PrintLines({listener.format.RotationSense(sense)});
+        }
         if (options.stats > 0 && SecondsSince(statsClock.at, Clock::now()) >= options.stats) {
             if (Connected(client, description))
                 LearnVersion(listener, description);
@@ -252,35 +313,75 @@ int main(int argc, char** argv) {
             listener.stats.SetHeld(framesHeld - heldBefore);
             PrintLines({StatsLine(listener, statsClock, Clock::now())});
         }
-        std::lock_guard<std::mutex> lock(listener.mutex);
-        const Clock::time_point now = Clock::now();
-        if (listener.stats.Received() == 0) {
-            if (SecondsSince(listener.start, now) < options.timeout)
-                continue;
-            Connected(client, description);
-            TimeoutReport report{options.timeout, description.hostApp[0] != '\0',
-                                 description,     models != nullptr ? modelCount : -1,
-                                 group,           local,
-                                 endpoint,        framesHeld};
-            PrintLines(listener.format.Timeout(report), options.json ? stdout : stderr);
-            status = 1;
-            break;
+        Clock::time_point next;
+        {
+            std::lock_guard<std::mutex> lock(listener.mutex);
+            const Clock::time_point now = Clock::now();
+            if (listener.stats.Received() == 0) {
+                if (SecondsSince(listener.start, now) >= options.timeout)
+                    break;
+                next = listener.start + Seconds(options.timeout);
+            } else {
+                // The stream has stopped.
+                if (SecondsSince(listener.lastFrame, now) >= options.timeout)
+                    break;
+                next = listener.lastFrame + Seconds(options.timeout);
+            }
         }
-        // The stream has stopped.
-        if (SecondsSince(listener.lastFrame, now) >= options.timeout)
-            break;
+        if (options.stats > 0)
+            next = std::min(next, statsClock.at + Seconds(options.stats));
+        // Frames move the stream's deadline on without waking this thread: it wakes at the
+        // old one, finds the new one and waits again. A frame wakes it only when it is the
+        // last one wanted or brings the rotation sense.
+        wait.WaitUntil(next);
+    }
+    const bool interrupted = wait.Interrupted();
+    bool none;
+    {
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        none = listener.stats.Received() == 0;
+        if (none)
+            listener.enough = true;  // a frame now would come after the report
+    }
+    if (none) {
+        // Timed out or interrupted before any frame: what was heard, and exit status 1.
+        const double waited = SecondsSince(listener.start, Clock::now());
+        Connected(client, description);
+        TimeoutReport report{interrupted ? waited : options.timeout,
+                             description.hostApp[0] != '\0',
+                             description,
+                             models != nullptr ? modelCount : -1,
+                             group,
+                             local,
+                             endpoint,
+                             framesHeld};
+        report.interrupted = interrupted;
+        if (report.pingReply && report.framesHeld == 0 && !interrupted)
+            report.serverMode = ModeFramesCameIn(
+                options, local, server, std::min(std::max(options.timeout, 1.0), 3.0), wait);
+        PrintLines(listener.format.Timeout(report), options.json ? stdout : stderr);
+        status = 1;
     }
     // Read while the client's sockets are still open.
-    const SocketHealth health = ReadSocketHealth();
+    const SocketHealth health = Health(listener);
     client.Uninitialize();
+    sRotationSenseReport sense{};
+    client.GetRotationSense(&sense);
     std::lock_guard<std::mutex> lock(listener.mutex);
     listener.enough = true;
     listener.stats.SetHeld(framesHeld - heldBefore);
-    if (listener.stats.Received() > 0)
-        PrintLines({listener.format.Summary(listener.stats, health)});
+    if (listener.stats.Received() > 0) {
+        // A sense learnt in the last moments, or none at all, is said before the summary.
+        if (!senseSaid && !options.json && !options.quiet)
+            PrintLines({listener.format.RotationSense(sense)});
+        PrintLines({listener.format.Summary(listener.stats, health, &sense)});
+    }
     if (!options.record.empty()) {
-        // The client has stopped: nothing reaches the recorder any more.
+        // The client has stopped: nothing reaches the recorder any more. A take without a
+        // frame would only be refused by pallux-sim --replay and keep the name taken.
         const bool written = recorder.Stop(error);
+        if (recorder.Counts().datagrams == 0)
+            std::remove(options.record.c_str());
         PrintLines({listener.format.Take(options.record, recorder.Counts())});
         if (!written) {
             std::fprintf(stderr, "pallux-listen: %s\n", error.c_str());

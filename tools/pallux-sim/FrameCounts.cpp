@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace palluxsim {
+namespace ostra::sim {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool FindFrameCounts(const uint8_t* payload, size_t bytes, ProtocolVersion v,
     return ok;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

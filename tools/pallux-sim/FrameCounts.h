@@ -9,11 +9,11 @@
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimProtocol.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 // Every count field of the frame payload in payload order, with the limits EncodeFrame notes.
 // False (counts cleared) when the payload does not hold a whole frame under `version`.
 bool FindFrameCounts(const uint8_t* payload, size_t bytes, ProtocolVersion version,
                      std::vector<CountField>& counts);
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -1,6 +1,6 @@
 #include "tools/pallux-sim/SegmentLayout.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 const std::vector<SegmentTemplate> kHalden = {
@@ -45,4 +45,4 @@ const std::vector<SegmentTemplate>& SegmentLayout(App app, bool toes) {
     return toes ? kOstraToes : kOstra;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -9,7 +9,7 @@
 
 #include "tools/pallux-sim/SimOptions.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 struct SegmentTemplate {
     const char* name;
@@ -20,4 +20,4 @@ struct SegmentTemplate {
 
 const std::vector<SegmentTemplate>& SegmentLayout(App app, bool toes);
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

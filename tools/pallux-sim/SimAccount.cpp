@@ -5,7 +5,7 @@
 
 #include "tools/pallux-sim/SimServer.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 SimAccount::~SimAccount() {
     if (file_ != nullptr)
@@ -65,4 +65,4 @@ void SimAccount::Close(const SimCounters& c) {
     file_ = nullptr;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

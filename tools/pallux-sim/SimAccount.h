@@ -20,7 +20,7 @@
 #include "tools/pallux-sim/SimData.h"
 #include "tools/pallux-sim/SimProtocol.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 struct SimCounters;
 
@@ -45,4 +45,4 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

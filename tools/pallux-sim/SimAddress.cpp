@@ -1,6 +1,6 @@
 #include "tools/pallux-sim/SimAddress.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 bool ParseDottedQuad(const std::string& text, uint32_t& address) {
     uint32_t result = 0;
@@ -35,4 +35,4 @@ std::string FormatAddress(uint32_t a) {
            std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace palluxsim {
+namespace ostra::sim {
 
 bool ParseDottedQuad(const std::string& text, uint32_t& address);
 std::string FormatAddress(uint32_t address);
@@ -13,4 +13,4 @@ inline bool IsMulticast(uint32_t address) {
     return (address >> 28) == 0xE;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace palluxsim {
+namespace ostra::sim {
 
 struct Point {
     float x = 0, y = 0, z = 0;
@@ -75,4 +75,4 @@ struct ModelDef {
     std::vector<SkeletonDef> skeletons;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

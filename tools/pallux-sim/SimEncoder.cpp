@@ -4,7 +4,7 @@
 
 #include "tools/pallux-sim/WireWriter.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 void WritePoint(WireWriter& w, const Point& p) {
@@ -147,7 +147,7 @@ std::vector<uint8_t> EncodePeerIdentity(const std::string& appName, Version4 app
 std::vector<uint8_t> MakeDatagram(uint16_t command, const std::vector<uint8_t>& payload) {
     assert(payload.size() <= 0xFFFF);
     std::vector<uint8_t> out;
-    out.reserve(kDatagramHeaderBytes + payload.size());
+    out.reserve(client::kDatagramHeaderBytes + payload.size());
     WireWriter w(out);
     w.U16(command);
     w.U16(static_cast<uint16_t>(payload.size()));
@@ -155,4 +155,4 @@ std::vector<uint8_t> MakeDatagram(uint16_t command, const std::vector<uint8_t>& 
     return out;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -9,7 +9,7 @@
 #include "tools/pallux-sim/SimData.h"
 #include "tools/pallux-sim/SimProtocol.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 struct Version4 {
     uint8_t major = 0, minor = 0, build = 0, revision = 0;
@@ -34,4 +34,4 @@ std::vector<uint8_t> EncodePeerIdentity(const std::string& appName, Version4 app
 // Header and payload. The payload must fit the 16-bit length field.
 std::vector<uint8_t> MakeDatagram(uint16_t command, const std::vector<uint8_t>& payload);
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -2,7 +2,7 @@
 
 #include "client/PalluxWire.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 uint32_t Below(std::mt19937& rng, uint32_t n) {
@@ -76,7 +76,7 @@ std::vector<uint8_t> FaultPlan::Malform(const std::vector<uint8_t>& datagram,
                                         const std::vector<CountField>& counts, Malformation kind,
                                         std::mt19937& rng) {
     std::vector<uint8_t> d = datagram;
-    const size_t payload = d.size() - kDatagramHeaderBytes;
+    const size_t payload = d.size() - client::kDatagramHeaderBytes;
     if (kind == Malformation::LyingCount && counts.empty()) {
         kind = Malformation::LyingDataBytes;  // a replayed frame whose counts were not found
     }
@@ -96,11 +96,11 @@ std::vector<uint8_t> FaultPlan::Malform(const std::vector<uint8_t>& datagram,
             const CountField& c = counts[Below(rng, static_cast<uint32_t>(counts.size()))];
             int32_t lies[4] = {-1, 0x7FFFFFFF, c.actual + 1 + static_cast<int32_t>(Below(rng, 50)),
                                c.limit >= 0 ? c.limit + 1 : 0x10000000};
-            PutI32(d, kDatagramHeaderBytes + c.offset, lies[Below(rng, 4)]);
+            PutI32(d, client::kDatagramHeaderBytes + c.offset, lies[Below(rng, 4)]);
             break;
         }
     }
     return d;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

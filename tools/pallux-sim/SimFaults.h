@@ -10,7 +10,7 @@
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimOptions.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 enum class Malformation {
     Truncated,       // fewer bytes than the header's nDataBytes arrive
@@ -58,4 +58,4 @@ private:
     FaultTally tally_;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace palluxsim {
+namespace ostra::sim {
 
 struct Vec3 {
     double x = 0, y = 0, z = 0;
@@ -62,4 +62,4 @@ inline double Deg(double degrees) {
     return degrees * kPi / 180.0;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -11,7 +11,7 @@
 #include "tools/pallux-sim/SimScene.h"
 #include "tools/pallux-sim/TakeReplay.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 bool ParseInteger(const std::string& text, long long low, long long high, long long& out) {
@@ -117,6 +117,18 @@ const std::map<std::string, Flag>& Flags() {
               return true;
           }}},
         {"--toes", {false, "", Switch(&SimOptions::toes)}},
+        {"--rotation-sense",
+         {true, "right-hand or left-hand",
+          [](const std::string& v, SimOptions& o) {
+              if (v == "right-hand") {
+                  o.rotationSense = RotationSense::RightHand;
+              } else if (v == "left-hand") {
+                  o.rotationSense = RotationSense::LeftHand;
+              } else {
+                  return false;
+              }
+              return true;
+          }}},
         {"--protocol",
          {true, "a version M.m such as 2.3 (major 1 to 255, minor 0 to 255)",
           [](const std::string& v, SimOptions& o) {
@@ -315,6 +327,10 @@ What it plays:
   --app halden|ostra        application name and skeleton layout (default halden): Halden
                             21 segments numbered 1-21, Ostra 24 segments
   --toes                    Ostra skeletons with toes, 26 segments
+  --rotation-sense right-hand|left-hand
+                            how the streamed rotations turn (default right-hand): by the
+                            right-hand rule, segment to world, or the other way, world to
+                            segment, as a server of the other convention sends them
   --protocol M.m            protocol version spoken (default 2.3); below 2.1 frames carry
                             no skeletons, below 2.3 no labeled markers, below 2.0 no
                             rigid-body extras and no rigid-body definition names
@@ -343,8 +359,9 @@ Faults, for reliability tests (shares of the stream's frames, 0 to 1):
 Replaying a take recorded by pallux-listen --record:
   --replay FILE             serve the take's server identity and model definitions, and
                             stream its datagrams at their recorded times (--app, --toes,
-                            --protocol, --rate, --skeletons and --rigid-bodies do not
-                            apply; the fault flags, --frames and --duration do)
+                            --rotation-sense, --protocol, --rate, --skeletons and
+                            --rigid-bodies do not apply: the take keeps what was recorded;
+                            the fault flags, --frames and --duration do)
   --speed X                 play X times as fast (default 1; 0.01 to 100)
   --loop                    start the take again at its end (frame numbers restart)
   --salvage                 play a take that was cut short (a crash while recording) up
@@ -357,4 +374,4 @@ Exit codes: 0 done, 1 could not start, 2 bad options or a take that cannot be pl
 )";
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

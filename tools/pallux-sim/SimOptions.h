@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
-namespace palluxsim {
+namespace ostra::sim {
 
 enum class App { Halden, Ostra };
+
+// How the server's quaternions turn: by the right-hand rule (segment to world, the usual
+// convention) or the other way (world to segment).
+enum class RotationSense { RightHand, LeftHand };
 
 struct SimOptions {
     std::string localAddress = "127.0.0.1";  // --local: bound address, multicast outgoing interface
@@ -21,7 +25,8 @@ struct SimOptions {
 
     App app = App::Halden;  // --app halden|ostra
     bool toes = false;      // --toes: Ostra skeletons of 26 segments instead of 24
-    int protocolMajor = 2;  // --protocol M.m
+    RotationSense rotationSense = RotationSense::RightHand;  // --rotation-sense
+    int protocolMajor = 2;                                   // --protocol M.m
     int protocolMinor = 3;
 
     double rate = 100.0;  // --rate: frames per second
@@ -66,4 +71,4 @@ std::string SimUsage();
 // the model definition fit one datagram. Returns false with a one-line error.
 bool ValidateSimOptions(const SimOptions& options, std::string& error);
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

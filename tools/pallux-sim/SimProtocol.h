@@ -6,14 +6,15 @@
 #include "client/PalluxRecords.h"  // what a client can hold: kMaxSkeletons, ...
 #include "client/PalluxWire.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 constexpr int kPeerIdentityBytes = 264;
 // One IPv4 UDP datagram carries at most 65507 bytes, header included; the receive buffers of
 // the protocol hold 100000 payload bytes, so the UDP limit is the one that binds.
 constexpr int kMaxUdpDatagram = 65507;
-constexpr int kMaxPayload = kMaxUdpDatagram - kDatagramHeaderBytes;
-static_assert(kMaxPayload <= kMaxPayloadBytes, "a sent payload fits a receive buffer");
+constexpr int kMaxPayload = kMaxUdpDatagram - ostra::client::kDatagramHeaderBytes;
+static_assert(kMaxPayload <= ostra::client::kMaxPayloadBytes,
+              "a sent payload fits a receive buffer");
 
 struct ProtocolVersion {
     int major = 2;
@@ -25,4 +26,4 @@ struct ProtocolVersion {
     bool HasLabeledMarkers() const { return major > 2 || (major == 2 && minor >= 3); }
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -10,7 +10,7 @@
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimServerImpl.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 using Clock = std::chrono::steady_clock;
 
@@ -70,7 +70,7 @@ bool SimServer::Impl::StartReplay() {
     if (!take->Open(options.replay, options.salvage, error)) {
         return false;
     }
-    const plxtake::TakeSummary& t = take->Summary();
+    const ostra::take::TakeSummary& t = take->Summary();
     const std::vector<unsigned char> noModels = {0, 0, 0, 0};  // an entry count of 0
     if (!ModelsDatagram(t.models > 0 ? t.firstModels.bytes : noModels, modelDefinition)) {
         error = options.replay + ": offset " + std::to_string(t.firstModels.offset) +
@@ -112,7 +112,7 @@ bool SimServer::Impl::StartReplay() {
 }
 
 void SimServer::Impl::ReplayLoop() {
-    const plxtake::TakeSummary& t = take->Summary();
+    const ostra::take::TakeSummary& t = take->Summary();
     const uint64_t first = t.firstDatagramMicros;
     const uint64_t pass = take->PassMicros();
     ProtocolVersion version = VersionOf(t.firstIdentity.bytes);
@@ -120,7 +120,7 @@ void SimServer::Impl::ReplayLoop() {
     Clock::time_point start = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                  std::chrono::duration<double>(options.delay));
     uint64_t passStart = 0;  // take time at which the current pass began
-    plxtake::TakeRecord record;
+    ostra::take::TakeRecord record;
     std::vector<Outgoing> batch;
     std::vector<CountField> counts;
     int64_t n = 0;  // stream frames so far
@@ -138,12 +138,12 @@ void SimServer::Impl::ReplayLoop() {
             passStart += pass;
             continue;
         }
-        if (record.kind == plxtake::RecordKind::Identity) {
+        if (record.kind == ostra::take::RecordKind::Identity) {
             ServeIdentity(record.bytes);
             version = VersionOf(record.bytes);
             continue;
         }
-        if (record.kind == plxtake::RecordKind::Models) {
+        if (record.kind == ostra::take::RecordKind::Models) {
             std::vector<uint8_t> models;
             if (ModelsDatagram(record.bytes, models)) {
                 std::lock_guard<std::mutex> lock(servedMutex);
@@ -173,8 +173,9 @@ void SimServer::Impl::ReplayLoop() {
         }
 
         std::vector<uint8_t> datagram(record.bytes.begin(), record.bytes.end());
-        const bool frame = datagram.size() >= static_cast<size_t>(kDatagramHeaderBytes) + 4 &&
-                           ReadU16(datagram.data()) == PLX_FRAME_OF_DATA;
+        const bool frame =
+            datagram.size() >= static_cast<size_t>(client::kDatagramHeaderBytes) + 4 &&
+            ReadU16(datagram.data()) == PLX_FRAME_OF_DATA;
         batch.clear();
         if (!frame) {
             // Messages and whatever else the server sent go out as they came.
@@ -182,7 +183,7 @@ void SimServer::Impl::ReplayLoop() {
             SendStream(batch, false);
             continue;
         }
-        int32_t number = ReadI32(datagram.data() + kDatagramHeaderBytes);
+        int32_t number = ReadI32(datagram.data() + client::kDatagramHeaderBytes);
         if (options.restartEvery > 0) {
             if (n % options.restartEvery == 0) {
                 restartBase = number;
@@ -192,12 +193,13 @@ void SimServer::Impl::ReplayLoop() {
             }
             number = static_cast<int32_t>(static_cast<uint32_t>(number) -
                                           static_cast<uint32_t>(restartBase));
-            PutI32(datagram.data() + kDatagramHeaderBytes, number);
+            PutI32(datagram.data() + client::kDatagramHeaderBytes, number);
         }
         const size_t payloadBytes =
             (std::min)(static_cast<size_t>(ReadU16(datagram.data() + 2)),
-                       datagram.size() - static_cast<size_t>(kDatagramHeaderBytes));
-        FindFrameCounts(datagram.data() + kDatagramHeaderBytes, payloadBytes, version, counts);
+                       datagram.size() - static_cast<size_t>(client::kDatagramHeaderBytes));
+        FindFrameCounts(datagram.data() + client::kDatagramHeaderBytes, payloadBytes, version,
+                        counts);
         {
             std::lock_guard<std::mutex> lock(servedMutex);
             lastReplayedFrame = datagram;
@@ -216,4 +218,4 @@ void SimServer::Impl::ReplayLoop() {
     EndStream();
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -6,7 +6,7 @@
 #include "tools/pallux-sim/ServerFrame.h"
 #include "tools/pallux-sim/WalkMotion.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 // Prop markers, in the prop's own frame (metres).
@@ -138,7 +138,7 @@ void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) con
             RigidBodySample seg;
             seg.id = model_.skeletons[i].segments[s].id;
             seg.position = ToServerPoint(app, SegmentPoint(joint, tmpl));
-            ToServerRotation(app, joint.rotation, seg);
+            ToServerRotation(app, options_.rotationSense, joint.rotation, seg);
             seg.meanError = meanError;
             sk.segments.push_back(seg);
             set.markers.push_back(seg.position);
@@ -153,7 +153,7 @@ void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) con
         RigidBodySample rb;
         rb.id = model_.rigidBodies[j].id;
         rb.position = ToServerPoint(app, pose.position);
-        ToServerRotation(app, pose.rotation, rb);
+        ToServerRotation(app, options_.rotationSense, pose.rotation, rb);
         MarkerSetSample set;
         set.name = model_.rigidBodies[j].name;
         for (const Vec3& offset : kPropMarkerOffsets) {
@@ -184,4 +184,4 @@ void SimScene::Capture(int64_t index, int32_t frameNumber, FrameSample& out) con
     Timecode(index, out.timecode, out.timecodeSubframe);
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -9,7 +9,7 @@
 #include "tools/pallux-sim/SimOptions.h"
 #include "tools/pallux-sim/SimProtocol.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 constexpr int kPropMarkers = 3;
 constexpr int kTimecodeRate = 30;  // timecode frames per second
@@ -36,4 +36,4 @@ private:
     ModelDef model_;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

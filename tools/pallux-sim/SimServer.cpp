@@ -23,7 +23,7 @@
 #include "tools/pallux-sim/SimTexts.h"
 #include "tools/pallux-sim/TakeReplay.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 using Clock = std::chrono::steady_clock;
 
@@ -157,20 +157,15 @@ bool SimServer::Impl::OpenSockets() {
         dataPort = dataSocket.LocalPort();
         return true;
     }
-    // Multicast: the data port is where the group's members listen; a client on this computer
-    // binds it, so the sender takes any other port.
-    if (!dataSocket.Open({localAddress, 0}, error) ||
+    // Multicast: the data port is where the group's members listen. The frames leave from it,
+    // so the port stays held while the server runs: another server given a free port never
+    // gets the same one and streams into this one's clients. Members on this computer bind
+    // it too, so it is shared.
+    if (!dataSocket.Open({localAddress, static_cast<uint16_t>(options.dataPort)}, error, true) ||
         !dataSocket.SetMulticastSender(localAddress, options.multicastTtl, error)) {
         return false;
     }
-    dataPort = static_cast<uint16_t>(options.dataPort);
-    if (dataPort == 0) {
-        SimSocket probe;
-        if (!probe.Open({localAddress, 0}, error)) {
-            return false;
-        }
-        dataPort = probe.LocalPort();
-    }
+    dataPort = dataSocket.LocalPort();
     return true;
 }
 
@@ -262,7 +257,7 @@ SimCounters SimServer::Impl::Counters() {
 // ---- Command port ----
 
 void SimServer::Impl::CommandLoop() {
-    std::vector<uint8_t> buffer(kMaxDatagramBytes);
+    std::vector<uint8_t> buffer(client::kMaxDatagramBytes);
     int failures = 0;
     while (!Stopping()) {
         Endpoint from;
@@ -284,14 +279,14 @@ void SimServer::Impl::CommandLoop() {
 }
 
 void SimServer::Impl::Answer(const uint8_t* datagram, int length, Endpoint from) {
-    if (length < kDatagramHeaderBytes) {
+    if (length < client::kDatagramHeaderBytes) {
         return;
     }
     const uint16_t command = ReadU16(datagram);
     const int claimed = ReadU16(datagram + 2);
     // Only the bytes that arrived count, whatever the header claims.
-    const int payloadBytes = (std::min)(claimed, length - kDatagramHeaderBytes);
-    const uint8_t* payload = datagram + kDatagramHeaderBytes;
+    const int payloadBytes = (std::min)(claimed, length - client::kDatagramHeaderBytes);
+    const uint8_t* payload = datagram + client::kDatagramHeaderBytes;
 
     // Counted before the reply goes, so whoever has the reply sees it counted.
     switch (command) {
@@ -492,4 +487,4 @@ void SimServer::Impl::EndStream() {
     stateChanged.notify_all();
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -1,11 +1,11 @@
 // SimServer: a capture server speaking the Pallux protocol, for tests and for trying a client
 // without real capture hardware.
 //
-//     palluxsim::SimOptions o;
+//     ostra::sim::SimOptions o;
 //     o.commandPort = 0;  // free ports, read back after Start
 //     o.dataPort = 0;
 //     o.frames = 200;
-//     palluxsim::SimServer server(o);
+//     ostra::sim::SimServer server(o);
 //     if (!server.Start()) { puts(server.Error().c_str()); }
 //     ... client pings 127.0.0.1:server.CommandPort() ...
 //     server.Wait();  // until 200 frames are out; Stop() ends it early from any thread
@@ -22,7 +22,7 @@
 
 #include "tools/pallux-sim/SimOptions.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 struct SimCounters {
     uint64_t pingsReceived = 0;
@@ -79,4 +79,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

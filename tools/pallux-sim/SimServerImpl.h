@@ -20,7 +20,7 @@
 #include "tools/pallux-sim/SimTexts.h"
 #include "tools/pallux-sim/TakeReplay.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 struct SimServer::Impl {
     explicit Impl(const SimOptions& o) : options(o), faults(o) {}
@@ -101,4 +101,4 @@ struct SimServer::Impl {
     void Shut();
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -3,7 +3,7 @@
 #include "platform/Sockets.h"
 #include "tools/pallux-sim/SimAddress.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 namespace {
 
 sockaddr_in ToSockaddr(Endpoint e) {
@@ -14,8 +14,33 @@ sockaddr_in ToSockaddr(Endpoint e) {
     return a;
 }
 
-std::string LastError(const char* what) {
-    return std::string(what) + " failed (socket error " + std::to_string(WSAGetLastError()) + ")";
+// What the failures a user can mend mean, in words; the number stays for the rest.
+const char* ErrorWords(int code) {
+    switch (code) {
+        case 10013:
+            return "permission denied";
+        case 10048:
+            return "address already in use (another program has this port)";
+        case 10049:
+            return "address not available (not an address of this computer)";
+        case 10051:
+            return "network unreachable";
+        default:
+            return nullptr;
+    }
+}
+
+std::string LastError(const std::string& what) {
+    const int code = WSAGetLastError();
+    const char* words = ErrorWords(code);
+    return what + " failed: " + (words != nullptr ? std::string(words) + " " : "") +
+           "(socket error " + std::to_string(code) + ")";
+}
+
+bool SetReuse(SOCKET s) {
+    int on = 1;
+    return ostra::net::setsockopt(s, ostra::net::SocketOption::ReuseAddress,
+                                  reinterpret_cast<const char*>(&on), sizeof on) == 0;
 }
 
 }  // namespace
@@ -24,16 +49,21 @@ std::string FormatEndpoint(const Endpoint& e) {
     return FormatAddress(e.address) + ":" + std::to_string(e.port);
 }
 
-bool SimSocket::Open(Endpoint bindTo, std::string& error) {
+bool SimSocket::Open(Endpoint bindTo, std::string& error, bool shared) {
     Close();
     socket_ = ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (socket_ == INVALID_SOCKET) {
         error = LastError("creating a socket");
         return false;
     }
+    // A port asked for by number may already be bound by a client waiting for the group;
+    // a free one is taken unshared first, so the system hands out a port nobody holds.
+    const bool early = shared && bindTo.port != 0;
     sockaddr_in a = ToSockaddr(bindTo);
-    if (ostra::net::bind(socket_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-        error = LastError(("binding " + FormatEndpoint(bindTo)).c_str());
+    if ((early && !SetReuse(socket_)) ||
+        ostra::net::bind(socket_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+        (shared && !early && !SetReuse(socket_))) {
+        error = LastError("binding " + FormatEndpoint(bindTo));
         Close();
         return false;
     }
@@ -47,8 +77,7 @@ bool SimSocket::SetMulticastSender(uint32_t interfaceAddress, int ttl, std::stri
     using ostra::net::SocketOption;
     if (ostra::net::setsockopt(socket_, SocketOption::MulticastInterface,
                                reinterpret_cast<const char*>(&iface), sizeof iface) != 0) {
-        error = LastError(
-            ("setting the multicast interface " + FormatAddress(interfaceAddress)).c_str());
+        error = LastError("setting the multicast interface " + FormatAddress(interfaceAddress));
         return false;
     }
     if (ostra::net::setsockopt(socket_, SocketOption::MulticastTtl,
@@ -68,7 +97,7 @@ bool SimSocket::JoinGroup(uint32_t group, uint32_t interfaceAddress, std::string
     if (ostra::net::setsockopt(socket_, ostra::net::SocketOption::AddMembership,
                                reinterpret_cast<const char*>(&membership),
                                sizeof membership) != 0) {
-        error = LastError(("joining " + FormatAddress(group)).c_str());
+        error = LastError("joining " + FormatAddress(group));
         return false;
     }
     return true;
@@ -115,4 +144,4 @@ void SimSocket::Close() {
     }
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

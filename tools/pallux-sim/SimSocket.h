@@ -8,7 +8,7 @@
 
 #include "platform/SocketTypes.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 struct Endpoint {
     uint32_t address = 0;
@@ -25,8 +25,10 @@ public:
     SimSocket(const SimSocket&) = delete;
     SimSocket& operator=(const SimSocket&) = delete;
 
-    // Opens and binds; port 0 takes a free one. False with error() naming the failure.
-    bool Open(Endpoint bindTo, std::string& error);
+    // Opens and binds; port 0 takes a free one. A shared port may be bound by other sockets
+    // that share it too (the members of a multicast group on this computer). False with
+    // `error` naming the failure.
+    bool Open(Endpoint bindTo, std::string& error, bool shared = false);
     // Multicast sends leave through `interfaceAddress`, with this TTL, looped back to this
     // computer's own members.
     bool SetMulticastSender(uint32_t interfaceAddress, int ttl, std::string& error);
@@ -46,4 +48,4 @@ private:
     SOCKET socket_ = INVALID_SOCKET;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

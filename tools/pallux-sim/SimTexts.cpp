@@ -4,7 +4,7 @@
 
 #include "tools/pallux-sim/WireWriter.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 bool AnswerText(const uint8_t* payload, int bytes, const TextContext& c,
                 std::vector<uint8_t>& reply) {
@@ -41,4 +41,4 @@ std::string PrintableText(const uint8_t* payload, int bytes) {
     return text;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

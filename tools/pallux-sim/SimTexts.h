@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace palluxsim {
+namespace ostra::sim {
 
 // What the server says of itself.
 struct TextContext {
@@ -31,4 +31,4 @@ bool AnswerText(const uint8_t* payload, int bytes, const TextContext& context,
 // characters, with anything but printable ASCII shown as '?'.
 std::string PrintableText(const uint8_t* payload, int bytes);
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -1,34 +1,21 @@
 #include "tools/pallux-sim/TakeReplay.h"
 
-namespace palluxsim {
+#include "tools/take/TakePlayable.h"
+
+namespace ostra::sim {
 
 bool TakeReplay::Open(const std::string& path, bool salvage, std::string& error) {
     path_ = path;
-    plxtake::TakeError failure;
+    ostra::take::TakeError failure;
     if (!file_.Open(path, failure)) {
         error = path + ": " + failure.message;
         return false;
     }
-    const bool complete = plxtake::SummarizeTake(file_, summary_, failure);
-    if (!complete && !(salvage && failure.cutShort)) {
-        error = path + ": " + failure.message;
-        if (failure.cutShort) {
-            error +=
-                " (--salvage plays its " + std::to_string(summary_.records) + " whole records)";
-        }
+    if (!ostra::take::CheckPlayable(file_, salvage, summary_, error)) {
+        error = path + ": " + error;
         return false;
     }
-    if (summary_.identities == 0) {
-        error = path +
-                ": the take holds no server identity (the server did not answer the ping while "
-                "it was recorded)";
-        return false;
-    }
-    if (summary_.datagrams == 0) {
-        error = path + ": the take holds no stream datagrams";
-        return false;
-    }
-    reader_.reset(new plxtake::TakeReader(file_));
+    reader_.reset(new ostra::take::TakeReader(file_));
     return reader_->Begin(failure);
 }
 
@@ -38,17 +25,17 @@ uint64_t TakeReplay::PassMicros() const {
     return span + (gap > 0 ? gap : 1);
 }
 
-TakeReplay::Item TakeReplay::Next(plxtake::TakeRecord& record, std::string& error) {
+TakeReplay::Item TakeReplay::Next(ostra::take::TakeRecord& record, std::string& error) {
     // The end of the whole records: the end record, or the cut of a salvaged take.
     if (reader_->Offset() >= summary_.wholeBytes)
         return Item::End;
-    plxtake::TakeError failure;
+    ostra::take::TakeError failure;
     switch (reader_->Next(record, failure)) {
-        case plxtake::TakeReader::Step::Record:
+        case ostra::take::TakeReader::Step::Record:
             return Item::Record;
-        case plxtake::TakeReader::Step::End:
+        case ostra::take::TakeReader::Step::End:
             return Item::End;
-        case plxtake::TakeReader::Step::Error:
+        case ostra::take::TakeReader::Step::Error:
             error = path_ + ": " + failure.message + " (the file changed while it played)";
             return Item::End;
     }
@@ -64,4 +51,4 @@ bool CheckTake(const std::string& path, bool salvage, std::string& error) {
     return replay.Open(path, salvage, error);
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

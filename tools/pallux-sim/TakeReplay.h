@@ -8,7 +8,7 @@
 
 #include "tools/take/TakeReader.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 class TakeReplay {
 public:
@@ -18,7 +18,7 @@ public:
     // names the file and, for a damaged file, the offset.
     bool Open(const std::string& path, bool salvage, std::string& error);
 
-    const plxtake::TakeSummary& Summary() const { return summary_; }
+    const ostra::take::TakeSummary& Summary() const { return summary_; }
     // Microseconds from the first stream datagram of one pass to the first of the next when
     // the take plays in a loop: its length plus one mean interval between datagrams.
     uint64_t PassMicros() const;
@@ -26,18 +26,18 @@ public:
     enum class Item { Record, End };
     // The next record in file order (identity, models or datagram); End after the last whole
     // record. False-like End with `error` set when the file changed under the player.
-    Item Next(plxtake::TakeRecord& record, std::string& error);
+    Item Next(ostra::take::TakeRecord& record, std::string& error);
     // Back to the first record, for the next pass of a loop.
     bool Rewind();
 
 private:
     std::string path_;
-    plxtake::FileSource file_;
-    std::unique_ptr<plxtake::TakeReader> reader_;
-    plxtake::TakeSummary summary_;
+    ostra::take::FileSource file_;
+    std::unique_ptr<ostra::take::TakeReader> reader_;
+    ostra::take::TakeSummary summary_;
 };
 
 // What ValidateSimOptions checks of a take before a server starts: the same as Open.
 bool CheckTake(const std::string& path, bool salvage, std::string& error);
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

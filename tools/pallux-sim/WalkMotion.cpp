@@ -1,6 +1,6 @@
 #include "tools/pallux-sim/WalkMotion.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 const int kJointParent[kJointCount] = {
     -1,         kHips,     kSpine, kChest,     kNeck,      kChest,    kLShoulder,
@@ -162,4 +162,4 @@ PropPose ComputeProp(double t, int prop) {
     return pose;
 }
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -12,7 +12,7 @@
 
 #include "tools/pallux-sim/SimMath.h"
 
-namespace palluxsim {
+namespace ostra::sim {
 
 enum Joint {
     kHips,
@@ -70,4 +70,4 @@ struct PropPose {
 // A tracked prop circling and turning at table height; `prop` spreads several apart.
 PropPose ComputeProp(double t, int prop);
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace palluxsim {
+namespace ostra::sim {
 
 class WireWriter {
 public:
@@ -56,4 +56,4 @@ private:
     std::vector<uint8_t>& out_;
 };
 
-}  // namespace palluxsim
+}  // namespace ostra::sim

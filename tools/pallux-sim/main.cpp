@@ -23,7 +23,7 @@ void PrintLine(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace palluxsim;
+    using namespace ostra::sim;
     std::vector<std::string> args(argv + 1, argv + argc);
     SimOptions options;
     std::string error;

@@ -1,6 +1,6 @@
 #include "tools/take/TakeFormat.h"
 
-namespace plxtake {
+namespace ostra::take {
 
 const char* KindName(RecordKind kind) {
     switch (kind) {
@@ -16,4 +16,4 @@ const char* KindName(RecordKind kind) {
     return "unknown";
 }
 
-}  // namespace plxtake
+}  // namespace ostra::take

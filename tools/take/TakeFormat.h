@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace plxtake {
+namespace ostra::take {
 
 constexpr unsigned char kMagic[8] = {'P', 'L', 'X', 'T', 'A', 'K', 'E', 0x1A};
 constexpr uint32_t kFormatVersion = 1;
@@ -54,4 +54,4 @@ inline void PutU64(unsigned char* p, uint64_t v) {
     PutU32(p + 4, static_cast<uint32_t>(v >> 32));
 }
 
-}  // namespace plxtake
+}  // namespace ostra::take

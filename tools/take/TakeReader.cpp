@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace plxtake {
+namespace ostra::take {
 
 namespace {
 
@@ -261,4 +261,4 @@ bool SummarizeTake(ByteSource& source, TakeSummary& summary, TakeError& error) {
     }
 }
 
-}  // namespace plxtake
+}  // namespace ostra::take

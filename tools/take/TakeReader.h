@@ -3,13 +3,13 @@
 // future-version file ends in an error that names the offset where it went wrong, and a take
 // cut short reads up to its last whole record.
 //
-//     plxtake::FileSource file;
-//     plxtake::TakeError error;
+//     ostra::take::FileSource file;
+//     ostra::take::TakeError error;
 //     if (!file.Open("session.plxtake", error)) { ... }
-//     plxtake::TakeReader reader(file);
-//     plxtake::TakeRecord record;
+//     ostra::take::TakeReader reader(file);
+//     ostra::take::TakeRecord record;
 //     if (reader.Begin(error))
-//         while (reader.Next(record, error) == plxtake::TakeReader::Step::Record) { ... }
+//         while (reader.Next(record, error) == ostra::take::TakeReader::Step::Record) { ... }
 //     // Step::End: a complete take; Step::Error: error.message says what and where.
 #pragma once
 
@@ -20,7 +20,7 @@
 
 #include "tools/take/TakeFormat.h"
 
-namespace plxtake {
+namespace ostra::take {
 
 struct TakeError {
     uint64_t offset = 0;    // where in the file the fault lies
@@ -130,4 +130,4 @@ struct TakeSummary {
 // then covering the whole records before the fault.
 bool SummarizeTake(ByteSource& source, TakeSummary& summary, TakeError& error);
 
-}  // namespace plxtake
+}  // namespace ostra::take

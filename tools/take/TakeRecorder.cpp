@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace plxtake {
+namespace ostra::take {
 
 namespace {
 
@@ -178,4 +178,4 @@ RecorderCounts TakeRecorder::Counts() const {
     return counts_;
 }
 
-}  // namespace plxtake
+}  // namespace ostra::take

@@ -1,8 +1,8 @@
 // Records a take from a client's raw tap while the client goes on as before:
 //
-//     plxtake::TakeRecorder recorder;
+//     ostra::take::TakeRecorder recorder;
 //     if (!recorder.Start("session.plxtake", error)) { ... }
-//     client.SetRawCallback(plxtake::TakeRecorder::Tap, &recorder);  // before Initialize
+//     client.SetRawCallback(ostra::take::TakeRecorder::Tap, &recorder);  // before Initialize
 //     ...
 //     client.Uninitialize();
 //     recorder.Stop(error);  // the end record: a complete take
@@ -25,7 +25,7 @@
 
 #include "tools/take/TakeWriter.h"
 
-namespace plxtake {
+namespace ostra::take {
 
 struct RecorderCounts {
     uint64_t datagrams = 0;   // stream datagrams recorded
@@ -78,4 +78,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace plxtake
+}  // namespace ostra::take

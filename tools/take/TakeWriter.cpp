@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace plxtake {
+namespace ostra::take {
 
 void AppendRecord(std::vector<unsigned char>& out, RecordKind kind, uint64_t micros,
                   const void* bytes, size_t count) {
@@ -101,4 +101,4 @@ bool TakeWriter::Close(std::string& error) {
     return ok;
 }
 
-}  // namespace plxtake
+}  // namespace ostra::take

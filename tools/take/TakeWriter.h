@@ -1,8 +1,8 @@
 // Writes a take file: the header at once, then records as they are given, then the end record.
 //
-//     plxtake::TakeWriter w;
+//     ostra::take::TakeWriter w;
 //     if (!w.Create("session.plxtake", error)) { ... }
-//     w.Append(plxtake::RecordKind::Datagram, micros, bytes, count);
+//     w.Append(ostra::take::RecordKind::Datagram, micros, bytes, count);
 //     w.Flush(error);  // now on disk: a crash keeps every whole record written so far
 //     w.Close(error);  // the end record; the take is complete
 #pragma once
@@ -14,7 +14,7 @@
 
 #include "tools/take/TakeFormat.h"
 
-namespace plxtake {
+namespace ostra::take {
 
 // One record, header and bytes, appended to `out` (the writer's buffer, or any other).
 void AppendRecord(std::vector<unsigned char>& out, RecordKind kind, uint64_t micros,
@@ -56,4 +56,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace plxtake
+}  // namespace ostra::take

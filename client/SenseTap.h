@@ -1,0 +1,52 @@
+// The client's own rotation-sense meter, between the engine and the caller's data callback:
+// every stream frame passes the meter on its way to the caller. It measures anew on a new
+// connection, when frame numbers go back past a restart and when the server's version
+// changes, and traces each decision once (level 2).
+#pragma once
+
+#include <mutex>
+
+#include "client/PalluxRecords.h"
+#include "client/RotationSense.h"
+
+class ClientCore;
+
+namespace ostra::client {
+
+class SenseTap {
+public:
+    explicit SenseTap(ClientCore* engine) : engine_(engine) {}
+    SenseTap(const SenseTap&) = delete;
+    SenseTap& operator=(const SenseTap&) = delete;
+
+    // Installed as the engine's data callback with the tap as its user pointer. [data thread]
+    static void OnFrame(sFrameOfMocapData* frame, void* tap);
+
+    // The caller's data callback, called after the meter has seen the frame. [any thread]
+    void SetCallback(DataCallbackFunc callback, void* user);
+    // A new connection begins: measure anew. [any thread]
+    void NewConnection();
+    // The model definitions the client has just decoded. [any thread]
+    void SetDescriptions(const sDataDescriptions& defs);
+    // [any thread]
+    void SetMillimetresPerUnit(double millimetres);
+    sRotationSenseReport Report() const;
+
+private:
+    // Adds the frame; writes the trace of a decision it brings into `decided`. [data thread]
+    void Measure(const sFrameOfMocapData& frame, char* decided, int size);
+
+    ClientCore* engine_;  // not owned
+    mutable std::mutex lock_;
+    // Under lock_:
+    RotationSenseMeter meter_;
+    DataCallbackFunc callback_ = nullptr;
+    void* user_ = nullptr;
+    bool numbered_ = false;
+    int lastFrame_ = 0;
+    bool versionSeen_ = false;
+    unsigned char version_[8] = {};  // the server's hostVer, then protocolVer
+    bool traced_ = false;            // this decision has been traced
+};
+
+}  // namespace ostra::client

@@ -1,0 +1,190 @@
+"""Frames decoded lazily from the packed copy that the module's frame queue hands out (the
+layout of sPackedFrameHead in OstraMoCap/PalluxC.h). A frame keeps its bytes and decodes a
+part the first time it is read, each part in one pass of struct over a block of records."""
+
+import struct
+from functools import partial
+from itertools import accumulate, repeat
+from operator import add
+
+from .records import LabeledMarker, RigidBody
+
+HEAD = struct.Struct("=iIIiiiii")
+_SKELETON = struct.Struct("=ii")
+_BODY = struct.Struct("=i7f")
+_COUNT = struct.Struct("=i")
+_LABELED = struct.Struct("=i3f")
+_POINT = struct.Struct("=3f")
+# The packed records by their C names, for the layout check against a C compiler.
+PACKED = {"sPackedFrameHead": HEAD, "sPackedSkeleton": _SKELETON, "sPackedBody": _BODY,
+          "sPackedMarker": _LABELED}
+_NO_MARKERS = ((),)
+_new = tuple.__new__
+# Records built from struct's tuples in C loops: no Python step per body or marker.
+_rigid_body = partial(_new, RigidBody)
+_labeled_marker = partial(_new, LabeledMarker)
+
+
+class _Bodies:
+    """The bodies block of one packed frame (free bodies, then every skeleton's segments)
+    with their markers. Frames and their skeletons share it; it refers to neither, so a
+    frame goes as soon as its last reference does."""
+    __slots__ = ("data", "start", "counts", "markers", "total", "marker_total", "starts",
+                 "points")
+
+    def __init__(self, data, skeletons, total, marker_total):
+        self.data = data
+        self.start = HEAD.size + _SKELETON.size * skeletons
+        self.counts = self.start + _BODY.size * total
+        self.markers = self.counts + _COUNT.size * total
+        self.total = total
+        self.marker_total = marker_total
+        self.starts = None  # where each body's markers start among points, and the end
+        self.points = None  # every marker of the frame, as (x, y, z)
+
+    def end(self):
+        """Where the block ends: the labeled markers begin."""
+        return self.markers + _POINT.size * self.marker_total
+
+    def range(self, first, count):
+        """Bodies first .. first + count - 1 as RigidBody."""
+        if count == 0:
+            return ()
+        start = self.start + _BODY.size * first
+        values = _BODY.iter_unpack(memoryview(self.data)[start:start + _BODY.size * count])
+        if self.marker_total == 0:
+            return tuple(map(_rigid_body, map(add, values, repeat(_NO_MARKERS))))
+        starts = self.starts
+        if starts is None:
+            view = memoryview(self.data)
+            starts = self.starts = (0, *accumulate(
+                struct.unpack_from(f"={self.total}i", self.data, self.counts)))
+            self.points = tuple(_POINT.iter_unpack(view[self.markers:self.end()]))
+        if starts[first] == starts[first + count]:  # none in the range
+            return tuple(map(_rigid_body, map(add, values, repeat(_NO_MARKERS))))
+        points = self.points
+        return tuple([_new(RigidBody, v + (points[starts[i]:starts[i + 1]],))
+                      for i, v in zip(range(first, first + count), values)])
+
+
+class Frame:
+    """One frame of the stream: number, timecode ("HH:MM:SS:FF.S"), rigid_bodies,
+    skeletons, labeled_markers. Unpacks as the five of them, in this order."""
+
+    __slots__ = ("number", "timecode_words", "_head", "_block", "_layouts", "_stringify",
+                 "_timecode", "_bodies", "_skeletons", "_labeled")
+
+    def __init__(self, data, layouts, stringify):
+        head = HEAD.unpack_from(data)
+        self._head = head
+        self.number = head[0]
+        self.timecode_words = (head[1], head[2])  # the packed timecode and its subframe
+        self._block = _Bodies(data, head[4], head[3] + head[5], head[7])
+        self._layouts = layouts
+        self._stringify = stringify
+        self._timecode = self._bodies = self._skeletons = self._labeled = None
+
+    @property
+    def timecode(self):
+        if self._timecode is None:
+            self._timecode = self._stringify(*self.timecode_words)
+        return self._timecode
+
+    @property
+    def rigid_bodies(self):
+        """The free rigid bodies, as RigidBody."""
+        if self._bodies is None:
+            self._bodies = self._block.range(0, self._head[3])
+        return self._bodies
+
+    @property
+    def skeletons(self):
+        """The skeletons, as Skeleton, in the server's order."""
+        if self._skeletons is None:
+            skeletons = []
+            first = self._head[3]
+            block = self._block
+            for sid, count in _SKELETON.iter_unpack(
+                    memoryview(block.data)[HEAD.size:block.start]):
+                skeletons.append(Skeleton(block, sid, first, count, self._layouts.get(sid)))
+                first += count
+            self._skeletons = tuple(skeletons)
+        return self._skeletons
+
+    @property
+    def labeled_markers(self):
+        if self._labeled is None:
+            start = self._block.end()
+            self._labeled = tuple(map(_labeled_marker, _LABELED.iter_unpack(
+                memoryview(self._block.data)[start:start + _LABELED.size * self._head[6]])))
+        return self._labeled
+
+    def skeleton(self, key):
+        """The skeleton of this id (an int) or of this name (the model definitions'), or
+        None."""
+        for s in self.skeletons:
+            if s.id == key or (s.layout is not None and s.layout.name == key):
+                return s
+        return None
+
+    def __iter__(self):
+        return iter((self.number, self.timecode, self.rigid_bodies, self.skeletons,
+                     self.labeled_markers))
+
+    def __repr__(self):
+        h = self._head
+        return (f"Frame(number={h[0]}, timecode={self.timecode!r}, rigid_bodies={h[3]}, "
+                f"skeletons={h[4]}, labeled_markers={h[6]})")
+
+
+class Skeleton:
+    """One skeleton of a frame: id, segments (RigidBody, in the server's order) and, once
+    the client has read the model definitions, its layout (a SkeletonLayout) and each
+    segment by name. Unpacks as (id, segments)."""
+
+    __slots__ = ("id", "layout", "_block", "_first", "_count", "_segments", "_by_id")
+
+    def __init__(self, block, sid, first, count, layout):
+        self.id = sid
+        self.layout = layout
+        self._block = block
+        self._first = first
+        self._count = count
+        self._segments = self._by_id = None
+
+    @property
+    def segments(self):
+        if self._segments is None:
+            self._segments = self._block.range(self._first, self._count)
+        return self._segments
+
+    @property
+    def name(self):
+        """The skeleton's name in the model definitions, or None."""
+        return self.layout.name if self.layout is not None else None
+
+    def segment(self, name):
+        """The segment (RigidBody) that the layout names so, or None: unknown name, no layout
+        read yet, or a segment the frame does not hold."""
+        if self.layout is None:
+            return None
+        definition = self.layout.segment(name)
+        if definition is None:
+            return None
+        if self._by_id is None:
+            self._by_id = {s.id: s for s in self.segments}
+        return self._by_id.get(definition.id)
+
+    def by_name(self):
+        """{segment name: RigidBody} for the segments of this frame that the layout names."""
+        if self.layout is None:
+            return {}
+        if self._by_id is None:
+            self._by_id = {s.id: s for s in self.segments}
+        return {d.name: self._by_id[d.id] for d in self.layout.segments if d.id in self._by_id}
+
+    def __iter__(self):
+        return iter((self.id, self.segments))
+
+    def __repr__(self):
+        return f"Skeleton(id={self.id}, name={self.name!r}, segments={self._count})"
