@@ -1,7 +1,7 @@
 /* A C program that loads the module by path at run time, as a program of any language that
  * calls C does, with nothing beside it: it finds the C interface by name, receives frames from
  * a capture server, and asks the plug-in's entry points what the module is.
- *   capi_loader MODULE MODE COMMAND_PORT DATA_PORT APP    (MODE 0 multicast, 1 unicast)
+ *   capi_loader MODULE MODE COMMAND_PORT DATA_PORT GROUP APP   (MODE 0 multicast, 1 unicast)
  * PalluxC.h gives the types only; this program links nothing of the module. */
 #if !defined(_WIN32)
 #define _POSIX_C_SOURCE 200809L
@@ -65,6 +65,7 @@ typedef PalluxClientHandle*(OSTRA_CDECL* CreateFn)(int);
 typedef void(OSTRA_CDECL* DestroyFn)(PalluxClientHandle*);
 typedef int(OSTRA_CDECL* InitializeFn)(PalluxClientHandle*, const char*, const char*, int, int);
 typedef int(OSTRA_CDECL* UninitializeFn)(PalluxClientHandle*);
+typedef void(OSTRA_CDECL* SetMulticastAddressFn)(PalluxClientHandle*, const char*);
 typedef int(OSTRA_CDECL* SetDataCallbackFn)(PalluxClientHandle*, PalluxDataCallback, void*);
 typedef int(OSTRA_CDECL* GetServerDescriptionFn)(PalluxClientHandle*, sServerDescription*);
 typedef const char* (*LibDescriptionFn)(void);
@@ -92,14 +93,15 @@ int main(int argc, char** argv) {
     InitializeFn initialize;
     UninitializeFn uninitialize;
     SetDataCallbackFn setDataCallback;
+    SetMulticastAddressFn setMulticastAddress;
     GetServerDescriptionFn getServer;
     LibDescriptionFn libDescription;
     PalluxClientHandle* client;
     sServerDescription server;
     Count count = {0, -1, 0};
     int waited, frames;
-    if (argc != 6) {
-        fprintf(stderr, "usage: capi_loader MODULE MODE COMMAND_PORT DATA_PORT APP\n");
+    if (argc != 7) {
+        fprintf(stderr, "usage: capi_loader MODULE MODE COMMAND_PORT DATA_PORT GROUP APP\n");
         return 2;
     }
     module = Load(argv[1]);
@@ -112,16 +114,19 @@ int main(int argc, char** argv) {
     initialize = (InitializeFn)Find(module, "PalluxClient_Initialize");
     uninitialize = (UninitializeFn)Find(module, "PalluxClient_Uninitialize");
     setDataCallback = (SetDataCallbackFn)Find(module, "PalluxClient_SetDataCallback");
+    setMulticastAddress = (SetMulticastAddressFn)Find(module, "PalluxClient_SetMulticastAddress");
     getServer = (GetServerDescriptionFn)Find(module, "PalluxClient_GetServerDescription");
     libDescription = (LibDescriptionFn)Find(module, "LibDescription");
-    if (!create || !destroy || !initialize || !uninitialize || !setDataCallback || !getServer ||
-        !libDescription) {
+    if (!create || !destroy || !initialize || !uninitialize || !setDataCallback ||
+        !setMulticastAddress || !getServer || !libDescription) {
         fprintf(stderr, "the module lacks a function of its C interface or its entry points\n");
         return 1;
     }
     printf("module: %s\n", libDescription());
 
     client = create(atoi(argv[2]));
+    if (client != NULL)
+        setMulticastAddress(client, argv[5]);
     if (client == NULL || setDataCallback(client, OnFrame, &count) != 0 ||
         initialize(client, "127.0.0.1", "127.0.0.1", atoi(argv[3]), atoi(argv[4])) != 0) {
         fprintf(stderr, "the client did not start\n");
@@ -142,8 +147,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "the module did not unload\n");
         return 1;
     }
-    if (frames < kWanted || strcmp(server.hostApp, argv[5]) != 0 || count.outOfOrder != 0) {
-        fprintf(stderr, "wanted %d frames in order from %s\n", kWanted, argv[5]);
+    if (frames < kWanted || strcmp(server.hostApp, argv[6]) != 0 || count.outOfOrder != 0) {
+        fprintf(stderr, "wanted %d frames in order from %s\n", kWanted, argv[6]);
         return 1;
     }
     return 0;

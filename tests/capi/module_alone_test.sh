@@ -9,7 +9,7 @@ build=$1 loader=$2 cmake=$3 sim=$4 module_name=$5
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-alone.XXXXXX")
 source "$(dirname "$0")/../net/sim_ports.sh"
-trap 'stop_sim; rm -rf "$work"' EXIT
+trap 'stop_all_sims; rm -rf "$work"' EXIT
 read -r -a run <<< "${OSTRA_EMULATOR:-}"
 
 "$cmake" --install "$build" --prefix "$work/prefix" > "$work/install.log"
@@ -32,6 +32,6 @@ for setting in "0 Halden halden" "1 Ostra ostra"; do
     [ "$mode" = 1 ] && unicast=(--unicast)
     start_sim "$work/sim-$((++runs)).log" "$sim" --duration 20 --rate 200 --quiet \
         --app "$app_flag" "${unicast[@]}"
-    "${run[@]}" "$program" "$module" "$mode" "$cp" "$dp" "$app"
+    "${run[@]}" "$program" "$module" "$mode" "$cp" "$dp" "$sim_group" "$app"
     stop_sim
 done

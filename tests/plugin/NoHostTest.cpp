@@ -10,13 +10,14 @@
 #include "plugin/PanelTexts.h"
 #include "tests/plugin/ModuleLoader.h"
 
+namespace ostra::plugin {
 namespace {
 
 using LibClassDescFn = ClassDesc* (*)(int);
 using LibNumberClassesFn = int (*)();
 
 TEST(NoHost, TheModuleLoadsAndItsEntryPointsAnswer) {
-    plugintest::LoadedModule module(OSTRA_MODULE_PATH);
+    LoadedModule module(OSTRA_MODULE_PATH);
     ASSERT_TRUE(module.Ok()) << module.Error();
     const auto numberClasses = module.Function<LibNumberClassesFn>("LibNumberClasses");
     const auto classDesc = module.Function<LibClassDescFn>("LibClassDesc");
@@ -31,7 +32,7 @@ TEST(NoHost, TheModuleLoadsAndItsEntryPointsAnswer) {
 }
 
 TEST(NoHost, OpeningTheUtilitySaysTheHostIsMissingAndOpensNothing) {
-    plugintest::LoadedModule module(OSTRA_MODULE_PATH);
+    LoadedModule module(OSTRA_MODULE_PATH);
     ASSERT_TRUE(module.Ok()) << module.Error();
     ClassDesc* desc = module.Function<LibClassDescFn>("LibClassDesc")(0);
     auto* utility = static_cast<UtilityObj*>(desc->Create(FALSE));
@@ -54,3 +55,4 @@ TEST(NoHost, OpeningTheUtilitySaysTheHostIsMissingAndOpensNothing) {
 }
 
 }  // namespace
+}  // namespace ostra::plugin
