@@ -94,9 +94,10 @@ class Shell:
         env["HOME"] = str(self.home)
         self.env = env
 
-    def command(self, script):
-        wrapped = (f"set -e\nsource {self.exports}\ncd {self.clone}\n{script}\n"
-                   f"export -p > {self.exports}\n")
+    def command(self, script, keep=True):
+        # What a background recipe exports is not kept: it ends after the recipes beside it.
+        wrapped = (f"set -e\nsource {self.exports}\ncd {self.clone}\n{script}\n" +
+                   (f"export -p > {self.exports}\n" if keep else ""))
         return ["ip", "netns", "exec", self.namespace, "bash", "-c", wrapped]
 
     def run(self, script, timeout=300):
@@ -108,7 +109,7 @@ class Shell:
 
     def start(self, script):
         """A recipe that serves until it is stopped: runs in the background."""
-        return subprocess.Popen(self.command(script), stdout=subprocess.PIPE,
+        return subprocess.Popen(self.command(script, keep=False), stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, env=self.env,
                                 stdin=subprocess.DEVNULL, start_new_session=True)
 
@@ -154,6 +155,7 @@ def test_the_programs_are_built_where_the_readme_says_and_tell_their_flags(shell
     out = shell.run(recipe("build/tools/pallux-sim/pallux-sim --help"), timeout=1200)
     assert "usage: pallux-sim" in out and "usage: pallux-listen" in out, out[-3000:]
     assert re.search(r"^  snapshot FILE.png", out, re.M), out[-3000:]  # ostra-host --commands
+    assert re.search(r"^  IDC_CONNECT 1016$", out, re.M), out[-3000:]  # and the control ids
     for program in ("tools/pallux-sim/pallux-sim", "tools/pallux-listen/pallux-listen",
                     "ostra-host", "libOstraMoCap.so"):
         assert (shell.clone / "build" / program).is_file(), program
