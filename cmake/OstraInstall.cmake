@@ -17,10 +17,12 @@ set(OSTRA_PUBLIC_HEADERS
     ${PROJECT_SOURCE_DIR}/platform/SocketTypes.h
 )
 
-# The installed module finds the host library it links (the stand-in on Linux) beside itself.
-set_target_properties(OstraMoCap PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS OstraMoCap LIBRARY DESTINATION lib RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
 install(FILES ${OSTRA_PUBLIC_HEADERS} DESTINATION include/OstraMoCap)
+if(WIN32)
+    # For MSVC-style linkers (cmake/OstraModule.cmake).
+    install(FILES ${OSTRA_MODULE_DEF} ${OSTRA_MODULE_LIB} DESTINATION lib)
+endif()
 
 set(_ostra_install_gen ${PROJECT_BINARY_DIR}/install-gen)
 if(WIN32)

@@ -11,3 +11,16 @@ function(ostra_module_part lib)
         target_compile_options(${lib} PRIVATE -fno-gnu-unique)
     endif()
 endfunction()
+
+# ostra_part_calls_host(lib): lib's code calls the host's library. A program that runs it
+# in-process links the host (the stand-in, OstraStandin); the module does not, and reaches the
+# host late (host/HostExport.h), so that it loads without it.
+function(ostra_part_calls_host lib)
+    set(_program "$<NOT:$<STREQUAL:$<TARGET_PROPERTY:NAME>,OstraMoCap>>")
+    target_link_libraries(${lib} INTERFACE "$<LINK_ONLY:$<${_program}:OstraStandin>>")
+    if(NOT WIN32)
+        # The part's references to the host are weak, which a linker that drops libraries no
+        # strong reference needs (--as-needed, the default here) would take for no need.
+        target_link_options(${lib} INTERFACE "$<${_program}:LINKER:--no-as-needed>")
+    endif()
+endfunction()

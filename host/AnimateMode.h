@@ -5,11 +5,11 @@
 #include "host/HostExport.h"
 
 // Saves the current state (states nest) and switches animate mode off.
-OSTRA_HOST_API void SuspendAnimate();
+OSTRA_HOST_FUNCTION void SuspendAnimate();
 // Restores the state saved by the matching SuspendAnimate; without one, nothing changes.
-OSTRA_HOST_API void ResumeAnimate();
+OSTRA_HOST_FUNCTION void ResumeAnimate();
 
-OSTRA_HOST_API void AnimateOn();
-OSTRA_HOST_API void AnimateOff();
+OSTRA_HOST_FUNCTION void AnimateOn();
+OSTRA_HOST_FUNCTION void AnimateOff();
 // Nonzero while animate mode is on.
-OSTRA_HOST_API int IsAnimateModeOn();
+OSTRA_HOST_FUNCTION int IsAnimateModeOn();

@@ -66,10 +66,10 @@ protected:
 };
 
 // Null when the window is not a control of that class.
-OSTRA_HOST_API ICustEdit* GetICustEdit(HWND control);
-OSTRA_HOST_API void ReleaseICustEdit(ICustEdit* edit);
-OSTRA_HOST_API ISpinnerControl* GetISpinner(HWND control);
-OSTRA_HOST_API void ReleaseISpinner(ISpinnerControl* spinner);
+OSTRA_HOST_FUNCTION ICustEdit* GetICustEdit(HWND control);
+OSTRA_HOST_FUNCTION void ReleaseICustEdit(ICustEdit* edit);
+OSTRA_HOST_FUNCTION ISpinnerControl* GetISpinner(HWND control);
+OSTRA_HOST_FUNCTION void ReleaseISpinner(ISpinnerControl* spinner);
 
 // Centres a window over another (over the screen when that is null), keeping it on the screen.
-OSTRA_HOST_API BOOL CenterWindow(HWND window, HWND parent);
+OSTRA_HOST_FUNCTION BOOL CenterWindow(HWND window, HWND parent);

@@ -13,38 +13,38 @@
 // The quaternion is taken as a unit quaternion and is not normalised first.
 #pragma once
 
-#include "host/HostExport.h"
 #include "host/Point3.h"
 #include "host/Quat.h"
 
-// Only the out-of-line members are the host library's; the class itself is a plain value.
+// A plain value. Its arithmetic (host/Matrix3.cpp) is compiled into whatever uses it, the module
+// included, rather than called in the host's library: the module needs no host to load.
 class Matrix3 {
 public:
     // The identity.
-    OSTRA_HOST_API Matrix3();
+    Matrix3();
 
     static Matrix3 Identity() { return Matrix3(); }
 
     // Row i (0 to 3). An index outside 0 to 3 is ignored by SetRow and reads as (0, 0, 0).
-    OSTRA_HOST_API void SetRow(int i, const Point3& p);
-    OSTRA_HOST_API Point3 GetRow(int i) const;
+    void SetRow(int i, const Point3& p);
+    Point3 GetRow(int i) const;
 
     // Replaces the translation (row 3); rows 0 to 2 stay as they are.
-    OSTRA_HOST_API void SetTranslate(const Point3& p);
+    void SetTranslate(const Point3& p);
     Point3 GetTranslate() const { return GetRow(3); }
 
     // Makes this a pure rotation by q: rows 0 to 2 as above, row 3 zero.
-    OSTRA_HOST_API void SetRotate(const Quat& q);
+    void SetRotate(const Quat& q);
 
     // The transform that applies this one first and then b.
-    OSTRA_HOST_API Matrix3 operator*(const Matrix3& b) const;
+    Matrix3 operator*(const Matrix3& b) const;
 
     // The point p carried by this transform (p * M).
-    OSTRA_HOST_API Point3 PointTransform(const Point3& p) const;
+    Point3 PointTransform(const Point3& p) const;
     // The direction v carried by rows 0 to 2 only.
-    OSTRA_HOST_API Point3 VectorTransform(const Point3& v) const;
+    Point3 VectorTransform(const Point3& v) const;
 
-    OSTRA_HOST_API bool operator==(const Matrix3& b) const;
+    bool operator==(const Matrix3& b) const;
     bool operator!=(const Matrix3& b) const { return !(*this == b); }
 
     float m[4][3];

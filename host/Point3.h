@@ -1,7 +1,6 @@
-// Point3: a position or direction, three single-precision floats.
+// Point3: a position or direction, three single-precision floats. A plain value, whose
+// arithmetic (host/Point3.cpp) is compiled into whatever uses it, as Matrix3's is.
 #pragma once
-
-#include "host/HostExport.h"
 
 class Point3 {
 public:
@@ -11,11 +10,11 @@ public:
     constexpr Point3(float px, float py, float pz) : x(px), y(py), z(pz) {}
 
     // Component-wise difference and sum, each component rounded to single precision.
-    OSTRA_HOST_API Point3 operator-(const Point3& b) const;
-    OSTRA_HOST_API Point3 operator+(const Point3& b) const;
+    Point3 operator-(const Point3& b) const;
+    Point3 operator+(const Point3& b) const;
 
     // Euclidean length: the sum of squares is rounded to single precision before the root.
-    OSTRA_HOST_API float Length() const;
+    float Length() const;
 
     Point3 operator*(float f) const { return Point3(x * f, y * f, z * f); }
     bool operator==(const Point3& b) const { return x == b.x && y == b.y && z == b.z; }

@@ -1,6 +1,7 @@
 // The utility object's lifecycle: construction at load, opening and closing by the host,
 // destruction at unload.
 #include "plugin/CMAXPlugin.h"
+#include "plugin/HostPresence.h"
 
 #include "plugin/PluginEntry.h"
 
@@ -16,6 +17,11 @@ CMAXPlugin::~CMAXPlugin() {
 }
 
 void CMAXPlugin::BeginEditParams(IHostApp* ip, IUtilityPanel* iu) {
+    if (!HostPresent()) {
+        // A program without the host: no panel, and nothing of the host is called.
+        ReportNoHost();
+        return;
+    }
     HostInterface = ip;
     UtilityInterface = iu;
     if (!PanelWindow) {

@@ -3,6 +3,7 @@
 #include "platform/Thread.h"
 #include "plugin/CMAXPlugin.h"
 #include "plugin/CMAXPluginClassDesc.h"
+#include "plugin/HostPresence.h"
 #include "plugin/PanelTexts.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/Recording.h"
@@ -80,6 +81,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
 // The loader of this system calls no entry point; this runs as the module is loaded and makes
 // the same call with the module's own handle.
 __attribute__((constructor)) static void OnModuleLoad() {
+    if (!HostPresent()) {
+        return;  // loaded as a streaming client alone: there are no window calls to make
+    }
     HMODULE self = nullptr;
     GetModuleHandleExA(
         GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,

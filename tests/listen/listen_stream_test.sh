@@ -39,7 +39,7 @@ PY
 done
 
 # The rotation sense: a left-hand Halden server (metres) named in the JSON summary with its
-# residuals, a right-hand Ostra server in a text line, and props alone not known (null).
+# residuals, props alone not known (null), and a right-hand Ostra server in a text line.
 start_stream --app halden --rotation-sense left-hand
 "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --frames 100 --json --verbosity 0 \
     --multicast-address "$sim_group" --length-unit m > "$work/sense.jsonl"
