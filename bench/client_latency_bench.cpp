@@ -6,10 +6,12 @@
 //     receive, then decode, under the same stream conditions),
 //   - the engine itself, stamped in its data callback.
 // Each benchmark's time is the engine's median; its counters give the medians and 99th
-// percentiles of all three and the ratios to the bare receive. The tight-loop decode figures
+// percentiles of all three and the ratios to the bare receive, and the CPU time each receiving
+// thread spent per frame (engine against bare, in the same run). The tight-loop decode figures
 // are in client_decode_bench.cpp.
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +65,13 @@ void PinTo(int role) {
 }
 
 enum Role { kSender, kBare, kDecoding, kEngine };
+
+// The calling thread's CPU time.
+int64_t ThreadCpuNow() {
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
@@ -186,6 +195,7 @@ public:
           socket(multicast),
           received(frames),
           decoded(frames),
+          cpu(frames),
           packet_(new sDatagram()),
           core_(decode ? new BenchCore() : nullptr),
           thread_([this] { Run(); }) {}
@@ -201,6 +211,7 @@ public:
     Socket socket;
     Stamps received;
     Stamps decoded;
+    Stamps cpu;  // the thread's CPU time as each frame arrived
 
 private:
     void Run() {
@@ -216,6 +227,7 @@ private:
             const int64_t arrived = Now();
             const int32_t frame = n >= 8 ? FrameNumberOf(buffer) : -1;
             received.Put(frame, arrived);
+            cpu.Put(frame, ThreadCpuNow());
             if (core_ != nullptr &&
                 core_->DecodeFrame(packet_->payload, n - 4, core_->Frame()) != 1) {
                 decoded.Put(core_->Frame()->frameNumber, Now());
@@ -227,8 +239,28 @@ private:
     std::thread thread_;
 };
 
+// What the engine's data callback stamps: the arrival and its listener's CPU time.
+struct EngineStamps {
+    explicit EngineStamps(int frames) : arrival(frames), cpu(frames) {}
+    Stamps arrival;
+    Stamps cpu;
+};
+
 void OnFrame(sFrameOfMocapData* frame, void* user) {
-    static_cast<Stamps*>(user)->Put(frame->frameNumber, Now());
+    EngineStamps& s = *static_cast<EngineStamps*>(user);
+    s.arrival.Put(frame->frameNumber, Now());
+    s.cpu.Put(frame->frameNumber, ThreadCpuNow());
+}
+
+// CPU nanoseconds per frame between the first measured frame and the last one stamped.
+double CpuPerFrame(const Stamps& cpu, int frames) {
+    int first = kWarmupFrames, last = frames - 1;
+    while (first < frames && cpu.Get(first) == 0)
+        ++first;
+    while (last > first && cpu.Get(last) == 0)
+        --last;
+    return last > first ? static_cast<double>(cpu.Get(last) - cpu.Get(first)) / (last - first)
+                        : 0.0;
 }
 
 struct Spread {
@@ -272,11 +304,12 @@ void PacedLatency(benchmark::State& state, const std::vector<char>& payload, int
     Socket stream;  // the server's data port
     PlainReceiver bare(!unicast, frames, false);
     PlainReceiver decoding(!unicast, frames, true);
-    Stamps engineArrival(frames);
+    EngineStamps engineStamps(frames);
+    Stamps& engineArrival = engineStamps.arrival;
 
     const uint16_t dataPort = FreePort();
     PalluxClient client(unicast ? 1 : 0);
-    client.SetDataCallback(OnFrame, &engineArrival);
+    client.SetDataCallback(OnFrame, &engineStamps);
     char local[16] = "127.0.0.1";
     char address[16] = "127.0.0.1";
     PinTo(kEngine);  // the engine's listeners start on the CPU they inherit
@@ -320,6 +353,11 @@ void PacedLatency(benchmark::State& state, const std::vector<char>& payload, int
         state.counters["med_ratio"] = plain.median > 0 ? engine.median / plain.median : 0.0;
         state.counters["p99_ratio"] = plain.p99 > 0 ? engine.p99 / plain.p99 : 0.0;
         state.counters["lost"] = lost;
+        const double engineCpu = CpuPerFrame(engineStamps.cpu, frames);
+        const double bareCpu = CpuPerFrame(bare.cpu, frames);
+        state.counters["engine_cpu_ns"] = engineCpu;
+        state.counters["bare_cpu_ns"] = bareCpu;
+        state.counters["cpu_ratio"] = bareCpu > 0 ? engineCpu / bareCpu : 0.0;
     }
     client.Uninitialize();
 }

@@ -11,6 +11,8 @@
 #include "client/HostNameLookup.h"
 #include "client/PalluxRecords.h"
 #include "client/PalluxWire.h"
+#include "client/ReplyMatcher.h"
+#include "client/StreamSession.h"
 #include "platform/Event.h"
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
@@ -36,7 +38,10 @@ public:
     // interface is used, and an empty (not null) buffer of 16 characters receives its dotted
     // address. serverAddress must not be null; empty means this computer, and then it
     // receives the local address. Ports of 0 or less keep the current ones (1510 and 1511
-    // unless set before). 0 success, 1 already initialised, 3 failure.
+    // unless set before). 0 success, 1 already initialised, 3 failure; settings no server can
+    // be reached with fail with a level-3 trace that names them: a port above 65535 and, in
+    // multicast mode, a group that is no multicast address or the same port for commands and
+    // data.
     virtual int Initialize(char* myAddress, char* serverAddress, int commandPort, int dataPort);
     // The same with data port 0.
     virtual int Initialize(char* myAddress, char* serverAddress, int commandPort);
@@ -144,14 +149,16 @@ public:
     // While initialised the engine pings the server again every kKeepAlivePingMs: each reply
     // sets the protocol version anew, and in unicast mode the ping keeps the server's record
     // of this client, so a restarted server streams to it again. A run of
-    // kFailedFramesBeforeRelearning stream frames that fail to decode, or frame numbers that
-    // go back by more than kFrameNumberRestartStep, mean the server may have restarted under
-    // another version: the engine pings at once and holds stream frames back (drops them)
-    // until the reply, as before the first one.
+    // kFailedFramesBeforeRelearning stream frames that fail to decode, or a break in the frame
+    // numbers (ostra::client::StreamSession), mean the server may have restarted under
+    // another version: the engine pings at once and holds stream frames back (drops them,
+    // with a level-4 trace each) until the reply, as before the first one.
     static constexpr int kKeepAlivePingMs = 2000;
     static constexpr int kPromptPingSpacingMs = 200;  // prompt pings at most this often
     static constexpr int kFailedFramesBeforeRelearning = 3;
-    static constexpr int kFrameNumberRestartStep = 100;
+    // How often the stream showed that the server started its numbering again (or came back
+    // on another source port) since this engine was made. [any thread]
+    unsigned StreamRestarts() const { return streamRestarts_.load(std::memory_order_acquire); }
 
 protected:
     // The body of the command listener thread; the unicast engine has its own.
@@ -167,7 +174,10 @@ protected:
     // Steps shared by both start-ups: everything before the sockets are opened. True to go on;
     // false with *result set (1 or 3) when Initialize ends there.
     bool PrepareInitialize(char* myAddress, char* serverAddress, int commandPort, int dataPort,
-                           int* result);
+                           bool multicast, int* result);
+    // False, with a level-3 trace naming the setting, for ports above 65535 and, in multicast
+    // mode, a group that is no multicast address or a data port equal to the command port.
+    bool SettingsUsable(int commandPort, int dataPort, bool multicast);
     // Takes `socket` as the command socket and starts the listener on it: 0, or 3 (the socket
     // is closed) when no thread can be started.
     int StartCommandListenerOn(SOCKET socket);
@@ -194,7 +204,12 @@ protected:
     void HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket);
     void HandleData(int received, const sockaddr_in& from);
     void HandlePingReply(const sockaddr_in& from, int received, int payloadBytes);
-    void HandleStreamFrame(const char* payload, int payloadBytes);
+    void HandleStreamFrame(const char* payload, int payloadBytes, uint16_t sourcePort);
+    // A frame of a second stream while the stream delivered does not match the models: true
+    // when this one does, and it has been adopted as the stream.
+    bool AdoptsMatchingStream(const char* payload, int payloadBytes, uint16_t sourcePort);
+    // Tells what the stream session settled with the last frame.
+    void TellStreamNews(const ostra::client::StreamSession::News& news);
     void HandleFrameReply(const char* payload, int payloadBytes, bool streamOnCommandSocket);
     void HandleModelDefinition(const char* payload, int payloadBytes);
     // True when the datagram's source is the server; otherwise traces that it is ignored.
@@ -209,12 +224,10 @@ protected:
             CallRawTap(packet, received);
     }
     void CallRawTap(const sDatagram& packet, int received);
+    // True on this engine's unicast command listener, where the data callback runs.
+    bool OnUnicastListener() const;
     // True when the datagram's source is the server's address; nothing is traced.
     bool IsServerAddress(const sockaddr_in& from) const;
-    // The same with replyLock_ held; true when the request is to be woken. A reply owed to an
-    // earlier try is dropped: false, and *stray set.
-    bool FillReplyLocked(unsigned short command, const char* bytes, int count,
-                         sDataDescriptions* replyDescriptions, bool* stray);
     // Starts the lookup of the server's host name for this connection.
     void StartHostNameLookup(in_addr address);
 
@@ -227,22 +240,6 @@ protected:
         octet[2] = c;
         octet[3] = d;
         return address;
-    }
-
-    // The kinds of reply a request can get, as bits of RequestReply::strayKinds.
-    static unsigned ReplyKind(unsigned short command) {
-        switch (command) {
-            case PLX_TEXT_REPLY:
-                return 1u;
-            case PLX_UNRECOGNIZED_REQUEST:
-                return 2u;
-            case PLX_MODEL_DEFINITION:
-                return 4u;
-            case PLX_FRAME_OF_DATA:
-                return 8u;
-            default:
-                return 0u;
-        }
     }
 
     // ---- Engine state ----
@@ -267,7 +264,28 @@ protected:
     std::atomic<SOCKET> commandSocket{INVALID_SOCKET};
     std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
     char multicastText[128] = "239.255.42.99";
-    std::unique_ptr<ostra::Event> commandConfirmed;  // a reply has arrived for the request
+    bool repliesReady_ = false;
+    // serverDescription.hostIP and .connected as the listeners read them for each datagram,
+    // without stateLock_ (written under it, with the description).
+    std::atomic<uint32_t> hostAddress_{0};
+    std::atomic<bool> connected_{false};
+    // serverEndpoint.sin_port, for the unicast listener to tell the stream from frame replies.
+    std::atomic<uint16_t> serverPort_{0};
+    // serverDescription.protocolVer's major and minor (major << 8 | minor), for the decoders.
+    std::atomic<unsigned> decodingProtocol_{0};
+    // Set by the first Initialize, before any listener runs: from then on the decoders read
+    // decodingProtocol_, not serverDescription.protocolVer.
+    std::atomic<bool> liveVersion_{false};
+    std::atomic<unsigned> streamRestarts_{0};  // see StreamRestarts
+    // dataCallback and dataCallbackUser as the stream's thread reads them, with no lock.
+    std::atomic<unsigned> callbackChanges_{0};
+    std::atomic<DataCallbackFunc> callbackNow_{nullptr};
+    std::atomic<void*> callbackUserNow_{nullptr};
+    void ReadDataCallback(DataCallbackFunc* callback, void** user) const;
+    // Sets serverDescription.protocolVer and what the decoders read (stateLock_ held, or no
+    // listener running).
+    void SetDecodingProtocol(const unsigned char version[4]);  // set by the first Initialize:
+                                                               // before it nothing can answer
     ostra::Thread commandThread;
     ostra::Thread dataThread;
     ostra::Thread keepAliveThread_;
@@ -300,49 +318,40 @@ protected:
     // since this connection began: before that they would be read as protocol 0.0.
     std::atomic<bool> versionKnown_{false};
     // The version is being learnt again after signs of a restart (stateLock_).
-    bool relearning_ = false;
+    std::atomic<bool> relearning_{false};  // written under stateLock_
     // The stream's recent past, on the thread that handles stream frames (streamFrameLock_).
     int failedFrameRun_ = 0;
-    bool streamNumbered_ = false;
-    int lastFrameNumber_ = 0;
+    ostra::client::StreamSession session_;
+    // The newest model definitions a request returned on this connection: frames of a second
+    // stream are compared with them while the stream delivered does not match them.
+    std::atomic<const sDataDescriptions*> streamModels_{nullptr};
+    // On the stream's thread (streamFrameLock_): the models last compared, and whether the
+    // stream delivered matches them (-1 not known yet, 0 no, 1 yes).
+    const sDataDescriptions* modelsCompared_ = nullptr;
+    int deliveredMatches_ = -1;
+    // Two numberings on one source: a frame of one has matched the models, so frames that do
+    // not match them are the other server's.
+    bool numberingMatched_ = false;
+    // A second stream's frame is decoded here to compare it; made only when first needed.
+    struct FrameRelease {
+        void operator()(sFrameOfMocapData* frame) const;
+    };
+    std::unique_ptr<sFrameOfMocapData, FrameRelease> probeFrame_;
     // The address whose name was looked up on this connection (stateLock_).
     bool nameLookedUp_ = false;
     in_addr nameLookedUpFor_ = {};
     int socketLibraryStarts_ = 0;  // successful WSAStartup calls not yet released
 
-    // What a waiting request needs of its reply, copied by the command listener before it
-    // wakes the request, so that later datagrams on the command socket cannot change it.
-    struct RequestReply {
-        bool waiting;                     // a request is waiting; the listener may fill in
-        int wanted;                       // the Command it waits for; -1 any reply
-        unsigned request;                 // counts the requests made
-        bool arrived;                     // filled in since the request began to wait
-        unsigned short command;           // Command of the reply
-        sDataDescriptions* descriptions;  // PLX_MODEL_DEFINITION: the record it produced
-        int textBytes;                    // PLX_TEXT_REPLY: the reply's bytes
-        char text[ostra::client::kMaxPayloadBytes];
-        // A request sent more than once may be answered once for each try, and replies carry
-        // nothing that tells which request they answer: the answers still owed to the earlier
-        // tries of the last requests, replies of the kinds in strayKinds (ReplyKind bits) that
-        // arrive before straysUntil, are theirs, not the waiting request's.
-        int strays;
-        unsigned strayKinds;
-        std::chrono::steady_clock::time_point straysUntil;
-    };
-    std::mutex replyLock_;
-    RequestReply reply_ = {};
+    // Pairs each request with its own reply; the listener offers it every reply.
+    ostra::client::ReplyMatcher replies_;
 
 private:
-    struct ReplySeen {
-        unsigned short command;
-        sDataDescriptions* descriptions;
-        int textBytes;
-    };
     // Sends the datagram in sendPacket and waits for a reply, up to `tries` times `waitMs`.
     // A try ends on a reply whose command is `wanted` (any reply when wanted is negative).
     // True with what the request needs of that reply. `answers` are the ReplyKind bits of
     // the replies a server gives this request: those its unanswered tries may still bring.
-    bool AwaitReply(int tries, int waitMs, int wanted, unsigned answers, ReplySeen* seen);
+    bool AwaitReply(int tries, int waitMs, int wanted, unsigned answers,
+                    ostra::client::ReplySeen* seen);
 
     // ---- Record ownership ----
 protected:

@@ -1,16 +1,22 @@
 // ClientCore: the listener threads, what they do with each datagram, and the host-name lookup.
 #include <cstring>
+#include <new>
 #include <system_error>
 
 #include "client/ClientCore.h"
 #include "client/ClientMessages.h"
 #include "client/ClientTrace.h"
 #include "client/EngineTrace.h"
+#include "client/ModelMatch.h"
 #include "helpers/PalluxHelper.h"
 
 using namespace ostra::client;
 
 namespace {
+
+// The engine whose unicast command listener runs on this thread, if any: the data callback
+// runs there, and a request made inside it could never be answered.
+thread_local const ClientCore* tUnicastListenerOf = nullptr;
 
 const unsigned char* Octets(const sockaddr_in& address) {
     return reinterpret_cast<const unsigned char*>(&address.sin_addr);
@@ -25,6 +31,8 @@ void ClientCore::CommandListenerLoop() {
 void ClientCore::ReceiveCommands(bool streamOnCommandSocket) {
     // The socket was set before this thread started and stays until the thread is joined.
     const SOCKET socket = commandSocket;
+    if (streamOnCommandSocket)
+        tUnicastListenerOf = this;
     while (!stopping) {
         sockaddr_in from = {};
         int fromLength = sizeof from;
@@ -79,15 +87,12 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
         case PLX_FRAME_OF_DATA: {
             // In unicast mode the stream shares this socket: the server answers a frame
             // request from its command port and streams from another one.
-            bool isStream = false;
-            if (streamOnCommandSocket) {
-                std::lock_guard<std::mutex> lock(stateLock_);
-                isStream = from.sin_port != serverEndpoint.sin_port;
-            }
+            const bool isStream = streamOnCommandSocket &&
+                                  from.sin_port != serverPort_.load(std::memory_order_acquire);
             if (!FromServer(from))
                 break;
             if (isStream)
-                HandleStreamFrame(payload, payloadBytes);
+                HandleStreamFrame(payload, payloadBytes, from.sin_port);
             else
                 HandleFrameReply(payload, payloadBytes, streamOnCommandSocket);
             break;
@@ -124,13 +129,15 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
                       (was[0] != peer.protocolVersion[0] || was[1] != peer.protocolVersion[1]);
             serverEndpoint.sin_addr = from.sin_addr;
             serverEndpoint.sin_port = from.sin_port;
+            serverPort_.store(from.sin_port, std::memory_order_release);
             std::memcpy(serverDescription.hostApp, peer.appName, sizeof serverDescription.hostApp);
             std::memcpy(serverDescription.hostVer, peer.appVersion, 4);
             std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
+            hostAddress_.store(from.sin_addr.s_addr, std::memory_order_release);
             if (changed) {
                 versionKnown_ = false;  // until the records are empty, below
             } else {
-                std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
+                SetDecodingProtocol(peer.protocolVersion);
                 versionKnown_ = true;
             }
             relearnt = relearning_;
@@ -146,7 +153,7 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
         ClearFrame(requestedFrame);
         ClearFrame(streamFrame);
         std::lock_guard<std::mutex> lock(stateLock_);
-        std::memcpy(serverDescription.protocolVer, peer.protocolVersion, 4);
+        SetDecodingProtocol(peer.protocolVersion);
         versionKnown_ = true;
     }
     if (fromAnotherHost) {
@@ -166,13 +173,12 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
     ReportConnected();
 }
 
+bool ClientCore::OnUnicastListener() const {
+    return tUnicastListenerOf == this;
+}
+
 bool ClientCore::IsServerAddress(const sockaddr_in& from) const {
-    uint32_t host;
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        std::memcpy(&host, serverDescription.hostIP, sizeof host);
-    }
-    return from.sin_addr.s_addr == host;
+    return from.sin_addr.s_addr == hostAddress_.load(std::memory_order_acquire);
 }
 
 void ClientCore::CallRawTap(const sDatagram& packet, int received) {
@@ -197,42 +203,8 @@ bool ClientCore::FromServer(const sockaddr_in& from) {
 
 void ClientCore::DeliverReply(unsigned short command, const char* bytes, int count,
                               sDataDescriptions* replyDescriptions) {
-    bool wake;
-    bool stray = false;
-    {
-        std::lock_guard<std::mutex> lock(replyLock_);
-        wake = FillReplyLocked(command, bytes, count, replyDescriptions, &stray);
-    }
-    if (stray)
+    if (replies_.Fill(command, bytes, count, replyDescriptions) == ReplyMatcher::Offer::Drained)
         TraceClient(4, kTraceLateReply);
-    if (wake)
-        commandConfirmed->Set();
-}
-
-bool ClientCore::FillReplyLocked(unsigned short command, const char* bytes, int count,
-                                 sDataDescriptions* replyDescriptions, bool* stray) {
-    if (!reply_.waiting)
-        return false;  // nobody asked: nothing to keep
-    if (reply_.strays > 0 && (reply_.strayKinds & ReplyKind(command)) != 0) {
-        if (std::chrono::steady_clock::now() < reply_.straysUntil) {
-            --reply_.strays;
-            *stray = true;
-            return false;
-        }
-        reply_.strays = 0;  // what was owed is overdue: no longer expected
-    }
-    reply_.waiting = false;
-    reply_.arrived = true;
-    reply_.command = command;
-    reply_.descriptions = replyDescriptions;
-    reply_.textBytes = 0;
-    if (command == PLX_TEXT_REPLY && count > 0) {
-        std::memcpy(reply_.text, bytes, static_cast<size_t>(count));
-        reply_.textBytes = count;
-    }
-    // The bytes are opaque, but a caller that reads them as text finds an end.
-    reply_.text[reply_.textBytes] = '\0';
-    return true;
 }
 
 // A definition is decoded only for a request that waits for one, and the record goes to that
@@ -240,39 +212,22 @@ bool ClientCore::FillReplyLocked(unsigned short command, const char* bytes, int 
 // network sends. Only the command listener decodes definitions, so the record it made is the
 // newest, and can go again if the request gave up meanwhile.
 void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
-    const char* dropped = nullptr;
-    bool wake = false;
-    bool decode = false;
-    bool stray = false;
     unsigned request = 0;
-    {
-        std::lock_guard<std::mutex> lock(replyLock_);
-        if (!reply_.waiting) {
-            dropped = kTraceDefinitionUnasked;
-        } else if (reply_.wanted != PLX_MODEL_DEFINITION) {
-            // It wakes another kind of request, which only looks at its kind.
-            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, nullptr, &stray);
-        } else if (!versionKnown_) {
-            dropped = kTraceDefinitionHeld;
-        } else {
-            decode = true;
-            request = reply_.request;
-        }
+    ReplyMatcher::Offer offer = ReplyMatcher::Offer::Unasked;
+    if (!replies_.WantsDefinition(&request, &offer)) {
+        if (offer == ReplyMatcher::Offer::Drained)
+            TraceClient(4, kTraceLateReply);
+        else if (offer == ReplyMatcher::Offer::Unasked)
+            TraceClient(4, kTraceDefinitionUnasked);
+        return;
     }
-    if (dropped != nullptr)
-        TraceClient(4, dropped);
-    if (decode) {
-        sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
-        std::lock_guard<std::mutex> lock(replyLock_);
-        if (reply_.waiting && reply_.request == request)
-            wake = FillReplyLocked(PLX_MODEL_DEFINITION, nullptr, 0, made, &stray);
-        if (!wake)
-            DiscardNewestDescriptions(made);
+    if (!versionKnown_) {
+        TraceClient(4, kTraceDefinitionHeld);
+        return;
     }
-    if (stray)
-        TraceClient(4, kTraceLateReply);
-    if (wake)
-        commandConfirmed->Set();
+    sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
+    if (replies_.FillDefinition(request, made) != ReplyMatcher::Offer::Taken)
+        DiscardNewestDescriptions(made);
 }
 
 // A reply to a frame request. Multicast wakes the request whether it decoded or not; unicast
@@ -357,14 +312,44 @@ void ClientCore::HandleData(int received, const sockaddr_in& from) {
                 ip[1], ip[2], ip[3], command, dataPacket.nDataBytes);
     const int payloadBytes = ReceivedPayloadBytes(dataPacket, received);
     if (command == PLX_FRAME_OF_DATA) {
-        HandleStreamFrame(dataPacket.payload, payloadBytes);
+        HandleStreamFrame(dataPacket.payload, payloadBytes, from.sin_port);
     } else if (command == PLX_MESSAGESTRING) {
         TraceEngine(4, "[Client] MESSAGESTRING: %.*s\n",
                     BoundedTextLength(dataPacket.payload, payloadBytes), dataPacket.payload);
     }
 }
 
-void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
+void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16_t sourcePort) {
+    std::lock_guard<std::mutex> frameLock(streamFrameLock_);
+    // The number is read before anything is decoded: the session decides on it whether the
+    // frame belongs to the stream, and whether the version must be learnt again first.
+    if (payloadBytes >= 4) {
+        int32_t number;
+        std::memcpy(&number, payload, sizeof number);
+        const bool answered = versionKnown_ || relearning_;
+        const StreamSession::Verdict verdict =
+            session_.Frame(sourcePort, number, answered, StreamSession::Clock::now());
+        TellStreamNews(session_.Last());
+        if (verdict == StreamSession::Verdict::OtherSource) {
+            if (!AdoptsMatchingStream(payload, payloadBytes, sourcePort))
+                TraceClient(4, kTraceOtherStreamFrame);
+            return;
+        }
+        if (verdict == StreamSession::Verdict::Stray) {
+            TraceClient(4, kTraceFrameHeld);
+            return;
+        }
+        if (verdict == StreamSession::Verdict::Suspect) {
+            const StreamSession::News& news = session_.Last();
+            if (!news.restart)
+                TraceEngine(2, "%s%lld to %lld: asking the server for its protocol version again.",
+                            kTraceNumbersBroke, static_cast<long long>(news.from),
+                            static_cast<long long>(news.to));
+            RelearnVersion();
+            TraceClient(4, kTraceFrameHeld);
+            return;
+        }
+    }
     // Read under protocol 0.0, a frame of a 2.x server comes out without its skeletons and
     // labeled markers and with marker values for a timecode: it waits for the ping reply_.
     if (!versionKnown_) {
@@ -372,30 +357,115 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes) {
         RequestPromptPing();
         return;
     }
-    std::lock_guard<std::mutex> frameLock(streamFrameLock_);
     const int decoded = DecodeFrame(payload, payloadBytes, &streamFrame);
     if (decoded == 1)
         TraceClient(4, "[Client] Error unpacking frame of data\n");
     if (!CheckStreamFrame(decoded))
         return;
+    const sDataDescriptions* models = streamModels_.load(std::memory_order_acquire);
+    if (models != modelsCompared_) {
+        modelsCompared_ = models;
+        deliveredMatches_ = -1;
+        numberingMatched_ = false;
+    }
+    if (models != nullptr && (deliveredMatches_ < 0 || session_.TwoNumberings())) {
+        const bool matches =
+            FrameMatchesModels(streamFrame, *models, DecodingProtocol().HasSkeletons());
+        if (deliveredMatches_ < 0)
+            deliveredMatches_ = matches ? 1 : 0;
+        // Two servers on one source port: the one whose frames match the models is delivered.
+        if (session_.TwoNumberings()) {
+            numberingMatched_ = numberingMatched_ || matches;
+            if (!matches && numberingMatched_) {
+                TraceClient(4, kTraceOtherStreamFrame);
+                return;
+            }
+        }
+    }
     DataCallbackFunc callback;
     void* user;
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        callback = dataCallback;
-        user = dataCallbackUser;
-    }
+    ReadDataCallback(&callback, &user);
     if (callback != nullptr)
         callback(&streamFrame, user);
 }
 
+// The pair as one SetDataCallback left it: read again while a change is under way.
+void ClientCore::ReadDataCallback(DataCallbackFunc* callback, void** user) const {
+    for (;;) {
+        const unsigned before = callbackChanges_.load(std::memory_order_acquire);
+        *callback = callbackNow_.load(std::memory_order_relaxed);
+        *user = callbackUserNow_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((before & 1u) == 0 && callbackChanges_.load(std::memory_order_relaxed) == before)
+            return;
+        std::this_thread::yield();
+    }
+}
+
+bool ClientCore::AdoptsMatchingStream(const char* payload, int payloadBytes, uint16_t sourcePort) {
+    const sDataDescriptions* models = streamModels_.load(std::memory_order_acquire);
+    if (models == nullptr || models != modelsCompared_ || deliveredMatches_ != 0 || !versionKnown_)
+        return false;
+    if (!probeFrame_) {
+        sFrameOfMocapData* frame = new (std::nothrow) sFrameOfMocapData;
+        if (frame == nullptr)
+            return false;
+        std::memset(frame, 0, sizeof *frame);
+        probeFrame_.reset(frame);
+    }
+    if (DecodeFrame(payload, payloadBytes, probeFrame_.get()) == 1 ||
+        !FrameMatchesModels(*probeFrame_, *models, DecodingProtocol().HasSkeletons()))
+        return false;
+    session_.Adopt(sourcePort);
+    deliveredMatches_ = 1;
+    TraceEngine(1,
+                "[Client] The stream from source port %d of the server's address matches the "
+                "model definitions: it is the one delivered from now on.",
+                ntohs(sourcePort));
+    return true;
+}
+
+void ClientCore::FrameRelease::operator()(sFrameOfMocapData* frame) const {
+    ClearFrame(*frame);
+    delete frame;
+}
+
+void ClientCore::TellStreamNews(const StreamSession::News& news) {
+    if (news.secondStream) {
+        if (news.otherPort) {
+            TraceEngine(1,
+                        "%sfrom source port %d of the server's address: only the first stream "
+                        "heard after the ping reply is delivered.",
+                        kTraceSecondStream, ntohs(news.port));
+        } else {
+            TraceEngine(1,
+                        "%swith its own frame numbers (near %lld), interleaved with this one's "
+                        "(near %lld): both are delivered.",
+                        kTraceSecondStream, static_cast<long long>(news.to),
+                        static_cast<long long>(news.from));
+        }
+    }
+    if (news.restart) {
+        streamRestarts_.fetch_add(1, std::memory_order_acq_rel);
+        // The new source's first frames were taken for a second stream's: they were held back.
+        for (int i = 0; i < news.held; ++i)
+            TraceClient(4, kTraceFrameHeld);
+        TraceEngine(2, "%s%lld to %lld.", kTraceNumberingRestarted,
+                    static_cast<long long>(news.from), static_cast<long long>(news.to));
+    }
+}
+
 void ClientCore::ReportConnected() {
+    // Once connected, a stream datagram takes no lock here.
+    if (connected_.load(std::memory_order_acquire))
+        return;
     sServerDescription known;
     {
         std::lock_guard<std::mutex> lock(stateLock_);
         if (serverDescription.connected)
             return;
         serverDescription.connected = 1;
+        connected_.store(true, std::memory_order_release);
         known = serverDescription;
     }
     TraceEngine(

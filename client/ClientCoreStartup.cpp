@@ -34,7 +34,7 @@ int ClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort
 
 int ClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort, int dataPort) {
     int result = 0;
-    if (!PrepareInitialize(myAddress, serverAddress, commandPort, dataPort, &result)) {
+    if (!PrepareInitialize(myAddress, serverAddress, commandPort, dataPort, true, &result)) {
         return result;
     }
     TraceClient(1, "[Client] Initializing command listener.");
@@ -53,11 +53,54 @@ int ClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort
     return 0;
 }
 
+bool ClientCore::SettingsUsable(int newCommandPort, int newDataPort, bool multicast) {
+    constexpr int kHighestPort = 65535;
+    if (newCommandPort > kHighestPort) {
+        TraceEngine(3, "[Client] Invalid command port %d: a port is 1 to 65535.", newCommandPort);
+        return false;
+    }
+    if (newDataPort > kHighestPort) {
+        TraceEngine(3, "[Client] Invalid data port %d: a port is 1 to 65535.", newDataPort);
+        return false;
+    }
+    if (!multicast)
+        return true;  // the group and the data port play no part
+    char group[sizeof multicastText];
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        std::memcpy(group, multicastText, sizeof group);
+    }
+    in_addr address;
+    address.s_addr = inet_addr(group);
+    const unsigned char first = reinterpret_cast<const unsigned char*>(&address)[0];
+    if (address.s_addr == INADDR_NONE || first < 224 || first > 239) {
+        TraceEngine(3,
+                    "[Client] Invalid multicast group \"%s\": not a multicast address (224.0.0.0 "
+                    "to 239.255.255.255).",
+                    group);
+        return false;
+    }
+    const int command = newCommandPort > 0 ? newCommandPort : commandPort;
+    const int data = newDataPort > 0 ? newDataPort : dataPort;
+    if (command == data) {
+        TraceEngine(3, "[Client] Invalid data port %d: the same as the command port.", data);
+        return false;
+    }
+    return true;
+}
+
 bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int newCommandPort,
-                                   int newDataPort, int* result) {
+                                   int newDataPort, bool multicast, int* result) {
     if (initialized == 1) {
         TraceClient(2, "[Client] Already Initialized.");
         *result = 1;
+        return false;
+    }
+    // Settings no server can be reached with are refused before anything starts: cut to 16
+    // bits, or joined to no multicast group, the client would report success and never see a
+    // frame.
+    if (!SettingsUsable(newCommandPort, newDataPort, multicast)) {
+        *result = 3;
         return false;
     }
 
@@ -136,9 +179,14 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         std::memset(&serverEndpoint, 0, sizeof serverEndpoint);
         serverEndpoint.sin_family = AF_INET;
         serverEndpoint.sin_port = htons(commandPort);
+        serverPort_.store(serverEndpoint.sin_port, std::memory_order_release);
         serverEndpoint.sin_addr = this->serverAddress;
         std::memset(&serverDescription, 0, sizeof serverDescription);
         std::memcpy(serverDescription.hostIP, &this->serverAddress, 4);
+        hostAddress_.store(this->serverAddress.s_addr, std::memory_order_release);
+        decodingProtocol_.store(0, std::memory_order_release);
+        liveVersion_.store(true, std::memory_order_release);
+        connected_.store(false, std::memory_order_release);
         versionKnown_ = false;
         relearning_ = false;
         nameLookedUp_ = false;
@@ -150,10 +198,13 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         ClearFrame(requestedFrame);
         ClearFrame(streamFrame);
         failedFrameRun_ = 0;
-        streamNumbered_ = false;
+        session_.Reset();
+        modelsCompared_ = nullptr;
+        deliveredMatches_ = -1;
+        numberingMatched_ = false;
     }
-    if (!commandConfirmed)
-        commandConfirmed.reset(new ostra::Event(false));
+    repliesReady_ = true;
+    streamModels_.store(nullptr, std::memory_order_release);
     if (!keepAliveWake_)
         keepAliveWake_.reset(new ostra::Event(false));
     promptPing_ = false;
@@ -282,6 +333,13 @@ int ClientCore::SetDataCallback(DataCallbackFunc callback, void* user) {
     std::lock_guard<std::mutex> lock(stateLock_);
     dataCallback = callback;
     dataCallbackUser = user;
+    // The stream's thread reads the pair without a lock: odd while it changes.
+    const unsigned changes = callbackChanges_.load(std::memory_order_relaxed);
+    callbackChanges_.store(changes + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    callbackNow_.store(callback, std::memory_order_relaxed);
+    callbackUserNow_.store(user, std::memory_order_relaxed);
+    callbackChanges_.store(changes + 2, std::memory_order_release);
     return 0;
 }
 

@@ -93,21 +93,5 @@ bool ClientCore::CheckStreamFrame(int decoded) {
         return false;
     }
     failedFrameRun_ = 0;
-    const int number = streamFrame.frameNumber;
-    const bool wentBack =
-        streamNumbered_ && static_cast<int64_t>(number) <
-                               static_cast<int64_t>(lastFrameNumber_) - kFrameNumberRestartStep;
-    const int previous = lastFrameNumber_;
-    streamNumbered_ = true;
-    lastFrameNumber_ = number;
-    if (wentBack) {
-        // Decoded under the version of the server before the restart: not passed on.
-        TraceEngine(2,
-                    "[Client] Frame numbers went back from %d to %d: asking the server for its "
-                    "protocol version again.",
-                    previous, number);
-        RelearnVersion();
-        return false;
-    }
     return true;
 }

@@ -18,11 +18,28 @@ constexpr const char* kTraceDefinitionHeld =
 // A model definition arrived while no request waits for one (level 4).
 constexpr const char* kTraceDefinitionUnasked =
     "[Client] Model definition dropped: no request is waiting for one.";
-// A reply arrived that an earlier try of an earlier request is still owed (level 4).
+// A reply arrived that answers another try of the request just answered (level 4).
 constexpr const char* kTraceLateReply =
-    "[Client] Reply dropped: it answers an earlier try of an earlier request.";
-// How the trace begins when a stream frame's number went back past a restart (level 2, with
-// the two numbers after it): that frame is not passed on either.
-constexpr char kTraceFrameNumbersWentBack[] = "[Client] Frame numbers went back from ";
+    "[Client] Reply dropped: it answers another try of the request just answered.";
+// A request was made inside the data callback of a unicast client, on the thread that would
+// have to receive its reply: it fails at once (level 3).
+constexpr const char* kTraceRequestInCallback =
+    "[Client] Request refused: made inside the data callback in unicast mode, where its reply "
+    "cannot be received before the callback returns.";
+// A frame of a second stream from the server's address (another source port, or a second
+// numbering that does not match the model definitions): not delivered (level 4).
+constexpr const char* kTraceOtherStreamFrame =
+    "[Client] Frame dropped: it belongs to a second stream from the server's address.";
+// How the trace begins when a second stream from the server's address is first heard
+// (level 1, once per connection).
+constexpr char kTraceSecondStream[] = "[Client] A second stream from the server's address, ";
+// How the trace begins when a stream frame's number follows on from none of the stream's
+// numberings (level 2, with the last number and this one): the frame is held, and the
+// server is asked for its version at once.
+constexpr char kTraceNumbersBroke[] = "[Client] Frame numbers broke off from ";
+// How the trace begins when the stream shows that the server started again (level 2, with
+// the last number before and the first after it): the frame numbers begin a new run.
+constexpr char kTraceNumberingRestarted[] =
+    "[Client] The server started its frame numbers again: from ";
 
 }  // namespace ostra::client

@@ -1,9 +1,10 @@
 // ClientCore: the requests. They run on the caller's thread and meet the command listener,
-// which receives the replies, through commandConfirmed and the reply slot.
+// which receives the replies, through the reply matcher.
 #include <chrono>
 #include <cstring>
 
 #include "client/ClientCore.h"
+#include "client/ClientMessages.h"
 #include "client/ClientTrace.h"
 #include "client/EngineTrace.h"
 
@@ -19,59 +20,29 @@ constexpr int kRequestTraceBytes = 256;
 }  // namespace
 
 bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, unsigned answers, ReplySeen* seen) {
-    if (!commandConfirmed)
+    if (!repliesReady_)
         return false;  // never initialised: nothing can answer
-    const unsigned int wait = waitMs > 0 ? static_cast<unsigned int>(waitMs) : 0;
-    {
-        std::lock_guard<std::mutex> lock(replyLock_);
-        ++reply_.request;  // a reply decoded for an earlier request is not this one's
+    if (OnUnicastListener()) {
+        // The listener that would receive the reply is this thread, busy in the callback.
+        TraceClient(3, kTraceRequestInCallback);
+        return false;
     }
+    const unsigned wait = waitMs > 0 ? static_cast<unsigned>(waitMs) : 0;
+    replies_.Begin(wanted, answers);
     bool answered = false;
     int sent = 0;
-    const auto first = std::chrono::steady_clock::now();
+    ReplyMatcher::Clock::time_point first;
+    ReplyMatcher::Clock::time_point last;
     while (sent < tries && !answered) {
-        commandConfirmed->Reset();
-        {
-            std::lock_guard<std::mutex> lock(replyLock_);
-            reply_.waiting = true;
-            reply_.wanted = wanted;
-            reply_.arrived = false;
-        }
+        replies_.Arm();
+        last = ReplyMatcher::Clock::now();
+        if (sent == 0)
+            first = last;
         SendPacket();
         ++sent;
-        commandConfirmed->Wait(wait);
-        std::lock_guard<std::mutex> lock(replyLock_);
-        reply_.waiting = false;
-        // A reply that was filled in just as the wait timed out counts all the same: what it
-        // brought (a descriptions record) is this request's.
-        if (reply_.arrived && (wanted < 0 || reply_.command == wanted)) {
-            seen->command = reply_.command;
-            seen->descriptions = reply_.descriptions;
-            seen->textBytes = reply_.textBytes;
-            answered = true;
-        }
+        answered = replies_.Wait(wait, seen);
     }
-    // Every try but the answered one may still be answered; those replies must not pass for
-    // the next request's. The answer came at most the whole request's time after its try, and
-    // the last try went just now: the others' answers are due within that time again (twice
-    // it, and a try's wait, for a server whose pace varies). A request that got no answer owes
-    // nothing: its server may have been away, and dropping what it sends once it is back would
-    // fail the next request too.
-    const int owed = answered ? sent - 1 : 0;
-    if (owed > 0) {
-        const auto now = std::chrono::steady_clock::now();
-        const auto until = now + 2 * (now - first) + std::chrono::milliseconds(wait);
-        std::lock_guard<std::mutex> lock(replyLock_);
-        if (reply_.strays > 0 && now < reply_.straysUntil && reply_.strayKinds == answers) {
-            reply_.strays += owed;
-            if (until > reply_.straysUntil)
-                reply_.straysUntil = until;
-        } else {
-            reply_.strays = owed;
-            reply_.strayKinds = answers;
-            reply_.straysUntil = until;
-        }
-    }
+    replies_.Finish(answered, sent, first, last, wait);
     return answered;
 }
 
@@ -90,6 +61,7 @@ int ClientCore::GetDataDescriptions(sDataDescriptions** target) {
         std::lock_guard<std::mutex> lock(stateLock_);
         descriptions = seen.descriptions;  // the record it replaces stays valid
     }
+    streamModels_.store(seen.descriptions, std::memory_order_release);
     if (target != nullptr)
         *target = seen.descriptions;
     return seen.descriptions->descriptionCount;
@@ -117,7 +89,7 @@ int ClientCore::SendMessageAndWait(const char* request, int tries, int waitMs, v
         case PLX_TEXT_REPLY:
             // The slot is filled only while a request waits: it holds until the next request.
             if (replyOut != nullptr)
-                *replyOut = reply_.text;
+                *replyOut = replies_.Text();
             if (replyBytes != nullptr)
                 *replyBytes = seen.textBytes;
             return 0;

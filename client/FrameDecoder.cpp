@@ -461,7 +461,18 @@ int ClientCore::DecodeRigidBody(const char*& pos, const char* end, sRigidBodySam
 }
 
 PalluxProtocol ClientCore::DecodingProtocol() const {
-    // The command listener stores a ping reply's version while the data listener decodes.
-    std::lock_guard<std::mutex> lock(stateLock_);
-    return PalluxProtocol{serverDescription.protocolVer[0], serverDescription.protocolVer[1]};
+    // The command listener stores a ping reply's version while the data listener decodes:
+    // one atomic load, no lock on the stream's way. An engine that never started (a decoder
+    // of recorded payloads) has no listener: its description is all there is.
+    if (!liveVersion_.load(std::memory_order_acquire))
+        return PalluxProtocol{serverDescription.protocolVer[0], serverDescription.protocolVer[1]};
+    const unsigned version = decodingProtocol_.load(std::memory_order_acquire);
+    return PalluxProtocol{static_cast<unsigned char>(version >> 8),
+                          static_cast<unsigned char>(version & 0xFF)};
+}
+
+void ClientCore::SetDecodingProtocol(const unsigned char version[4]) {
+    std::memcpy(serverDescription.protocolVer, version, 4);
+    decodingProtocol_.store(static_cast<unsigned>(version[0]) << 8 | version[1],
+                            std::memory_order_release);
 }

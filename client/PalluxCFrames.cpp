@@ -5,6 +5,8 @@
 #include "client/PalluxC.h"
 #include "client/PalluxCHandle.h"
 
+using namespace ostra::client;
+
 namespace {
 
 using ostra::client::FrameQueue;

@@ -11,6 +11,8 @@
 
 #include "platform/Thread.h"
 
+namespace ostra::client {
+
 namespace {
 
 // The callback of a handle that a thread is in; callbacks of other clients may nest inside
@@ -129,3 +131,5 @@ void DestroyLater(PalluxClientHandle* handle) {
     static LateDestroyer destroyer;
     destroyer.Add(handle);
 }
+
+}  // namespace ostra::client

@@ -11,6 +11,8 @@
 #include "client/PalluxC.h"
 #include "client/PalluxClient.h"
 
+namespace ostra::client {
+
 // A function of the C caller and its user pointer, under the handle's callbackLock.
 template <typename Function>
 struct CallerCallback {
@@ -18,13 +20,15 @@ struct CallerCallback {
     void* user = nullptr;
 };
 
+}  // namespace ostra::client
+
 struct PalluxClientHandle {
     explicit PalluxClientHandle(int connectionType) : client(connectionType) {}
 
     // The caller's callbacks, read by DeliverFrame and DeliverDatagram for each call.
     std::mutex callbackLock;
-    CallerCallback<PalluxDataCallback> data;
-    CallerCallback<PalluxRawCallback> raw;
+    ostra::client::CallerCallback<PalluxDataCallback> data;
+    ostra::client::CallerCallback<PalluxRawCallback> raw;
     // Set once the handle is being destroyed: no callback is made after it.
     std::atomic<bool> closing{false};
 
@@ -46,6 +50,8 @@ struct PalluxClientHandle {
     // stopped before those go.
     PalluxClient client;
 };
+
+namespace ostra::client {
 
 // Counts a C call on the handle for as long as it runs.
 class HandleCall {
@@ -76,3 +82,5 @@ bool DestroyAfterOwnCallback(const PalluxClientHandle* handle);
 // destruction waits for the handle's listener threads. Such threads still running when the
 // module goes are joined then.
 void DestroyLater(PalluxClientHandle* handle);
+
+}  // namespace ostra::client

@@ -88,9 +88,15 @@ public:
     // Sends a text request and waits for the reply (10 tries of 20 ms). 0: *ppServerResponse
     // points to the reply's bytes, *pResponseSize their count, valid until the next request;
     // 3: no reply; 4: the server did not recognise the request; 1: another reply came.
-    // A request sent more than once may be answered once for each try: the answers to its
-    // earlier tries that come while the next request waits are dropped, not taken as that
-    // request's (a level-4 trace says so). [main thread]; the reply stays the client's.
+    // A request sent more than once may be answered once for each try, and a reply does not
+    // say which try it answers: a request answered on try k > 1 listens on, before it returns,
+    // for the answers of its other tries and drops them (a level-4 trace says so), for at most
+    // about (k - 1) waits after its reply and one wait more. An answer later than that is taken
+    // by the next request: the protocol cannot tell it from that request's own.
+    // The requests, in unicast mode: not from inside the data callback, which runs on the
+    // thread that receives the replies; there they fail at once (3, null, 0) with a level-3
+    // trace. Multicast clients may make them there. [main thread]; the reply stays the
+    // client's.
     int SendMessageAndWait(const char* szMessage, void** ppServerResponse, int* pResponseSize);
     int SendMessageAndWait(const char* szMessage, int tries, int timeout, void** ppServerResponse,
                            int* pResponseSize);

@@ -90,7 +90,7 @@ void RotationSenseMeter::SetDescriptions(const sDataDescriptions& defs) {
         Model::Skeleton skeleton;
         skeleton.id = def.id;
         int n = def.rigidBodyCount;
-        n = n < 0 ? 0 : (n > kMaxSegments ? kMaxSegments : n);
+        n = n < 0 ? 0 : (n > kMeasuredSegments ? kMeasuredSegments : n);
         skeleton.segments.resize(static_cast<size_t>(n));
         for (int s = 0; s < n; ++s) {
             const sRigidBodyDef& seg = def.rigidBodies[s];
@@ -124,7 +124,8 @@ void RotationSenseMeter::AddFrame(const sFrameOfMocapData& frame) {
         return;
     }
     int skeletons = frame.skeletonCount;
-    skeletons = skeletons < 0 ? 0 : (skeletons > kMaxSkeletons ? kMaxSkeletons : skeletons);
+    skeletons =
+        skeletons < 0 ? 0 : (skeletons > kMeasuredSkeletons ? kMeasuredSkeletons : skeletons);
     bool counted = false;
     Evidence frameEvidence;
     for (int k = 0; k < skeletons; ++k) {
@@ -144,10 +145,10 @@ void RotationSenseMeter::AddFrame(const sFrameOfMocapData& frame) {
         }
         const int n = static_cast<int>(skeleton->segments.size());
         const int streamed =
-            sample.rigidBodyCount < kMaxSegments ? sample.rigidBodyCount : kMaxSegments;
+            sample.rigidBodyCount < kMeasuredSegments ? sample.rigidBodyCount : kMeasuredSegments;
         // Where each defined segment is in the frame: servers send them in definition order,
         // so look there first and search only when the ids say otherwise.
-        int at[kMaxSegments];
+        int at[kMeasuredSegments];
         for (int s = 0; s < n; ++s) {
             const int id = skeleton->segments[static_cast<size_t>(s)].id;
             at[s] = -1;

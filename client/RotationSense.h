@@ -55,8 +55,8 @@ public:
     static constexpr double kLarge = 0.15;
     static constexpr double kLargeOverSmall = 5.0;
     // Skeletons measured per frame (the first ones of each frame) and segments per skeleton.
-    static constexpr int kMaxSkeletons = 10;
-    static constexpr int kMaxSegments = kMaxSkeletonRigidBodies;
+    static constexpr int kMeasuredSkeletons = 10;
+    static constexpr int kMeasuredSegments = kMaxSkeletonRigidBodies;
 
     RotationSenseMeter();
     ~RotationSenseMeter();

@@ -31,13 +31,11 @@ void SenseTap::OnFrame(sFrameOfMocapData* frame, void* tap) {
 }
 
 void SenseTap::Measure(const sFrameOfMocapData& frame, char* decided, int size) {
-    // The engine drops the frame at which numbers go back past a restart and learns the
-    // version again; the frames after it start the measurement anew, as does a new version.
-    bool restarted =
-        numbered_ && static_cast<long long>(frame.frameNumber) <
-                         static_cast<long long>(lastFrame_) - ClientCore::kFrameNumberRestartStep;
-    numbered_ = true;
-    lastFrame_ = frame.frameNumber;
+    // The engine tells a restart of the server's numbering (and learns the version again); the
+    // frames after it start the measurement anew, as does a new version.
+    const unsigned restarts = engine_->StreamRestarts();
+    bool restarted = restarts != restartsSeen_;
+    restartsSeen_ = restarts;
     sServerDescription server;
     if (engine_->GetServerDescription(&server) == 0) {
         unsigned char version[8];
@@ -73,7 +71,7 @@ void SenseTap::SetCallback(DataCallbackFunc callback, void* user) {
 void SenseTap::NewConnection() {
     std::lock_guard<std::mutex> hold(lock_);
     meter_.Reset();
-    numbered_ = false;
+    restartsSeen_ = engine_->StreamRestarts();
     versionSeen_ = false;
     traced_ = false;
 }

@@ -42,8 +42,7 @@ private:
     RotationSenseMeter meter_;
     DataCallbackFunc callback_ = nullptr;
     void* user_ = nullptr;
-    bool numbered_ = false;
-    int lastFrame_ = 0;
+    unsigned restartsSeen_ = 0;  // the engine's count of stream restarts at the last frame
     bool versionSeen_ = false;
     unsigned char version_[8] = {};  // the server's hostVer, then protocolVer
     bool traced_ = false;            // this decision has been traced

@@ -15,7 +15,7 @@ UnicastClientCore::~UnicastClientCore() {
 int UnicastClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort,
                                   int dataPort) {
     int result = 0;
-    if (!PrepareInitialize(myAddress, serverAddress, commandPort, dataPort, &result)) {
+    if (!PrepareInitialize(myAddress, serverAddress, commandPort, dataPort, false, &result)) {
         return result;
     }
     TraceClient(1, "[Client] Initializing command listener.");

@@ -3,8 +3,12 @@
 
 #include "host/PluginBase.h"
 
+namespace ostra::plugin {
+
 // The utility's class identifier.
 constexpr ClassIdent kPluginClassId = {0x2D63282C, 0x5AAD3049};
+
+}  // namespace ostra::plugin
 
 class CMAXPluginClassDesc : public ClassDesc {
 public:
@@ -18,7 +22,7 @@ public:
     // The class's name, a text of the module's.
     const char* ClassName() override;
     SuperClassIdent SuperClassID() override { return kUtilitySuperClass; }
-    ClassIdent ClassID() override { return kPluginClassId; }
+    ClassIdent ClassID() override { return ostra::plugin::kPluginClassId; }
     const char* Category() override { return ""; }
 };
 

@@ -53,7 +53,9 @@ int CMAXPlugin::SetRecordedKeys() {
         }
         const CFrameData& frame = buffer[i];
         TimeTicks t = 0;
-        if (!timeline.Next(frame.FrameNumber, &t)) {
+        // The next stored frame tells a restart from reordering.
+        const int* following = i + 1 < stored ? &buffer[i + 1].FrameNumber : nullptr;
+        if (!timeline.Next(frame.FrameNumber, following, &t)) {
             outOfTime = true;
             break;
         }

@@ -26,13 +26,57 @@ bool KeyTimeline::Anchor(int frameNumber) {
     return true;
 }
 
-bool KeyTimeline::Next(int frameNumber, TimeTicks* t) {
+namespace {
+
+std::size_t Slot(std::int64_t n) {
+    return static_cast<std::size_t>(((n % KeyTimeline::kWindow) + KeyTimeline::kWindow) %
+                                    KeyTimeline::kWindow);
+}
+
+}  // namespace
+
+void KeyTimeline::StartRun(int frameNumber) {
+    seen_.assign(kWindow, false);
+    low_ = high_ = frameNumber;
+    seen_[Slot(frameNumber)] = true;
+}
+
+void KeyTimeline::Mark(int frameNumber) {
+    const std::int64_t n = frameNumber;
+    if (n > high_) {
+        const std::int64_t cleared = std::min<std::int64_t>(n - high_, kWindow);
+        for (std::int64_t k = 1; k <= cleared; ++k)
+            seen_[Slot(high_ + k)] = false;
+        high_ = n;
+    }
+    low_ = std::min(low_, n);
+    seen_[Slot(n)] = true;
+}
+
+// A frame below the numbering's highest: a new numbering, or reordering and strays.
+bool KeyTimeline::Restarts(int frameNumber, const int* following) const {
+    const std::int64_t n = frameNumber;
+    if (n > high_)
+        return false;
+    if (n >= low_ && n > high_ - kWindow && !seen_[Slot(n)])
+        return false;  // fills a gap: reordered
+    if (following == nullptr)
+        return std::int64_t{previous_} - n > kRestartDrop;
+    // The next frame follows on from this one, not from the old numbering.
+    return *following > n && *following <= high_;
+}
+
+bool KeyTimeline::Next(int frameNumber, const int* following, TimeTicks* t) {
     if (!started_) {
         Anchor(frameNumber);
-    } else if (std::int64_t{previous_} - frameNumber > kRestartDrop) {
+        StartRun(frameNumber);
+    } else if (Restarts(frameNumber, following)) {
         if (!Anchor(frameNumber)) {
             return false;
         }
+        StartRun(frameNumber);
+    } else {
+        Mark(frameNumber);
     }
     std::int64_t time =
         anchorTime_ + (std::int64_t{frameNumber} - anchorNumber_) * kTicksPerFrameNumber;
@@ -42,6 +86,7 @@ bool KeyTimeline::Next(int frameNumber, TimeTicks* t) {
         if (!Anchor(frameNumber)) {
             return false;
         }
+        StartRun(frameNumber);
         time = anchorTime_;
     }
     *t = static_cast<TimeTicks>(time);

@@ -23,13 +23,22 @@ import bpy  # noqa: E402
 from . import convert, figures, panel, recorder, session, stream  # noqa: E402,F401
 
 
+@bpy.app.handlers.persistent
+def _on_load(*_):
+    # Another file replaces the figures (and ends the timer): the connection goes with them.
+    panel.disconnect()
+
+
 def register():
     for cls in panel.classes:
         bpy.utils.register_class(cls)
     bpy.types.Scene.pallux = bpy.props.PointerProperty(type=panel.PalluxSettings)
+    bpy.app.handlers.load_pre.append(_on_load)
 
 
 def unregister():
+    if _on_load in bpy.app.handlers.load_pre:
+        bpy.app.handlers.load_pre.remove(_on_load)
     panel.disconnect()
     del bpy.types.Scene.pallux
     for cls in reversed(panel.classes):

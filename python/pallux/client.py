@@ -273,26 +273,29 @@ class Client:
 
     def _take(self, function, *wait):
         """A packed frame's bytes from the module's queue, or None when none came."""
-        with self._gate:
-            self._wait_out_closing()
-            if self._handle is None:
-                if self._left:
-                    return self._left.popleft() if wait else self._newest_left()
-                raise ClientClosed("the client is closed")
+        gate = self._gate
+        with gate:
+            if self._closed:
+                self._wait_out_closing()
+                if self._handle is None:
+                    if self._left:
+                        return self._left.popleft() if wait else self._newest_left()
+                    raise ClientClosed("the client is closed")
             self._readers += 1
         try:
-            buffers = self._buffers
-            buffer = getattr(buffers, "buffer", None)
-            if buffer is None:
-                buffer = buffers.buffer = ctypes.create_string_buffer(65536)
-                buffers.size = ctypes.c_int()
-            size = buffers.size
+            try:
+                buffer, size, size_ref = self._buffers.taking
+            except AttributeError:  # this thread's first take
+                size = ctypes.c_int()
+                buffer, size_ref = ctypes.create_string_buffer(65536), ctypes.byref(size)
+                self._buffers.taking = (buffer, size, size_ref)
             while True:
-                result = function(self._handle, *wait, buffer, len(buffer), ctypes.byref(size))
+                result = function(self._handle, *wait, buffer, len(buffer), size_ref)
                 if result == 0:
                     return ctypes.string_at(buffer, size.value)
                 if result == 2:  # the frame needs a larger buffer: it stays queued meanwhile
-                    buffer = buffers.buffer = ctypes.create_string_buffer(size.value * 2)
+                    buffer = ctypes.create_string_buffer(size.value * 2)
+                    self._buffers.taking = (buffer, size, size_ref)
                     continue
                 if result == 5:
                     return None
@@ -300,9 +303,10 @@ class Client:
                     raise ClientClosed("the client is closed")
                 raise PalluxError("the frame queue failed", result)
         finally:
-            with self._gate:
+            with gate:
                 self._readers -= 1
-                self._gate.notify_all()
+                if self._closed:  # close() waits for the readers to leave
+                    gate.notify_all()
 
     def _newest_left(self):
         newest = self._left.pop()

@@ -47,7 +47,10 @@ else:
         faults.append("no frame posed the figure")
     names = sorted(o.name for o in bpy.data.objects if o.type == "ARMATURE")
     print(f"check_install: {s.status}; armatures {names}; frame {session.applied}")
-    bpy.ops.pallux.disconnect()
+    # Another file ends the connection: its figures and the timer went with the old one.
+    bpy.ops.wm.read_homefile(use_empty=True)
+    if panel.current() is not None:
+        faults.append("the connection outlived the file it built its figures in")
 for f in faults:
     print("  " + f)
 print(f"check_install: {len(faults)} faults", flush=True)

@@ -152,6 +152,7 @@ static int NullHandleCalls(void) {
     void* response = &server;
     int bytes = 7;
     char buffer[16] = "unchanged";
+    sRotationSenseReport sense;
     int bad = 0;
     PalluxClient_Destroy(NULL);
     PalluxClient_SetMulticastAddress(NULL, "239.255.42.99");
@@ -161,6 +162,8 @@ static int NullHandleCalls(void) {
     bad |= PalluxClient_SetDataCallback(NULL, OnFrame, NULL) != 3;
     bad |= PalluxClient_SetRawCallback(NULL, OnDatagram, NULL) != 3;
     bad |= PalluxClient_GetServerDescription(NULL, &server) != 3;
+    bad |= PalluxClient_GetRotationSense(NULL, &sense) != 3;
+    bad |= PalluxClient_SetLengthUnit(NULL, 1000.0) != 3;
     bad |= PalluxClient_GetDataDescriptions(NULL, &models) != 0;
     bad |= models != (sDataDescriptions*)&server;
     bad |= PalluxClient_GetLastFrameOfData(NULL) != NULL;
@@ -175,6 +178,7 @@ int main(int argc, char** argv) {
     sDataDescriptions* models = NULL;
     unsigned char version[4] = {0, 0, 0, 0};
     char local[16];
+    sRotationSenseReport sense;
     int i, count, waited;
     if (argc != 5) {
         fprintf(stderr, "usage: capi_client MODE COMMAND_PORT DATA_PORT GROUP\n");
@@ -231,6 +235,12 @@ int main(int argc, char** argv) {
     /* The callback starts only now, so that it reads a settled check.bodyId. */
     PalluxClient_SetDataCallback(check.client, OnFrame, &check);
     Pause(800);
+    /* The simulator's walkers turn by the right-hand rule; 800 ms of them tell. */
+    if (PalluxClient_GetRotationSense(check.client, &sense) != 0 ||
+        sense.sense != PalluxRotationSenseRightHand || sense.framesUsed < 30) {
+        printf("FAILED: rotation sense %d over %d frames\n", sense.sense, sense.framesUsed);
+        return 1;
+    }
     /* Stopping waits for the listener: afterwards check is this thread's alone. */
     if (PalluxClient_Uninitialize(check.client) != 0 ||
         PalluxClient_Uninitialize(check.client) != -1) {

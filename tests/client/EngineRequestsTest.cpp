@@ -1,15 +1,19 @@
 // The requests: text requests and their replies, model definitions, single frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "EngineFixtures.h"
+#include "client/ClientMessages.h"
 #include "net/ProcessCounts.h"
 #include "win32/Wine.h"
 
@@ -103,22 +107,31 @@ TEST_P(Requests, ReplyBytesStayValidUntilTheNextRequest) {
     EXPECT_STREQ(static_cast<char*>(reply), "first");
 }
 
-// A server that answers each text request with "re:" and its text, every answer the same
-// time late: longer than one try's wait, so each request is sent twice and answered twice.
-class LateAnswers {
+// A server that answers each text request with "re:" and its text, after a delay that its
+// script gives for each try of each request (counted per text), or not at all (a lost try).
+class ScriptedAnswers {
 public:
-    explicit LateAnswers(FakeServer& server, int lateMs) : lateMs_(lateMs) {
+    static constexpr int kLost = -1;
+    // Milliseconds after the try (kLost: no answer), by request text and try (0 first).
+    using Script = std::function<int(const std::string& text, int attempt)>;
+
+    ScriptedAnswers(FakeServer& server, Script script) : script_(std::move(script)) {
         server.On(kTextRequest, [this](const Received& request, UdpPeer& peer) {
             const std::string text(request.bytes.begin() + 4, request.bytes.end() - 1);
             std::lock_guard<std::mutex> hold(lock_);
-            due_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(lateMs_),
+            const int delay = script_(text, tries_[text]++);
+            if (delay == kLost)
+                return;
+            due_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay),
                             request.from, Datagram(kTextReply, TextPayload("re:" + text)), &peer});
+            std::stable_sort(due_.begin(), due_.end(),
+                             [](const Due& a, const Due& b) { return a.at < b.at; });
         });
-        // Bounded: sends what is due until the test is done, for 10 s at most.
+        // Bounded: sends what is due until the test is done, for 20 s at most.
         sender_ = std::thread([this] {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!done_ && std::chrono::steady_clock::now() < end) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
                 std::lock_guard<std::mutex> hold(lock_);
                 while (!due_.empty() && due_.front().at <= std::chrono::steady_clock::now()) {
                     due_.front().peer->SendTo(due_.front().to, due_.front().reply);
@@ -127,9 +140,13 @@ public:
             }
         });
     }
-    ~LateAnswers() {
+    ~ScriptedAnswers() {
         done_ = true;
         sender_.join();
+    }
+    int Tries(const std::string& text) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return tries_[text];
     }
 
 private:
@@ -139,24 +156,110 @@ private:
         Bytes reply;
         UdpPeer* peer;
     };
-    const int lateMs_;
+    Script script_;
     std::mutex lock_;
+    std::map<std::string, int> tries_;
     std::deque<Due> due_;
     std::atomic<bool> done_{false};
     std::thread sender_;
 };
 
-TEST_P(Requests, AReplyToAnEarlierTryIsNotTheNextRequestsAnswer) {
-    LateAnswers server(s->server, 30);
-    for (const char* text : {"one", "two", "three", "four"}) {
-        SCOPED_TRACE(text);
-        void* reply = nullptr;
-        int bytes = 0;
-        ASSERT_EQ(s->client.SendMessageAndWait(text, 10, 20, &reply, &bytes), 0);
-        EXPECT_EQ(std::string(static_cast<char*>(reply)), std::string("re:") + text);
+// Every request returns its own reply, whatever the server lost or answered late before.
+TEST_P(Requests, EachRequestGetsItsOwnReply) {
+    struct Step {
+        const char* text;
+        int tries;
+        int waitMs;
+    };
+    struct Case {
+        const char* name;
+        ScriptedAnswers::Script script;
+        std::vector<Step> steps;
+        bool someDropped;  // a second answer of a retried request is dropped
+    };
+    const Case cases[] = {
+        // The first try of each "lost" request goes missing, the second is answered at once;
+        // the quick request after it, sent once, is answered 0.1 ms after it was sent.
+        {"a lost first try",
+         [](const std::string& text, int attempt) {
+             return text.rfind("lost", 0) == 0 && attempt == 0 ? ScriptedAnswers::kLost : 0;
+         },
+         {{"lost1", 10, 20}, {"quick1", 1, 50}, {"lost2", 10, 20}, {"quick2", 1, 50}},
+         false},
+        // Answered 70 ms after each try, tries 50 ms apart: answered twice. Then a fast one,
+        // which waits long enough to see the slow one's second answer.
+        {"a slow request then a fast one",
+         [](const std::string& text, int) { return text.rfind("slow", 0) == 0 ? 70 : 0; },
+         {{"slow1", 5, 50}, {"fast1", 3, 200}, {"slow2", 5, 50}, {"fast2", 3, 200}},
+         true},
+        // Every answer 30 ms late, tries 20 ms apart: each request is sent twice and answered
+        // twice, and the second answer comes while the next request would be waiting.
+        {"every answer later than a try",
+         [](const std::string&, int) { return 30; },
+         {{"one", 10, 20}, {"two", 10, 20}, {"three", 10, 20}, {"four", 10, 20}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->traces.Clear();
+        ScriptedAnswers server(s->server, c.script);
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.text);
+            void* reply = nullptr;
+            int bytes = 0;
+            const int result =
+                s->client.SendMessageAndWait(step.text, step.tries, step.waitMs, &reply, &bytes);
+            EXPECT_EQ(result, 0);
+            if (result == 0) {
+                EXPECT_EQ(std::string(static_cast<char*>(reply)), std::string("re:") + step.text);
+            }
+        }
+        EXPECT_EQ(s->traces.Contains(kTraceLateReply, 4), c.someDropped);
+        s->server.On(kTextRequest, nullptr);
     }
-    EXPECT_TRUE(s->traces.Contains(
-        "[Client] Reply dropped: it answers an earlier try of an earlier request.", 4));
+}
+
+// Unicast: the data callback runs on the thread that receives replies, so a request made in
+// it fails at once with a level-3 trace. Multicast: the replies come on another thread and it
+// is answered.
+TEST_P(Requests, ARequestInsideTheDataCallback) {
+    const bool unicast = GetParam() != 0;
+    s->server.Answer(kTextRequest, Datagram(kTextReply, TextPayload("answered")));
+    struct Probe {
+        PalluxClient* client;
+        std::atomic<int> result{-1};
+        std::atomic<long long> ms{-1};
+        std::string reply;
+    } probe;
+    probe.client = &s->client;
+    s->client.SetDataCallback(
+        [](sFrameOfMocapData*, void* user) {
+            Probe& p = *static_cast<Probe*>(user);
+            if (p.result != -1)
+                return;
+            void* reply = nullptr;
+            int bytes = 0;
+            int result = 0;
+            p.ms = ElapsedMs(
+                [&] { result = p.client->SendMessageAndWait("q", 5, 100, &reply, &bytes); });
+            if (result == 0)
+                p.reply = static_cast<char*>(reply);
+            p.result = result;
+        },
+        &probe);
+    const Bytes frame = TestFrame(1, 2, 3);
+    ASSERT_TRUE(unicast ? s->server.StreamToClient(frame)
+                        : s->server.Multicast(s->dataPort, frame));
+    ASSERT_TRUE(WaitUntil([&] { return probe.result != -1; }, 3000));
+    if (unicast) {
+        EXPECT_EQ(probe.result, 3);
+        EXPECT_LT(probe.ms, 50);
+        EXPECT_TRUE(s->traces.Contains(kTraceRequestInCallback, 3));
+        EXPECT_TRUE(s->server.Requests(kTextRequest).empty());
+    } else {
+        EXPECT_EQ(probe.result, 0);
+        EXPECT_EQ(probe.reply, "answered");
+    }
 }
 
 TEST_P(Requests, ZeroTriesAndUnsendableTextsReturnThreeAtOnce) {

@@ -196,24 +196,61 @@ TEST(EngineUnicast, PingThatCannotBeSentKeepsTheSocketForTheNextAttempt) {
     EXPECT_EQ(nettest::OpenDescriptors(), descriptors);
 }
 
-TEST(EngineMulticast, LongGroupTextIsCutAndABadGroupEndsOnlyTheDataListener) {
-    nettest::TraceLog traces(4);
-    FakeServer server;
-    server.AnswerPings(2, 3);
-    PalluxClient client(0);
-    const std::string longText(300, '7');
-    client.SetMulticastAddress(longText.c_str());
-    const int threads = nettest::RunningThreads();
-    char local[16] = "127.0.0.1";
-    char address[16] = "127.0.0.1";
-    ASSERT_EQ(client.Initialize(local, address, server.command.Port(), nettest::FreeUdpPort()), 0);
-    EXPECT_TRUE(traces.WaitFor("[Client] Unable to initialize multicast socket reader.", 2000));
-    // The data listener has ended instead of spinning: only the command listener and the
-    // keep-alive pings are left.
-    EXPECT_TRUE(WaitUntil([&] { return nettest::RunningThreads() == threads + 2; }));
-    // Requests still work without a data listener.
-    EXPECT_EQ(client.GetLastFrameOfData(), nullptr);
-    EXPECT_EQ(client.Uninitialize(), 0);
+// Settings no server can be reached with are refused by Initialize, which names them, and
+// nothing is started: a unicast client is refused only what it uses (the ports' range).
+TEST(EngineFailures, UnusableSettingsAreRefusedNamingTheSetting) {
+    const std::string longGroup(300, '7');
+    const std::string longGroupTrace =
+        "[Client] Invalid multicast group \"" + longGroup.substr(0, 127) +
+        "\": not a multicast address (224.0.0.0 to 239.255.255.255).";
+    struct Case {
+        int commandPort;
+        int dataPort;
+        const char* group;  // null: the default
+        bool unicastToo;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {1600, 99999, nullptr, true, "[Client] Invalid data port 99999: a port is 1 to 65535."},
+        {70000, 1601, nullptr, true, "[Client] Invalid command port 70000: a port is 1 to 65535."},
+        {1600, 1601, "300.1.1.1", false,
+         "[Client] Invalid multicast group \"300.1.1.1\": not a multicast address (224.0.0.0 to "
+         "239.255.255.255)."},
+        {1600, 1601, "10.1.2.3", false,
+         "[Client] Invalid multicast group \"10.1.2.3\": not a multicast address (224.0.0.0 to "
+         "239.255.255.255)."},
+        // Cut to 127 characters when stored, as the trace shows.
+        {1600, 1601, longGroup.c_str(), false, longGroupTrace.c_str()},
+        {1600, 1600, nullptr, false,
+         "[Client] Invalid data port 1600: the same as the command port."},
+        // Ports of 0 keep 1510 and 1511; a data port of 1510 given alone is the command port.
+        {0, 1510, nullptr, false, "[Client] Invalid data port 1510: the same as the command port."},
+    };
+    for (int mode : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode ? "unicast: " : "multicast: ") + c.trace);
+            nettest::TraceLog traces(4);
+            const int threads = nettest::RunningThreads();
+            const int descriptors = nettest::OpenDescriptors();
+            PalluxClient client(mode);
+            if (c.group != nullptr)
+                client.SetMulticastAddress(c.group);
+            char local[16] = "127.0.0.1";
+            char server[16] = "127.0.0.1";
+            const bool refused = mode == 0 || c.unicastToo;
+            const int result = client.Initialize(local, server, c.commandPort, c.dataPort);
+            EXPECT_EQ(result, refused ? 3 : 0);
+            EXPECT_EQ(traces.Contains(c.trace, 3), refused);
+            if (refused) {
+                EXPECT_FALSE(traces.Contains("[Client] Initializing command listener.", 1));
+                EXPECT_EQ(nettest::RunningThreads(), threads);
+                EXPECT_EQ(nettest::OpenDescriptors(), descriptors);
+                EXPECT_EQ(client.Uninitialize(), -1);
+            } else {
+                EXPECT_EQ(client.Uninitialize(), 0);
+            }
+        }
+    }
 }
 
 TEST(EngineFacade, ConstructorArgumentChoosesTheEngineAndVersionIs2400) {

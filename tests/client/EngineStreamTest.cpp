@@ -207,20 +207,20 @@ TEST(ReceivedLength, TheShorterOfHeaderAndDatagramIsDecoded) {
     // Claims more than arrived: decoded from what arrived.
     ASSERT_TRUE(s.server.Multicast(s.dataPort, DatagramClaiming(kFrameOfData, 60000, payload)));
     // Claims less than the frame: the rest is not read, and the frame fails.
+    const Bytes next = FramePayload(Frame{6, {{1, 1, 2, 3, 0, 0, 0, 1, 2}}, {}, 0, 0, 0}, 2, 3);
     ASSERT_TRUE(s.server.Multicast(
-        s.dataPort,
-        DatagramClaiming(kFrameOfData, static_cast<uint16_t>(payload.size() - 10), payload)));
+        s.dataPort, DatagramClaiming(kFrameOfData, static_cast<uint16_t>(next.size() - 10), next)));
     // Shorter than a header: dropped.
     ASSERT_TRUE(s.server.Multicast(s.dataPort, Bytes{7, 0}));
     ASSERT_TRUE(s.server.Multicast(
-        s.dataPort, Datagram(kFrameOfData, FramePayload(Frame{6, {}, {}, 0, 0, 0}, 2, 3))));
+        s.dataPort, Datagram(kFrameOfData, FramePayload(Frame{7, {}, {}, 0, 0, 0}, 2, 3))));
     ASSERT_TRUE(s.frames.WaitForFrames(2, 2000));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto frames = s.frames.Frames();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].frameNumber, 5);
     EXPECT_EQ(frames[0].rigidBodyCount, 1);
-    EXPECT_EQ(frames[1].frameNumber, 6);
+    EXPECT_EQ(frames[1].frameNumber, 7);
     EXPECT_EQ(s.traces.Count("[Client] Error unpacking frame of data\n", 4), 1);
 }
 

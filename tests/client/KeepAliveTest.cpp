@@ -2,11 +2,13 @@
 // server: its answers change when the test says the server has restarted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "EngineFixtures.h"
+#include "client/ClientMessages.h"
 
 namespace ostra::client {
 namespace {
@@ -53,8 +55,9 @@ TEST_P(Relearning, FramesGoingBackOrFailingToDecodeAskTheServerAgain) {
     ASSERT_TRUE(s.frames.WaitForFrames(3, 2000));
     const size_t pingsBefore = s.server.Requests(kPing).size();
 
-    // The server restarts and numbers from 1 again: that frame is not passed on, the engine
-    // pings at once, and the reply lets frames through again.
+    // The server restarts and numbers from 1 again: that frame follows on from nothing and is
+    // not passed on; the next follows on from it, so the engine pings at once, and the reply
+    // lets frames through again.
     // The reason traced, then the reply that ends the wait.
     auto relearnt = [&](const std::string& why, const std::string& protocol) {
         return s.traces.WaitFor(why, 2000) &&
@@ -63,29 +66,34 @@ TEST_P(Relearning, FramesGoingBackOrFailingToDecodeAskTheServerAgain) {
                                 1000);
     };
     ASSERT_TRUE(stream(TestFrame(1, 2, 3)));
+    ASSERT_TRUE(stream(TestFrame(2, 2, 3)));
     ASSERT_TRUE(
-        relearnt("[Client] Frame numbers went back from 1002 to 1: asking the server for "
+        relearnt("[Client] Frame numbers broke off from 1002 to 1: asking the server for "
                  "its protocol version again.",
                  "2.3"));
     EXPECT_GT(s.server.Requests(kPing).size(), pingsBefore) << "a prompt ping";
-    ASSERT_TRUE(stream(TestFrame(2, 2, 3)));
     ASSERT_TRUE(stream(TestFrame(3, 2, 3)));
+    ASSERT_TRUE(stream(TestFrame(4, 2, 3)));
     ASSERT_TRUE(s.frames.WaitForFrames(5, 2000));
+    EXPECT_TRUE(
+        s.traces.Contains("[Client] The server started its frame numbers again: from 1002 "
+                          "to 1.",
+                          2));
 
     // Now it restarts as a 2.1 server: read as 2.3 its frames fail, and after three of them
     // the engine asks again. From the reply on they decode as 2.1 frames.
     s.server.AnswerPings(2, 1);
-    for (int i = 4; i <= 6; ++i)
+    for (int i = 5; i <= 7; ++i)
         ASSERT_TRUE(stream(TestFrame(i, 2, 1)));
     ASSERT_TRUE(
         relearnt("[Client] 3 frames in a row failed to decode: asking the server for its "
                  "protocol version again.",
                  "2.1"));
-    ASSERT_TRUE(stream(TestFrame(7, 2, 1)));
     ASSERT_TRUE(stream(TestFrame(8, 2, 1)));
+    ASSERT_TRUE(stream(TestFrame(9, 2, 1)));
     ASSERT_TRUE(s.frames.WaitForFrames(7, 2000));
 
-    EXPECT_EQ(Numbers(s.frames), (std::vector<int>{1000, 1001, 1002, 2, 3, 7, 8}));
+    EXPECT_EQ(Numbers(s.frames), (std::vector<int>{1000, 1001, 1002, 3, 4, 8, 9}));
     const FrameSummary last = s.frames.Frames().back();
     EXPECT_EQ(last.skeletonCount, 1);
     EXPECT_EQ(last.labeledMarkerCount, 0) << "2.1 frames have no labeled markers";
@@ -95,15 +103,63 @@ TEST_P(Relearning, FramesGoingBackOrFailingToDecodeAskTheServerAgain) {
     EXPECT_EQ(d.protocolVer[1], 1);
 }
 
-// Steps back by up to 100 frame numbers are reordering, not a restart.
+// A 2.3 server that follows a 2.1 one on the same ports, its numbers far ahead or back:
+// none of its frames is delivered decoded as 2.1 (which reads no labeled markers), whatever
+// the size of the jump, and the restart is told once.
+TEST_P(Relearning, ANewNumberingUnderAnotherVersionIsNeverMisread) {
+    Session& s = *session;
+    for (const int restartAt : {100000, 7}) {
+        SCOPED_TRACE(restartAt);
+        s.server.AnswerPings(2, 1);
+        // The next keep-alive would take long: a break in the numbers asks at once.
+        for (int n = 300; n <= 400; ++n)
+            ASSERT_TRUE(Stream(TestFrame(n, 2, 1)));
+        // The version is learnt again (the frames fail as 2.3, or the numbers broke off):
+        // frames go on at a pace until the last one sent is in.
+        for (int n = 401; n <= 450; ++n) {
+            ASSERT_TRUE(Stream(TestFrame(n, 2, 1)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto f = s.frames.Frames();
+            return !f.empty() && f.back().frameNumber == 450;
+        }));
+        s.server.AnswerPings(2, 3);
+        s.traces.Clear();
+        const size_t before = s.frames.Count();
+        // Longer than the spacing of prompt pings (one may have gone just before).
+        for (int n = restartAt; n < restartAt + 60; ++n) {
+            ASSERT_TRUE(Stream(TestFrame(n, 2, 3)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return s.traces.CountPrefix(kTraceNumberingRestarted) == 1; }));
+        const std::string told = s.traces.FindPrefix(kTraceNumberingRestarted);
+        const std::string end = " to " + std::to_string(restartAt) + ".";
+        EXPECT_EQ(told.substr(told.size() - std::min(told.size(), end.size())), end) << told;
+        ASSERT_TRUE(WaitUntil([&] { return s.frames.Count() >= before + 20; }))
+            << s.frames.Count() - before << " delivered, " << s.traces.Count(kTraceFrameHeld, 4)
+            << " held";
+        const auto got = s.frames.Frames();
+        for (size_t i = before; i < got.size(); ++i) {
+            EXPECT_GE(got[i].frameNumber, restartAt);
+            EXPECT_EQ(got[i].labeledMarkerCount, 4) << "frame " << got[i].frameNumber;
+        }
+    }
+}
+
+// A frame that fills a gap among numbers not seen yet is reordering, however far back: no
+// restart is suspected and every frame is delivered.
 TEST_P(Relearning, ReorderedFramesAreNoRestart) {
     Session& s = *session;
-    const std::vector<int> sent = {500, 502, 501, 503, 403, 504};
+    std::vector<int> sent = {500, 502, 501, 503, 505, 504};
+    for (int n = 506; n < 1100; n += 2)
+        sent.push_back(n);
+    sent.push_back(599);  // 500 numbers late
     for (int number : sent)
         ASSERT_TRUE(Stream(TestFrame(number, 2, 3)));
-    ASSERT_TRUE(s.frames.WaitForFrames(sent.size(), 2000));
+    ASSERT_TRUE(s.frames.WaitForFrames(sent.size(), 3000));
     EXPECT_EQ(Numbers(s.frames), sent);
-    EXPECT_EQ(s.traces.CountPrefix("[Client] Frame numbers went back"), 0);
+    EXPECT_EQ(s.traces.CountPrefix(kTraceNumbersBroke), 0);
 }
 
 // Each reply sets the version again, but the name is looked up once per connection.

@@ -24,12 +24,10 @@ TEST_P(ServerRestart, AnotherVersionOnTheSamePortsDecodesRightAgainAndTheStreamR
     const uint16_t commandPort = first->CommandPort();
     const uint16_t dataPort = first->DataPort();
     nettest::TraceLog traces(2);
-    FrameLog frames;
-    PalluxClient client(unicast ? 1 : 0);
-    client.SetDataCallback(&FrameLog::Callback, &frames);
-    char local[16] = "127.0.0.1";
-    char address[16] = "127.0.0.1";
-    ASSERT_EQ(client.Initialize(local, address, commandPort, dataPort), 0);
+    SimClient c(unicast);
+    FrameLog& frames = c.frames;
+    PalluxClient& client = c.client;
+    ASSERT_EQ(c.Start(commandPort, dataPort), 0);
     ASSERT_TRUE(WaitConnected(client));
     // A second of stream: the new server's numbers then lie well below the last ones.
     ASSERT_TRUE(frames.WaitForFrames(200, 5000));
@@ -74,6 +72,47 @@ TEST_P(ServerRestart, AnotherVersionOnTheSamePortsDecodesRightAgainAndTheStreamR
     ASSERT_EQ(client.GetServerDescription(&d), 0);
     EXPECT_EQ(d.protocolVer[0], 2);
     EXPECT_EQ(d.protocolVer[1], 0);
+    EXPECT_EQ(client.Uninitialize(), 0);
+}
+
+// Killed after 90 frames and started again at once as a 2.3 server (2.0 before), its numbers
+// starting over: no frame of the new server is decoded under the old version, and the client
+// tells one restart.
+TEST_P(ServerRestart, AQuickRestartUnderAnotherVersionIsNeverMisread) {
+    const bool unicast = GetParam();
+    auto first = StartSim(unicast, 2, 0, 200.0);
+    ASSERT_TRUE(first);
+    const uint16_t commandPort = first->CommandPort();
+    const uint16_t dataPort = first->DataPort();
+    nettest::TraceLog traces(2);
+    SimClient c(unicast);
+    FrameLog& frames = c.frames;
+    PalluxClient& client = c.client;
+    ASSERT_EQ(c.Start(commandPort, dataPort), 0);
+    ASSERT_TRUE(WaitConnected(client));
+    ASSERT_TRUE(frames.WaitForFrames(90, 5000));
+    first.reset();
+    auto second = StartSim(unicast, 2, 3, 200.0, 60.0, 0.0, commandPort, dataPort);
+    ASSERT_TRUE(second) << "the ports could not be taken again";
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !frames.Frames().empty() && frames.Frames().back().skeletonCount == 1; },
+        ClientCore::kKeepAlivePingMs + 3000));
+    const size_t seen = frames.Count();
+    ASSERT_TRUE(frames.WaitForFrames(seen + 100, 3000));
+    const auto got = frames.Frames();
+    size_t k = 0;
+    while (k < got.size() && got[k].skeletonCount == 0) {
+        if (k > 0) {
+            ASSERT_GT(got[k].frameNumber, got[k - 1].frameNumber)
+                << "a 2.3 frame read as 2.0 at " << k;
+        }
+        ++k;
+    }
+    for (size_t i = k; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].skeletonCount, 1) << "frame " << got[i].frameNumber << " at " << i;
+        ASSERT_GT(got[i].labeledMarkerCount, 0) << "frame " << got[i].frameNumber;
+    }
+    EXPECT_LE(traces.CountPrefix("[Client] The server started its frame numbers again"), 1);
     EXPECT_EQ(client.Uninitialize(), 0);
 }
 

@@ -56,12 +56,24 @@ TEST(ListenOptions, FlagsDefaultsAndErrors) {
         {"--list-interfaces=1"},
         {"--record", ""},
         {"--record"},
+        {"--multicast-address", "300.1.1.1"},
+        {"--multicast-address", "10.1.2.3"},
+        {"--data-port", "1510"},
+        {"--command-port", "1600", "--data-port", "1600"},
     };
     for (const auto& args : bad) {
         ListenOptions fresh;
         EXPECT_EQ(ParseListenOptions(args, fresh, error), ParseResult::Error) << args[0];
-        EXPECT_FALSE(error.empty());
+        // The error names the flag at fault (the last one given, when two disagree).
+        const std::string& flag = args[args.size() >= 3 ? 2 : 0];
+        EXPECT_NE(error.find(flag.substr(0, flag.find('='))), std::string::npos) << error;
     }
+    // Unicast uses neither the group nor the data port.
+    ListenOptions unicast;
+    EXPECT_EQ(
+        ParseListenOptions({"--unicast", "--multicast-address", "10.1.2.3", "--data-port", "1510"},
+                           unicast, error),
+        ParseResult::Run);
     EXPECT_EQ(ParseListenOptions({"--help"}, o, error), ParseResult::Help);
 
     ListenOptions more;
@@ -320,13 +332,14 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
     h.systemCounts = true;
     h.systemBufferErrors = 9;
     s.SetHeld(3);
-    EXPECT_EQ(ListenFormat(true).Summary(s, h),
-              "{\"summary\":{\"framesReceived\":6,\"framesMissing\":1,\"outOfOrder\":1,"
-              "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
-              "\"duplicates\":1,\"restarts\":0,\"framesHeld\":3,\"systemDrops\":7,"
-              "\"receiveBuffer\":1048576,"
-              "\"receiveBufferAdvice\":null,\"bufferDrops\":7,\"checksumDrops\":0,"
-              "\"systemBufferErrors\":9,\"systemChecksumErrors\":0}}");
+    EXPECT_EQ(
+        ListenFormat(true).Summary(s, h),
+        "{\"summary\":{\"framesReceived\":6,\"framesMissing\":1,\"outOfOrder\":1,"
+        "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
+        "\"duplicates\":1,\"restarts\":0,\"framesHeld\":3,\"secondStreams\":0,\"systemDrops\":7,"
+        "\"receiveBuffer\":1048576,"
+        "\"receiveBufferAdvice\":null,\"bufferDrops\":7,\"checksumDrops\":0,"
+        "\"systemBufferErrors\":9,\"systemChecksumErrors\":0}}");
     EXPECT_EQ(
         ListenFormat(false).Summary(s, h),
         "summary: 6 frames received, 1 missing by frame number, 1 out of order, 100.0 "
@@ -357,7 +370,7 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
     EXPECT_EQ(ListenFormat(true).Stats(r),
               "{\"stats\":{\"rate\":50,\"framesReceived\":6,\"missing\":1,\"outOfOrder\":1,"
               "\"bytesPerSecond\":5000,\"largestGap\":0.25,\"duplicates\":1,\"restarts\":0,"
-              "\"framesHeld\":3,\"systemDrops\":null,\"receiveBuffer\":null,"
+              "\"framesHeld\":3,\"secondStreams\":0,\"systemDrops\":null,\"receiveBuffer\":null,"
               "\"receiveBufferAdvice\":null,\"bufferDrops\":null,\"checksumDrops\":null,"
               "\"systemBufferErrors\":null,\"systemChecksumErrors\":null}}");
     EXPECT_EQ(ListenFormat(false).Stats(r),

@@ -39,7 +39,7 @@ PY
 done
 
 # The rotation sense: a left-hand Halden server (metres) named in the JSON summary with its
-# residuals, a right-hand Ostra server in a text line, and props alone not known (null).
+# residuals, props alone not known (null), and a right-hand Ostra server in a text line.
 start_stream --app halden --rotation-sense left-hand
 "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --frames 100 --json --verbosity 0 \
     --multicast-address "$sim_group" --length-unit m > "$work/sense.jsonl"
@@ -68,7 +68,8 @@ stop_sim
 "${run[@]}" "$sim" --command-port 0 --data-port 0 --duration 0.1 --quiet > "$work/gone.log" 2>&1
 read -r cp _ <<< "$(sim_log_ports "$work/gone.log")"
 set +e
-"${run[@]}" "$listen" --command-port "$cp" --data-port "$cp" --timeout 0.5 --verbosity 0 \
+dp=$((cp + 1))  # a data port of its own: one port for both is refused
+"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --timeout 0.5 --verbosity 0 \
     > "$work/none.out" 2> "$work/none.err"
 status=$?
 set -e

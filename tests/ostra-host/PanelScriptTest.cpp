@@ -478,6 +478,31 @@ TEST_F(PanelScripts, CancellingTheProgressStopsTheKeyPassAtItsFirstCheck) {
 
 // ---- The program's command line ----
 
+// The key to a script's control ids is the panel's own header, read here as a file: every
+// control it names, with its number, and nothing else.
+TEST_F(HostTest, TheCommandListGivesEveryControlOfThePanelsHeaderWithItsId) {
+    std::ifstream header(std::string(OSTRA_TEST_SCRIPTS) + "/../../../plugin/PanelResource.h");
+    ASSERT_TRUE(header.good());
+    std::string expected;
+    std::string line;
+    while (std::getline(header, line)) {
+        char name[64];
+        int id = 0;
+        if (std::sscanf(line.c_str(), "#define %63s %d", name, &id) == 2 &&
+            std::strncmp(name, "IDC_", 4) == 0)
+            expected += std::string("  ") + name + " " + std::to_string(id) + "\n";
+    }
+    ASSERT_NE(expected.find("  IDC_CONNECT 1016\n"), std::string::npos) << expected;
+
+    std::istringstream in;
+    std::ostringstream o, e;
+    EXPECT_EQ(ostra::hostapp::HostMain({"--commands"}, in, o, e), 0);
+    const std::string listed = o.str();
+    const size_t key = listed.find("Panel controls (plugin/PanelResource.h)");
+    ASSERT_NE(key, std::string::npos) << listed;
+    EXPECT_EQ(listed.substr(listed.find('\n', key) + 1), expected);
+}
+
 TEST_F(HostTest, AnUnknownCommandFailsTheProgramWithItsLineNumber) {
     std::istringstream in;
     const std::string script = std::string(OSTRA_TEST_SCRIPTS) + "/unknown.osh";

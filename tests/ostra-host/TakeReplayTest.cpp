@@ -161,7 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, TakeReplay,
     ::testing::Values(Layout{"HaldenMulticast", "--app halden", "", false},
                       Layout{"OstraUnicast", "--app ostra --skeletons 2 --rigid-bodies 2 --unicast",
-                             "click 1062\nclick 1059\n", true}),
+                             "click 1062\nclick 1059\n", true},
+                      // A left-hand server's take keeps its rotations as recorded, and is keyed
+                      // in the sense measured from it, as the live stream was.
+                      Layout{"OstraToesLeftHand", "--app ostra --toes --rotation-sense left-hand",
+                             "click 1062\nclick 1038\n", false}),
     [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace

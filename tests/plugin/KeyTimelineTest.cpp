@@ -39,6 +39,17 @@ TEST(KeyTimeline, PlacesEveryStoredFrame) {
          {210, 212, 211, 0},
          {0, 96, 48, 144}},
         {"reordered ahead of the first frame", 0, {500, 499, 501}, {0, -48, 48}},
+        // Decided by what follows, whatever the size of the drop.
+        {"a restart after 4 frames, numbers seen come again in order",
+         0,
+         {0, 1, 2, 3, 0, 1, 2},
+         {0, 48, 96, 144, 192, 240, 288}},
+        {"a restart with a drop of 2, key 2", 2, {10, 12, 14, 12, 14}, {0, 96, 192, 288, 384}},
+        {"a stray duplicate keeps its time", 0, {10, 11, 12, 11, 13}, {0, 48, 96, 48, 144}},
+        {"a late frame far back fills its gap",
+         0,
+         {0, 2, 600, 602, 1, 604},
+         {0, 96, 28800, 28896, 48, 28992}},
         {"a jump past host time goes on as after a restart",
          4,
          {0, 4, 2000000000, 2000000004},
@@ -48,9 +59,10 @@ TEST(KeyTimeline, PlacesEveryStoredFrame) {
         SCOPED_TRACE(c.what);
         KeyTimeline timeline(c.keyInterval);
         std::vector<TimeTicks> times;
-        for (int n : c.numbers) {
+        for (size_t i = 0; i < c.numbers.size(); ++i) {
             TimeTicks t = -1;
-            ASSERT_TRUE(timeline.Next(n, &t)) << "frame " << n;
+            const int* following = i + 1 < c.numbers.size() ? &c.numbers[i + 1] : nullptr;
+            ASSERT_TRUE(timeline.Next(c.numbers[i], following, &t)) << "frame " << c.numbers[i];
             times.push_back(t);
         }
         EXPECT_EQ(times, c.times);

@@ -94,9 +94,10 @@ class Shell:
         env["HOME"] = str(self.home)
         self.env = env
 
-    def command(self, script):
-        wrapped = (f"set -e\nsource {self.exports}\ncd {self.clone}\n{script}\n"
-                   f"export -p > {self.exports}\n")
+    def command(self, script, keep=True):
+        # What a background recipe exports is not kept: it ends after the recipes beside it.
+        wrapped = (f"set -e\nsource {self.exports}\ncd {self.clone}\n{script}\n" +
+                   (f"export -p > {self.exports}\n" if keep else ""))
         return ["ip", "netns", "exec", self.namespace, "bash", "-c", wrapped]
 
     def run(self, script, timeout=300):
@@ -108,7 +109,7 @@ class Shell:
 
     def start(self, script):
         """A recipe that serves until it is stopped: runs in the background."""
-        return subprocess.Popen(self.command(script), stdout=subprocess.PIPE,
+        return subprocess.Popen(self.command(script, keep=False), stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT, env=self.env,
                                 stdin=subprocess.DEVNULL, start_new_session=True)
 
@@ -154,6 +155,7 @@ def test_the_programs_are_built_where_the_readme_says_and_tell_their_flags(shell
     out = shell.run(recipe("build/tools/pallux-sim/pallux-sim --help"), timeout=1200)
     assert "usage: pallux-sim" in out and "usage: pallux-listen" in out, out[-3000:]
     assert re.search(r"^  snapshot FILE.png", out, re.M), out[-3000:]  # ostra-host --commands
+    assert re.search(r"^  IDC_CONNECT 1016$", out, re.M), out[-3000:]  # and the control ids
     for program in ("tools/pallux-sim/pallux-sim", "tools/pallux-listen/pallux-listen",
                     "ostra-host", "libOstraMoCap.so"):
         assert (shell.clone / "build" / program).is_file(), program
@@ -180,6 +182,12 @@ def test_a_take_is_recorded_replayed_and_keyed(shell):
     out = shell.run(recipe("build/ostra-host - <<'EOF'"), timeout=180)
     keys = re.search(r'"node":"Dancer","keys":(\d+)', out)
     assert keys and int(keys.group(1)) > 0, out[-3000:]
+
+    shell.run(recipe("pallux-take export walk.plxtake walk.bvh"))
+    bvh = (shell.clone / "walk.bvh").read_text()
+    assert bvh.startswith("HIERARCHY") and "MOTION" in bvh, bvh[:500]
+    rows = (shell.clone / "walk.csv").read_text().splitlines()
+    assert len(rows) > 100, rows[:3]
 
 
 def test_the_cpp_program_builds_with_pkg_config_and_with_cmake(shell):
@@ -215,14 +223,29 @@ def run_example(shell, python, extra=""):
     assert len([l for l in lines if re.match(r"\d+ 01:00:", l)]) == 100, out[-2000:]
 
 
-def test_the_python_package_finds_the_module_installed_or_built(shell):
+def test_the_python_package_finds_the_module_installed_built_or_in_its_wheel(shell):
     shell.run(recipe("~/pallux-env/bin/pip install ./python"), timeout=300)
+    wheel = recipe("cmake --build build --target pallux-wheel")
     from_tree = inline("export PYTHONPATH=$PWD/python")
     (shell.clone / "example.py").write_text(recipe("import pallux", "python"))
     # No OSTRAMOCAP_LIBRARY: the prefix installed above is found through PKG_CONFIG_PATH.
     run_example(shell, "~/pallux-env/bin/python")
+    # Instead, the wheel that carries the build's module, with no prefix named.
+    shell.run("~/pallux-env/bin/pip uninstall --yes pallux")
+    shell.run(wheel, timeout=300)
+    run_example(shell, "~/pallux-env/bin/python", "unset PKG_CONFIG_PATH\n")
     # From the source tree, with no prefix named: the module of the build folder.
     run_example(shell, "python3", "unset PKG_CONFIG_PATH\n" + from_tree)
+
+    (shell.clone / "live.py").write_text(recipe("frame = client.latest()", "python"))
+    server = shell.start("build/tools/pallux-sim/pallux-sim --duration 20 --quiet --app ostra")
+    try:
+        out = shell.run("sleep 1\npython3 live.py", timeout=60)
+    finally:
+        shell.stop(server)
+    lines = out.splitlines()
+    assert len([l for l in lines if re.match(r"\d+ \S+ \S+ ", l)]) > 10, out[-2000:]
+    assert lines[-1].startswith("millimetres"), out[-2000:]
 
 
 def test_one_subsystems_tests_run_from_the_project_folder(shell):

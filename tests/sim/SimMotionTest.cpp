@@ -211,5 +211,95 @@ TEST(SimMotion, TheWalkerMovesSmoothlyOverTheFloor) {
     EXPECT_GT(Length(ComputeWalk(0, 1).joints[0].joint - ComputeWalk(0, 0).joints[0].joint), 3.0);
 }
 
+// The walk plants its feet, measured from what each server streams (its own units and frame,
+// floor at height 0, y up): at every frame one foot stands, its lowest streamed point within
+// 1 cm of the floor and moving under 5 cm/s, while the hips pass over it; the feet take turns;
+// toes point the way the walker goes and the knees bend forward.
+TEST(SimMotion, TheStandingFootStaysOnTheFloorWhileTheBodyPassesOverIt) {
+    for (const Server& sv : kServers) {
+        const std::string name = sv.app == App::Halden ? "Halden"
+                                 : sv.toes             ? "Ostra toes"
+                                                       : "Ostra";
+        SimOptions options = OptionsOf(sv);
+        options.rate = 100;
+        SimScene scene(options);
+        const std::vector<SegmentTemplate>& layout = SegmentLayout(sv.app, sv.toes);
+        // Each side's foot segments: the foot and toes with their end sites.
+        std::vector<size_t> footSegments[2];
+        size_t hipsSegment = 0, kneeSegment[2] = {0, 0}, ankleSegment[2] = {0, 0};
+        for (size_t s = 0; s < layout.size(); ++s) {
+            const int j = layout[s].joint;
+            for (int side = 0; side < 2; ++side) {
+                const int foot = side == 0 ? kLFoot : kRFoot;
+                if (j == foot || j == foot + 1)
+                    footSegments[side].push_back(s);
+                if (j == foot && !layout[s].endSite)
+                    ankleSegment[side] = s;
+                if (j == foot - 1 && !layout[s].endSite)
+                    kneeSegment[side] = s;
+            }
+            if (j == kHips)
+                hipsSegment = s;
+        }
+        auto metres = [&](Point p) { return Of(p) * (1.0 / sv.perMetre); };
+        const double dt = 1.0 / options.rate;
+        FrameSample before;
+        scene.Capture(0, 0, before);
+        int standing[2] = {0, 0}, frames = 0;
+        double worstHeight = 0, worstSpeed = 0, hipsTravel = 0;
+        for (int64_t i = 1; i <= 330; ++i) {
+            FrameSample f;
+            scene.Capture(i, static_cast<int32_t>(i), f);
+            const auto& seg = f.skeletons.at(0).segments;
+            const auto& was = before.skeletons.at(0).segments;
+            // The foot that stands: on the floor and still; the better of the two.
+            double bestHeight = 1e9, bestSpeed = 1e9;
+            int who = -1;
+            for (int side = 0; side < 2; ++side) {
+                size_t low = footSegments[side].front();
+                for (size_t s : footSegments[side]) {
+                    if (metres(seg[s].position).y < metres(seg[low].position).y)
+                        low = s;
+                }
+                const double height = std::fabs(metres(seg[low].position).y);
+                const double speed =
+                    Length(metres(seg[low].position) - metres(was[low].position)) / dt;
+                if (height <= 0.01 && speed < bestSpeed) {
+                    bestHeight = height, bestSpeed = speed, who = side;
+                }
+                // No part of a foot goes through the floor.
+                EXPECT_GT(metres(seg[low].position).y, -0.002) << name << " frame " << i;
+            }
+            ASSERT_GE(who, 0) << name << ": no foot on the floor at frame " << i;
+            worstHeight = std::max(worstHeight, bestHeight);
+            worstSpeed = std::max(worstSpeed, bestSpeed);
+            ++standing[who];
+            ++frames;
+            const Vec3 hips = metres(seg[hipsSegment].position);
+            const Vec3 hipsWas = metres(was[hipsSegment].position);
+            hipsTravel += std::sqrt((hips.x - hipsWas.x) * (hips.x - hipsWas.x) +
+                                    (hips.z - hipsWas.z) * (hips.z - hipsWas.z));
+            // Toes ahead of the ankles along the way the hips go; knees ahead of the line from
+            // hip to ankle.
+            const Vec3 way{hips.x - hipsWas.x, 0, hips.z - hipsWas.z};  // along the floor
+            for (int side = 0; side < 2; ++side) {
+                const Vec3 ankle = metres(seg[ankleSegment[side]].position);
+                const Vec3 toe = metres(seg[footSegments[side].back()].position);
+                EXPECT_GT(Dot(toe - ankle, way), 0.0) << name << " toes forward, frame " << i;
+                const Vec3 knee = metres(seg[kneeSegment[side]].position);
+                const Vec3 thigh = metres(seg[kneeSegment[side] - 1].position);
+                const Vec3 mid = (thigh + ankle) * 0.5;
+                EXPECT_GE(Dot(knee - mid, way), -1e-4) << name << " knee forward, frame " << i;
+            }
+            before = f;
+        }
+        EXPECT_LE(worstHeight, 0.01) << name;
+        EXPECT_LT(worstSpeed, 0.05) << name;
+        EXPECT_GT(standing[0], frames / 4) << name << ": the left foot takes its turns";
+        EXPECT_GT(standing[1], frames / 4) << name << ": the right foot takes its turns";
+        EXPECT_NEAR(hipsTravel / (330 * dt), 1.0, 0.1) << name << ": the hips' speed, m/s";
+    }
+}
+
 }  // namespace
 }  // namespace ostra::sim

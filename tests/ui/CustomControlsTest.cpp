@@ -7,7 +7,7 @@
 
 namespace {
 
-using uitest::UiTest;
+using ostra::standin::UiTest;
 
 const char kScript[] = R"(
 1 DIALOGEX 0, 0, 100, 60

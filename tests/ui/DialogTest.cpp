@@ -8,7 +8,7 @@ namespace {
 
 using ostra::standin::Checked;
 using ostra::standin::Click;
-using uitest::UiTest;
+using ostra::standin::UiTest;
 
 const char kScript[] = R"(
 #define IDC_PUSH 100

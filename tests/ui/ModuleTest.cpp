@@ -5,13 +5,13 @@
 
 namespace {
 
-using ModuleTest = uitest::UiTest;
+using ModuleTest = ostra::standin::UiTest;
 
 TEST_F(ModuleTest, TheProgramsOwnTemplatesComeWithItsHandle) {
     HMODULE fromAddress = nullptr;
     ASSERT_TRUE(GetModuleHandleExA(
         GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCSTR>(&uitest::RecordingProc), &fromAddress));
+        reinterpret_cast<LPCSTR>(&ostra::standin::RecordingProc), &fromAddress));
     EXPECT_EQ(fromAddress, GetModuleHandleA(nullptr));
     EXPECT_NE(CreateDialogParamA(fromAddress, MAKEINTRESOURCEA(101), nullptr, nullptr, 0), nullptr);
     EXPECT_EQ(CreateDialogParamA(fromAddress, MAKEINTRESOURCEA(7), nullptr, nullptr, 0), nullptr);
@@ -30,7 +30,7 @@ TEST_F(ModuleTest, ALoadedModulesTemplatesComeWithItsDlHandle) {
     EXPECT_EQ(fromAddress, instance);
 
     const HWND dialog =
-        CreateDialogParamA(instance, MAKEINTRESOURCEA(7), nullptr, uitest::RecordingProc,
+        CreateDialogParamA(instance, MAKEINTRESOURCEA(7), nullptr, ostra::standin::RecordingProc,
                            reinterpret_cast<LPARAM>(&recorder));
     ASSERT_NE(dialog, nullptr) << ostra::standin::LastError();
     char caption[32];

@@ -15,13 +15,14 @@ namespace {
 using ostra::standin::Checked;
 using ostra::standin::Click;
 
-class PanelTemplateTest : public uitest::UiTest {
+class PanelTemplateTest : public ostra::standin::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
         owner = ostra::standin::CreateTopWindow("Host", RECT{0, 0, 1600, 1000});
-        panel = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101), owner,
-                                   uitest::RecordingProc, reinterpret_cast<LPARAM>(&recorder));
+        panel =
+            CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(101), owner,
+                               ostra::standin::RecordingProc, reinterpret_cast<LPARAM>(&recorder));
         ASSERT_NE(panel, nullptr) << ostra::standin::LastError();
     }
 

@@ -111,7 +111,7 @@ TEST(ResourceScriptTest, ErrorsSayWhereAndWhat) {
     }
 }
 
-using ResourceScriptDialogTest = uitest::UiTest;
+using ResourceScriptDialogTest = ostra::standin::UiTest;
 
 TEST_F(ResourceScriptDialogTest, AControlOfAnUnregisteredClassFailsTheDialog) {
     const char* script = R"(

@@ -4,7 +4,7 @@
 namespace {
 
 using ostra::standin::RunFor;
-using uitest::UiTest;
+using ostra::standin::UiTest;
 
 const char kScript[] = R"(
 1 DIALOG 0, 0, 100, 100

@@ -10,7 +10,7 @@
 #include "host/standin/ui/StandinUI.h"
 #include "platform/ui/WinUser.h"
 
-namespace uitest {
+namespace ostra::standin {
 
 struct Message {
     UINT message;
@@ -73,4 +73,4 @@ protected:
     Recorder recorder;
 };
 
-}  // namespace uitest
+}  // namespace ostra::standin

@@ -1,5 +1,6 @@
 #include "tools/ostra-host/HostMain.h"
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -7,6 +8,7 @@
 #include "platform/DynamicLibrary.h"
 #include "tools/ostra-host/Commands.h"
 #include "tools/ostra-host/Demo.h"
+#include "tools/ostra-host/PanelIdNames.h"
 #include "tools/ostra-host/Session.h"
 
 namespace ostra::hostapp {
@@ -93,6 +95,12 @@ std::string CommandList() {
     for (const Command& c : AllCommands()) {
         out += std::string("  ") + c.name + (c.usage[0] ? " " : "") + c.usage + "\n";
     }
+    // The key to the ID of type, click, choose, spin, show and wait.
+    out += "\nPanel controls (plugin/PanelResource.h), by name or by number as ID:\n";
+    for (const PanelIdName& p : PanelIdNames()) {
+        if (std::strncmp(p.name, "IDC_", 4) == 0)
+            out += std::string("  ") + p.name + " " + std::to_string(p.id) + "\n";
+    }
     return out;
 }
 
@@ -112,7 +120,7 @@ std::string Usage() {
            "node, previews, records, sets the keys and writes pictures to DIR (demo-out).\n"
            "\n"
            "--module PATH   the module to load (default: beside the program, then ../lib)\n"
-           "--commands      lists the script commands\n";
+           "--commands      lists the script commands and the panel's control ids\n";
 }
 
 int HostMain(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

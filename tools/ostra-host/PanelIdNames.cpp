@@ -1,15 +1,12 @@
 #include "tools/ostra-host/PanelIdNames.h"
 
+#include <iterator>
+
 #include "plugin/PanelResource.h"
 
 namespace ostra::hostapp {
 
 namespace {
-
-struct PanelIdName {
-    const char* name;
-    int id;
-};
 
 // One entry for each #define of PanelResource.h, written by the build
 // (tools/ostra-host/CMakeLists.txt): the names come from the header, the values from its macros.
@@ -18,6 +15,10 @@ const PanelIdName kPanelIdNames[] = {
 };
 
 }  // namespace
+
+std::vector<PanelIdName> PanelIdNames() {
+    return std::vector<PanelIdName>(std::begin(kPanelIdNames), std::end(kPanelIdNames));
+}
 
 bool PanelIdByName(const std::string& name, int* id) {
     for (const PanelIdName& entry : kPanelIdNames) {

@@ -93,6 +93,19 @@ void FrameStats::Add(int32_t frameNumber, double seconds, int64_t bytes) {
         StartRun(current_, n);
         return;
     }
+    if (newNumbering_) {
+        newNumbering_ = false;
+        ++received_;
+        largestGap_ = std::max(largestGap_, seconds - last_);
+        last_ = seconds;
+        ++restarts_;
+        if (hasCandidate_)
+            DropCandidate();
+        previous_ = std::move(current_);
+        hasPrevious_ = true;
+        StartRun(current_, n);
+        return;
+    }
     const double gap = seconds - last_;
     const bool followsOn = FollowsOn(n - current_.highest, gap);
     ++received_;

@@ -42,6 +42,13 @@ public:
     // (the client's own count, given by SetHeld).
     int64_t Held() const { return held_; }
     void SetHeld(int64_t held) { held_ = held; }
+    // The client saw the server start its numbering again (it tells this before the first
+    // frame of the new numbering): the next frame begins a new run, counted as a restart, and
+    // nothing between the two numberings counts as missing, duplicate or out of order.
+    void NewNumbering() { newNumbering_ = true; }
+    // Second streams the client heard from the server's address (the client's own count).
+    int64_t SecondStreams() const { return secondStreams_; }
+    void SetSecondStreams(int64_t streams) { secondStreams_ = streams; }
     // The longest time between one frame and the next, in seconds.
     double LargestGap() const { return largestGap_; }
     // Frames a second between the first frame and the last; 0 for fewer than two.
@@ -73,6 +80,8 @@ private:
     int64_t restarts_ = 0;
     int64_t bytes_ = 0;
     int64_t held_ = 0;
+    int64_t secondStreams_ = 0;
+    bool newNumbering_ = false;
     double first_ = 0.0;
     double last_ = 0.0;
     double largestGap_ = 0.0;

@@ -187,6 +187,7 @@ std::string JsonHealth(const FrameStats& s, const SocketHealth& h) {
     return ",\"duplicates\":" + std::to_string(s.Duplicates()) +
            ",\"restarts\":" + std::to_string(s.Restarts()) +
            ",\"framesHeld\":" + std::to_string(s.Held()) +
+           ",\"secondStreams\":" + std::to_string(s.SecondStreams()) +
            ",\"systemDrops\":" + JsonCount(h.known, h.drops) +
            ",\"receiveBuffer\":" + JsonCount(h.smallestBuffer >= 0, h.smallestBuffer) +
            ",\"receiveBufferAdvice\":" + (advice.empty() ? "null" : JsonString(advice)) +
@@ -199,6 +200,9 @@ std::string JsonHealth(const FrameStats& s, const SocketHealth& h) {
 std::string TextDrops(const FrameStats& s, const SocketHealth& h) {
     std::string line =
         Format(", %lld held back for a ping reply", static_cast<long long>(s.Held()));
+    if (s.SecondStreams() > 0)
+        line += Format(", %lld second streams from the server's address",
+                       static_cast<long long>(s.SecondStreams()));
     if (!h.known)
         return line;
     const auto n = [](int64_t v) { return static_cast<long long>(v); };

@@ -1,7 +1,9 @@
 #include "tools/pallux-listen/ListenOptions.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace ostra::listen {
 
@@ -110,9 +112,31 @@ ParseResult ParseListenOptions(const std::vector<std::string>& args, ListenOptio
     if (o.quiet && !verbositySet)
         o.verbosity = 0;
     // The addresses go into the client's 16-character buffers.
-    for (const std::string* text : {&o.local, &o.server, &o.multicastAddress}) {
+    const std::pair<const char*, const std::string*> addresses[] = {
+        {"--local", &o.local},
+        {"--server", &o.server},
+        {"--multicast-address", &o.multicastAddress}};
+    for (const auto& [flag, text] : addresses) {
         if (text->size() > 15) {
-            error = "\"" + *text + "\" is not a dotted IPv4 address";
+            error = std::string(flag) + " \"" + *text + "\" is not a dotted IPv4 address";
+            return ParseResult::Error;
+        }
+    }
+    // A multicast client reaches no server through a group that is no multicast address, or
+    // with one port for commands and data: the client refuses them too, less plainly.
+    if (!o.unicast) {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        char end = 0;
+        const bool dotted =
+            std::sscanf(o.multicastAddress.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &end) == 4 &&
+            b <= 255 && c <= 255 && d <= 255;
+        if (!dotted || a < 224 || a > 239) {
+            error = "--multicast-address \"" + o.multicastAddress +
+                    "\" is not a multicast address (224.0.0.0 to 239.255.255.255)";
+            return ParseResult::Error;
+        }
+        if (o.commandPort == o.dataPort) {
+            error = "--data-port " + std::to_string(o.dataPort) + " is the same as --command-port";
             return ParseResult::Error;
         }
     }

@@ -38,13 +38,20 @@ void PrintLines(const std::vector<std::string>& lines, std::FILE* to = stdout) {
 // only the levels the user asked for are printed.
 std::atomic<int> printedLevel{2};
 std::atomic<long long> framesHeld{0};
+// What the client told of the stream: numberings started again, second streams heard.
+std::atomic<long long> numberingRestarts{0};
+std::atomic<long long> secondStreams{0};
 
 // The client's messages, on whichever thread traces.
 void OnMessage(int level, char* message) {
-    if ((level == 4 && std::strcmp(message, ostra::client::kTraceFrameHeld) == 0) ||
-        (level == 2 && std::strncmp(message, ostra::client::kTraceFrameNumbersWentBack,
-                                    sizeof ostra::client::kTraceFrameNumbersWentBack - 1) == 0))
+    if (level == 4 && std::strcmp(message, ostra::client::kTraceFrameHeld) == 0)
         ++framesHeld;
+    if (level == 2 && std::strncmp(message, ostra::client::kTraceNumberingRestarted,
+                                   sizeof ostra::client::kTraceNumberingRestarted - 1) == 0)
+        ++numberingRestarts;
+    if (level == 1 && std::strncmp(message, ostra::client::kTraceSecondStream,
+                                   sizeof ostra::client::kTraceSecondStream - 1) == 0)
+        ++secondStreams;
     if (level > printedLevel)
         return;
     const size_t length = std::strlen(message);
@@ -69,7 +76,8 @@ struct Listener {
     std::mutex mutex;
     FrameStats stats;
     Clock::time_point lastFrame;
-    double intervalGap = 0.0;  // the largest gap since the last --stats line
+    double intervalGap = 0.0;    // the largest gap since the last --stats line
+    long long restartsTold = 0;  // the client's restart traces taken into the stats
     // The server's protocol version, for the frames' size on the wire.
     std::atomic<int> major{0}, minor{0};
     // Frames count from the moment the server's description and models are out.
@@ -96,6 +104,14 @@ void OnFrame(sFrameOfMocapData* frame, void* user) {
         return;
     if (l.stats.Received() > 0)
         l.intervalGap = std::max(l.intervalGap, SecondsSince(l.lastFrame, now));
+    // The client traces a restart on this thread before the new numbering's first frame.
+    const long long restarts = numberingRestarts;
+    if (restarts != l.restartsTold) {
+        l.restartsTold = restarts;
+        if (l.stats.Received() > 0)
+            l.stats.NewNumbering();
+    }
+    l.stats.SetSecondStreams(secondStreams);
     l.stats.Add(frame->frameNumber, SecondsSince(l.start, now),
                 FrameWireBytes(*frame, l.major, l.minor));
     l.lastFrame = now;
@@ -311,6 +327,7 @@ int main(int argc, char** argv) {
                 LearnVersion(listener, description);
             std::lock_guard<std::mutex> lock(listener.mutex);
             listener.stats.SetHeld(framesHeld - heldBefore);
+            listener.stats.SetSecondStreams(secondStreams);
             PrintLines({StatsLine(listener, statsClock, Clock::now())});
         }
         Clock::time_point next;
@@ -370,6 +387,7 @@ int main(int argc, char** argv) {
     std::lock_guard<std::mutex> lock(listener.mutex);
     listener.enough = true;
     listener.stats.SetHeld(framesHeld - heldBefore);
+    listener.stats.SetSecondStreams(secondStreams);
     if (listener.stats.Received() > 0) {
         // A sense learnt in the last moments, or none at all, is said before the summary.
         if (!senseSaid && !options.json && !options.quiet)

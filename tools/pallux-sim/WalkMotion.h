@@ -5,9 +5,12 @@
 // The rest pose is a T-pose: spine and neck straight up, arms straight out to the sides, legs
 // straight down, feet forward. Each joint's `rotation` is the physical rotation of its segment
 // away from that rest pose, in the figure's frame (right-hand rule): identity everywhere is the
-// T-pose. The walker circles 3 m around a centre of its own with a 1.1 s gait cycle, turning to
-// its left, arms hanging and swinging against the legs; every angle is a smooth function of
-// time.
+// T-pose. The walker circles 3 m around a centre of its own at 1 m/s with a 1 s gait cycle,
+// turning to its left. Its feet are planted: each stands flat on its footprint while the body
+// passes over it, rolls over its toes as the heel comes up, and swings to the next footprint,
+// landing flat; the legs reach their feet with the knees bending forward, and the hips ride as
+// high as the standing leg allows. The arms hang and swing against the legs. Every angle and
+// position is a continuous function of time.
 #pragma once
 
 #include "tools/pallux-sim/SimMath.h"

@@ -125,8 +125,8 @@ bool ChooseUnits(const TakeMotion& m, const ExportChoice& c, Plan& plan, std::st
 bool ChooseSense(const TakeMotion& m, const ExportChoice& c, Plan& plan, std::string& error) {
     plan.sense = c.sense != Sense::Unknown ? c.sense : m.sense;
     if (plan.sense == Sense::Unknown) {
-        error = "the take's rotation sense cannot be told from its stream (" + m.senseReport +
-                "); --rotation-sense right-hand|left-hand names it";
+        error = "the take's rotation sense cannot be told. " + m.senseReport +
+                " --rotation-sense right-hand|left-hand names it.";
         return false;
     }
     return true;

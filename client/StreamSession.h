@@ -1,0 +1,105 @@
+// StreamSession: what the stream's sources and frame numbers say about each stream frame,
+// read before the frame is decoded (its number is the payload's first four bytes).
+//
+// One source: the frames of the first source port heard from the server's address after the
+// ping reply are delivered (or of the one whose frames match the model definitions the client
+// fetched, which the engine tells with Adopt); a second stream from that address (another port: a
+// second server on the same computer and group) is reported once and not delivered. Should the
+// first source fall silent while the other streams on (kSourceSwitchRun frames in a row), the
+// server came back on another port: that is a restart.
+//
+// Restarts and reordering. Within a numbering a frame that fills a gap among numbers not seen
+// yet is reordering and is delivered. A number seen already, one far behind, or a jump
+// further ahead than the time since the last frame explains, is not passed on: a duplicate,
+// or the first frame of a new numbering (a restarted server, perhaps of another version).
+// When the next number follows on from it, the engine holds frames and pings at once. What
+// follows decides: numbers that follow on from the new one while the old one has stopped
+// are a restart; the old one going on alone makes the odd frame a stray; both going on are a
+// second numbering (reported once), and frames of either are delivered from then on.
+//
+// [stream thread]: the data listener in multicast, the command listener in unicast.
+#pragma once
+
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+
+namespace ostra {
+namespace client {
+
+class StreamSession {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int64_t kWindow = 1024;     // numbers remembered per numbering
+    static constexpr int kSourceSwitchRun = 10;  // frames of another source alone: a restart
+    static constexpr int kFollowsToDecide = 2;   // frames that settle what a break was
+
+    enum class Verdict {
+        Deliver,      // decode and pass on (the engine still holds it while it re-learns)
+        Stray,        // follows on from no numbering: not passed on (a duplicate, or the
+                      // first frame of a new numbering)
+        Suspect,      // a second frame follows on from it, or the source changed: a new
+                      // numbering, perhaps of another version: hold frames and ping
+        OtherSource,  // a second stream from the server's address: not delivered
+    };
+    // What the last frame settled, for the engine to tell.
+    struct News {
+        bool restart = false;       // the numbering (or source) started again
+        bool secondStream = false;  // the first sign of a second stream (once per connection)
+        bool otherPort = false;     // ... and it comes from another source port
+        int64_t from = 0;           // restart or break: the last number before it
+        int64_t to = 0;             // ... and the first after it
+        uint16_t port = 0;          // the second stream's source port (network order)
+        int held = 0;               // a restart on another port: its frames held back before it
+    };
+
+    // A new connection: nothing heard yet.
+    void Reset();
+    // One stream frame from the server's address. `answered`: the server has answered a ping
+    // on this connection; the source is chosen only then (before it the engine holds every
+    // frame, and another server's might come first).
+    Verdict Frame(uint16_t sourcePort, int32_t number, bool answered, Clock::time_point at);
+    const News& Last() const { return news_; }
+    // Takes the frames of `sourcePort` as the stream from now on (its frames match the models
+    // the client fetched, the first source's do not): its numbering starts afresh.
+    void Adopt(uint16_t sourcePort);
+
+    // Two numberings interleave on the stream's source: both are delivered, unless the
+    // engine can tell the one asked for by its models.
+    bool TwoNumberings() const { return twoNumberings_; }
+    int64_t Restarts() const { return restarts_; }
+    int64_t OtherSourceFrames() const { return otherSourceFrames_; }
+
+private:
+    struct Numbering {
+        bool started = false;
+        int64_t low = 0;  // below it nothing is a gap: it may be another numbering's
+        int64_t high = 0;
+        int ahead = 0;  // frames that moved it on since the other numbering appeared
+        std::bitset<kWindow> seen;
+        void Start(int64_t n);
+        // True when n moves it on or fills one of its gaps (and n is then marked).
+        bool Takes(int64_t n, int64_t allowance);
+    };
+    Verdict Number(int64_t n, Clock::time_point at);
+    int64_t Allowance(Clock::time_point at) const;
+
+    bool locked_ = false;
+    uint16_t port_ = 0;
+    uint16_t otherPort_ = 0;
+    int otherRun_ = 0;
+    bool otherHeard_ = false;  // another source was heard since the last frame of ours
+    bool secondStreamTold_ = false;
+    Numbering current_;
+    Numbering candidate_;  // a number that follows neither: a new numbering or a stray
+    Numbering second_;     // a second numbering interleaved with the current one
+    bool twoNumberings_ = false;
+    Clock::time_point last_;
+    double interval_ = 0.0;  // seconds per number, smoothed; 0 until measured
+    int64_t restarts_ = 0;
+    int64_t otherSourceFrames_ = 0;
+    News news_;
+};
+
+}  // namespace client
+}  // namespace ostra

@@ -1,0 +1,197 @@
+// The stream session on its own: frame numbers and source ports as the stream brings them,
+// at a pace of the test's choosing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/StreamSession.h"
+
+namespace {
+
+using ostra::client::StreamSession;
+using Verdict = StreamSession::Verdict;
+
+constexpr uint16_t kPort = 0x1234;
+constexpr uint16_t kOtherPort = 0x5678;
+
+// Feeds frames at a steady pace (ms apart) and keeps what the session said of each.
+class Feed {
+public:
+    explicit Feed(double paceMs = 10.0) : paceMs_(paceMs) { session.Reset(); }
+    Verdict Frame(int number, uint16_t port = kPort, bool answered = true) {
+        at_ += std::chrono::microseconds(static_cast<long long>(paceMs_ * 1000));
+        const Verdict v = session.Frame(port, number, answered, at_);
+        const StreamSession::News& news = session.Last();
+        restartNews += news.restart ? 1 : 0;
+        secondStreamNews += news.secondStream ? 1 : 0;
+        if (v == Verdict::Deliver)
+            delivered.push_back(number);
+        else
+            verdicts.push_back({number, v});
+        return v;
+    }
+    void Run(int from, int to, uint16_t port = kPort) {
+        for (int n = from; n <= to; ++n)
+            Frame(n, port);
+    }
+    void Pause(double ms) { at_ += std::chrono::microseconds(static_cast<long long>(ms * 1000)); }
+
+    StreamSession session;
+    std::vector<int> delivered;
+    std::vector<std::pair<int, Verdict>> verdicts;  // every frame not delivered
+    int restartNews = 0;
+    int secondStreamNews = 0;
+
+private:
+    double paceMs_;
+    StreamSession::Clock::time_point at_{};
+};
+
+std::vector<int> Range(int from, int to) {
+    std::vector<int> r;
+    for (int n = from; n <= to; ++n)
+        r.push_back(n);
+    return r;
+}
+
+std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A restart is known by what follows, whatever the size of the drop or jump: the first frame
+// of the new numbering is not passed on, the second asks for the version, and from the third
+// on the new numbering is the stream's.
+TEST(StreamSession, RestartsOfAnySizeAreToldByWhatFollows) {
+    struct Case {
+        const char* name;
+        int oldFrom, oldTo, newFrom;
+    };
+    const Case cases[] = {
+        {"back to 0 after 90 frames", 0, 89, 0},
+        {"back by 80, below 100", 1000, 1080, 1000},
+        {"back by a long way", 50000, 50100, 1},
+        {"ahead from about 400 to 100000", 300, 400, 100000},
+        {"ahead by 2000 at once", 0, 99, 2100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Feed f;
+        f.Run(c.oldFrom, c.oldTo);
+        EXPECT_EQ(f.Frame(c.newFrom), Verdict::Stray);
+        EXPECT_EQ(f.Frame(c.newFrom + 1), Verdict::Suspect);
+        EXPECT_EQ(f.Frame(c.newFrom + 2), Verdict::Deliver);
+        EXPECT_EQ(f.restartNews, 1);
+        f.Run(c.newFrom + 3, c.newFrom + 50);
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.delivered, Join(Range(c.oldTo >= c.oldFrom ? c.oldFrom : 0, c.oldTo),
+                                    Range(c.newFrom + 2, c.newFrom + 50)));
+    }
+}
+
+// What is no restart: reordering (a gap filled, however far back within the window), frames
+// lost on the way (a jump the silence explains), a stray duplicate, a figure at rest (its
+// frames still count on), frames of the old server still on their way after a restart.
+TEST(StreamSession, ReorderingLossAndStraysAreNoRestart) {
+    {
+        SCOPED_TRACE("reordered, near and 500 numbers late");
+        Feed f;
+        std::vector<int> sent = {500, 502, 501, 503, 505, 504};
+        for (int n = 506; n < 1100; n += 2)
+            sent.push_back(n);
+        sent.push_back(599);
+        for (int n : sent)
+            f.Frame(n);
+        EXPECT_EQ(f.delivered, sent);
+    }
+    {
+        SCOPED_TRACE("a burst lost: 50 frames at 1 kHz after 50 ms of silence");
+        Feed f(1.0);
+        f.Run(0, 199);
+        f.Pause(50);
+        f.Run(250, 300);
+        EXPECT_EQ(f.delivered, Join(Range(0, 199), Range(250, 300)));
+    }
+    {
+        SCOPED_TRACE("a duplicate: only it is not passed on");
+        Feed f;
+        f.Run(0, 99);
+        EXPECT_EQ(f.Frame(50), Verdict::Stray);
+        f.Run(100, 110);
+        EXPECT_EQ(f.delivered, Range(0, 110));
+    }
+    {
+        SCOPED_TRACE("the old server's last frames arrive after the new one's first");
+        Feed f;
+        f.Run(0, 89);
+        f.Frame(0);
+        f.Frame(1);
+        f.Frame(2);   // a restart
+        f.Frame(88);  // late, of the old numbering: nothing new
+        f.Run(3, 20);
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.delivered, Join(Range(0, 89), Range(2, 20)));
+    }
+}
+
+// Two servers with one numbering each from the same source port: never restarts, and every
+// frame of both passes once both are seen going on.
+TEST(StreamSession, TwoInterleavedNumberingsAreNoRestart) {
+    Feed f(2.5);
+    f.Run(1000, 1050);
+    for (int i = 0; i < 200; ++i) {
+        f.Frame(1051 + i);
+        f.Frame(7 + i);
+    }
+    EXPECT_EQ(f.session.Restarts(), 0);
+    EXPECT_EQ(f.secondStreamNews, 1);
+    // Until the second numbering went on, its first frames were held; then all pass.
+    EXPECT_LE(f.verdicts.size(), 3u);
+    EXPECT_EQ(f.delivered.size(), 51u + 400u - f.verdicts.size());
+}
+
+// A second stream from another source port of the server's address is not delivered and is
+// told once, when both are seen going on. If the first falls silent and the other streams on,
+// the server came back on another port.
+TEST(StreamSession, ASecondSourceIsNotDeliveredUnlessTheFirstFallsSilent) {
+    {
+        SCOPED_TRACE("two servers, started together");
+        Feed f;
+        for (int i = 0; i < 200; ++i) {
+            f.Frame(i, kPort);
+            f.Frame(i, kOtherPort);
+        }
+        EXPECT_EQ(f.delivered, Range(0, 199));
+        EXPECT_EQ(f.session.OtherSourceFrames(), 200);
+        EXPECT_EQ(f.secondStreamNews, 1);
+        EXPECT_EQ(f.session.Restarts(), 0);
+    }
+    {
+        SCOPED_TRACE("the other one streamed first, before the ping reply");
+        Feed f;
+        for (int i = 0; i < 50; ++i)
+            f.Frame(5000 + i, kOtherPort, false);
+        for (int i = 0; i < 200; ++i) {
+            f.Frame(5050 + i, kOtherPort);
+            f.Frame(i, kPort);
+        }
+        // Held (the engine holds all before the ping reply), then locked on the first heard.
+        EXPECT_EQ(f.session.Restarts(), 0);
+        EXPECT_EQ(f.secondStreamNews, 1);
+    }
+    {
+        SCOPED_TRACE("the server came back on another source port");
+        Feed f;
+        f.Run(0, 99, kPort);
+        for (int i = 0; i < StreamSession::kSourceSwitchRun - 1; ++i)
+            EXPECT_EQ(f.Frame(i, kOtherPort), Verdict::OtherSource);
+        EXPECT_EQ(f.Frame(StreamSession::kSourceSwitchRun - 1, kOtherPort), Verdict::Suspect);
+        f.Run(StreamSession::kSourceSwitchRun, 40, kOtherPort);
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.secondStreamNews, 0) << "it never streamed beside the first";
+        EXPECT_EQ(f.delivered, Join(Range(0, 99), Range(StreamSession::kSourceSwitchRun, 40)));
+    }
+}
+
+}  // namespace

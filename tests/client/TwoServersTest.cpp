@@ -1,0 +1,132 @@
+// Two simulated servers on one computer, on the same group and data port with their own
+// command ports: the client connected to the first delivers the first one's frames only,
+// whichever started first, and says once that it hears a second stream.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "EngineFixtures.h"
+#include "SimFixture.h"
+#include "client/ClientMessages.h"
+
+namespace ostra::client {
+namespace {
+
+std::unique_ptr<ostra::sim::SimServer> StartServer(bool unicast, int bodies, uint16_t dataPort) {
+    ostra::sim::SimOptions o;
+    o.commandPort = 0;
+    o.dataPort = dataPort;
+    o.unicast = unicast;
+    o.rate = 200.0;
+    o.duration = 30.0;
+    o.rigidBodies = bodies;
+    o.quiet = true;
+    return StartSim(o);
+}
+
+struct Start {
+    const char* name;
+    int otherEarlierMs;  // the other server starts this long before the client's
+};
+
+class TwoServers : public ::testing::TestWithParam<std::tuple<bool, Start>> {};
+
+INSTANTIATE_TEST_SUITE_P(Starts, TwoServers,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(Start{"Together", 0},
+                                                              Start{"OtherFirst", 1500})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Unicast" : "Multicast") +
+                                    std::get<1>(info.param).name;
+                         });
+
+TEST_P(TwoServers, OnlyTheConnectedServersFramesAreDelivered) {
+    const bool unicast = std::get<0>(GetParam());
+    const Start start = std::get<1>(GetParam());
+    // One data port for both in multicast; in unicast each server streams from its own.
+    const uint16_t dataPort = nettest::FreeUdpPort();
+    // Told apart by their models: the connected one has 2 rigid bodies, the other 3.
+    auto other = StartServer(unicast, 3, unicast ? 0 : dataPort);
+    ASSERT_TRUE(other);
+    std::this_thread::sleep_for(std::chrono::milliseconds(start.otherEarlierMs));
+    auto ours = StartServer(unicast, 2, unicast ? 0 : dataPort);
+    ASSERT_TRUE(ours);
+
+    nettest::TraceLog traces(2);
+    SimClient c(unicast);
+    FrameLog& frames = c.frames;
+    PalluxClient& client = c.client;
+    ASSERT_EQ(c.Start(ours->CommandPort(), dataPort), 0);
+    ASSERT_TRUE(WaitConnected(client));
+    // As the panel and pallux-listen do: the models, once connected.
+    sDataDescriptions* models = nullptr;
+    ASSERT_GT(client.GetDataDescriptions(&models), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const size_t fetched = frames.Count();
+    ASSERT_TRUE(frames.WaitForFrames(fetched + 200, 5000));
+    const auto got = frames.Frames();
+    for (size_t i = fetched; i < got.size(); ++i)
+        ASSERT_EQ(got[i].rigidBodyCount, 2) << "frame " << i << " is the other server's";
+    EXPECT_EQ(traces.CountPrefix("[Client] The server started its frame numbers again"), 0);
+    if (!unicast) {
+        // Heard on the shared group; in unicast the other server never streams to this client.
+        EXPECT_EQ(traces.CountPrefix(kTraceSecondStream), 1);
+    }
+    EXPECT_EQ(client.Uninitialize(), 0);
+}
+
+// Two sources on the server's address, another port streaming first: the client takes the
+// first heard, then the one whose frames match the model definitions once it has them.
+class TwoSources : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, TwoSources, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Unicast" : "Multicast"; });
+
+TEST_P(TwoSources, TheStreamMatchingTheModelsIsTheOneDelivered) {
+    using namespace testwire;
+    const bool unicast = GetParam() != 0;
+    Session s(GetParam());
+    s.server.AnswerPings(2, 0);
+    s.server.Answer(kModelDefinitionRequest,
+                    Datagram(kModelDefinition, ModelDefinitionPayload({1, 2}, 2)));
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(WaitConnected(s.client));
+    nettest::UdpPeer other("127.0.0.1", 0);
+    other.SetMulticastInterface();
+    auto send = [&](nettest::UdpPeer& from, const Bytes& frame) {
+        return unicast ? from.SendTo(s.server.Client(), frame)
+                       : from.SendTo("239.255.42.99", s.dataPort, frame);
+    };
+    // The other server (3 rigid bodies) is heard first; ours (2, as its models say) joins.
+    int ours = 0, theirs = 5000;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(send(other, TestFrame(theirs++, 2, 0, 3)));
+    auto both = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            send(s.server.stream, TestFrame(ours++, 2, 0, 2));
+            send(other, TestFrame(theirs++, 2, 0, 3));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    both(50);
+    ASSERT_TRUE(s.frames.WaitForFrames(20, 2000));
+    EXPECT_EQ(s.frames.Frames().front().rigidBodyCount, 3) << "the first heard, without models";
+    EXPECT_EQ(s.traces.CountPrefix(kTraceSecondStream), 1);
+
+    sDataDescriptions* models = nullptr;
+    ASSERT_EQ(s.client.GetDataDescriptions(&models), 2);
+    both(30);
+    const size_t fetched = s.frames.Count();
+    both(100);
+    ASSERT_TRUE(s.frames.WaitForFrames(fetched + 50, 2000));
+    const auto got = s.frames.Frames();
+    for (size_t i = fetched; i < got.size(); ++i)
+        ASSERT_EQ(got[i].rigidBodyCount, 2) << "frame " << got[i].frameNumber;
+    EXPECT_EQ(s.traces.CountPrefix("[Client] The stream from source port "), 1);
+    EXPECT_EQ(s.traces.CountPrefix(kTraceNumberingRestarted), 0);
+}
+
+}  // namespace
+}  // namespace ostra::client
