@@ -29,14 +29,20 @@ source scripts/stages.sh
 ensure_packages
 ensure_windows_packages
 
+# cross_build BUILD TOOLCHAIN: a release build, without the debug information that takes a
+# third of the cross build's time; warnings are errors, as in every build of the project's
+# checks.
+cross_build() {
+    local dir=$1 toolchain=$2
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_WERROR=ON \
+        -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$toolchain" > "$work/configure-$dir.log" ||
+        { cat "$work/configure-$dir.log"; exit 1; }
+    cmake --build "$dir" -j "$jobs"
+}
+
 echo "== cross build for 32-bit Windows"
 start=$SECONDS
-# A release build, without the debug information that takes a third of the cross build's
-# time; warnings are errors, as in every build of the project's checks.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-i686.cmake > "$work/configure.log" ||
-    { cat "$work/configure.log"; exit 1; }
-cmake --build "$build" -j "$jobs"
+cross_build "$build" mingw-i686.cmake
 echo "-- cross build: $((SECONDS - start)) s"
 
 linux=${1:-}
@@ -68,8 +74,8 @@ echo "-- prefix ready: $((SECONDS - start)) s"
 run_suites() {
     local dir=$1
     shift
-    if ! ctest --test-dir "$dir" -j "$jobs" --no-tests=error --output-on-failure "$@" \
-        > "$dir/ctest.log" 2>&1; then
+    if ! beating_to "$dir/ctest.log" ctest --test-dir "$dir" -j "$jobs" --no-tests=error \
+        --output-on-failure "$@"; then
         # A Windows program can fail for reasons of Wine's own (one that crashes or hangs on
         # its way out after its tests passed): failed tests get one more run. What they
         # printed the first time is shown all the same, so that a fault of ours does not pass
@@ -101,15 +107,12 @@ echo "-- panel check: $((SECONDS - start)) s"
 echo "== cross build for 64-bit Windows"
 start=$SECONDS
 stage64=$SECONDS
-cmake -S . -B "$build64" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-x86_64.cmake > "$work/configure64.log" ||
-    { cat "$work/configure64.log"; exit 1; }
-cmake --build "$build64" -j "$jobs"
+cross_build "$build64" mingw-x86_64.cmake
 echo "-- cross build: $((SECONDS - start)) s"
 
 echo "== suites under 64-bit Wine"
 start=$SECONDS
-scripts/wine-run.sh "$prefix64" --start
+beating scripts/wine-run.sh "$prefix64" --start
 # What 64-bit programs use: the client with its C interface and the helpers (their labels take
 # in the platform layer, the simulator, pallux-listen and the take file), and the layering. The
 # plug-in and its panel are the 32-bit host's: their suites ran above, on the same sources.
