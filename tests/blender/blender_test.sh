@@ -27,16 +27,16 @@ left=()
 
 case $case in
 record)
-    specs=("halden|--app halden --rigid-bodies 1|--frames 120|render"
+    runs=("halden|--app halden --rigid-bodies 1|--frames 120|render"
            "ostra-toes|--app ostra --toes --skeletons 2 --rigid-bodies 2 --unicast|--frames 60 --every 2 --unicast|"
            "ostra|--app ostra --drop 0.05 --duplicate 0.05 --reorder 0.05 --seed 4|--frames 80|"
            "halden-restarts|--app halden --restart-every 150|--frames 400|")
     if [ ${#left[@]} -gt 0 ]; then
-        specs+=("halden-left|--app halden ${left[*]} --unicast|--frames 60 --unicast|"
+        runs+=("halden-left|--app halden ${left[*]} --unicast|--frames 60 --unicast|"
                 "ostra-toes-left|--app ostra --toes ${left[*]}|--frames 60 --every 3|")
     fi
-    for spec in "${specs[@]}"; do
-        IFS='|' read -r name simflags recflags render <<< "$spec"
+    for run_case in "${runs[@]}"; do
+        IFS='|' read -r name simflags recflags render <<< "$run_case"
         # shellcheck disable=SC2086
         start_sim "$work/$name-sim.log" "$sim" --duration 30 $simflags
         extra_args=()

@@ -62,8 +62,8 @@ if "$sim" --help 2>&1 | grep -q -- --rotation-sense; then
 fi
 
 if [ "$mode" = bvh ]; then
-    for spec in "${takes_bvh[@]}"; do
-        read -r name skeleton every <<< "$spec"
+    for take_case in "${takes_bvh[@]}"; do
+        read -r name skeleton every <<< "$take_case"
         out="$work/$name-$skeleton-$every.bvh"
         export_ok "$work/$name.plxtake" "$out" --skeleton "$skeleton" --every "$every" || continue
         "$blender" -b --factory-startup --python-exit-code 1 --python "$here/check_bvh.py" -- \
@@ -74,8 +74,8 @@ if [ "$mode" = bvh ]; then
     exit $failed
 fi
 
-for spec in "halden 1 -" "ostra-toes 1 -" "ostra-toes 5 Walker2" "ostra 3 -"; do
-    read -r name every skeleton <<< "$spec"
+for take_case in "halden 1 -" "ostra-toes 1 -" "ostra-toes 5 Walker2" "ostra 3 -"; do
+    read -r name every skeleton <<< "$take_case"
     out="$work/$name-$every.csv"
     flags=(--every "$every")
     [ "$skeleton" != - ] && flags+=(--skeleton "$skeleton") || skeleton=""
