@@ -154,10 +154,16 @@ FrameQueue::Taken FrameQueue::TakeOldest(int timeoutMs, void* buffer, int buffer
         }
     } leave{*this};
     const auto arrived = [this] { return queued_ > 0 || closed_; };
-    if (timeoutMs < 0)
+    // A zero time-out only looks: waiting on a deadline already past would still sleep for the
+    // system's timer slack (some 50 us) on every poll of an empty queue.
+    if (timeoutMs == 0) {
+        if (!arrived())
+            return Taken::None;
+    } else if (timeoutMs < 0) {
         ready_.wait(hold, arrived);
-    else if (!ready_.wait_for(hold, std::chrono::milliseconds(timeoutMs), arrived))
+    } else if (!ready_.wait_for(hold, std::chrono::milliseconds(timeoutMs), arrived)) {
         return Taken::None;
+    }
     if (queued_ == 0)
         return Taken::Closed;
     const Taken taken = CopyOut(first_, buffer, bufferSize, bytes);

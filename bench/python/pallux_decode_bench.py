@@ -6,7 +6,8 @@ share the reader's core). The "package" reader decodes every part of every frame
 plain decoder does, so its lazy decoding saves nothing; "package-skeletons" reads every
 skeleton's segments, as a host driving figures; "package-numbers" takes every frame and reads
 only its number, as a reader that looks at little. CPU is the process's, all
-threads. Prints one line per stream and reader, the frames missing from the numbering and
+threads, and of it the reading thread's and the others' (the module's listener and keep-alive
+threads; none for the plain decoder). Prints one line per stream and reader, the frames missing from the numbering and
 the losses counted, then the ratios.
 
     python3 bench/python/pallux_decode_bench.py [--seconds 3] [--rounds 3] [--sim PATH]
@@ -121,14 +122,14 @@ def read_plain(settings, seconds):
                  socket.inet_aton(settings["multicast_address"]) + socket.inet_aton("127.0.0.1"))
     s.settimeout(2.0)
     numbers = []
-    start_cpu, start = cpu(), time.monotonic()
+    start_cpu, start_reader, start = cpu(), time.thread_time(), time.monotonic()
     while time.monotonic() - start < seconds:
         frame = plain_decode(s.recv(65536))
         if frame is not None:
             numbers.append(frame[0])
-    used = cpu() - start_cpu
+    used, reader = cpu() - start_cpu, time.thread_time() - start_reader
     s.close()
-    return dict(numbers=numbers, cpu=used, dropped=0, system_dropped=None)
+    return dict(numbers=numbers, cpu=used, reader=reader, dropped=0, system_dropped=None)
 
 
 def read_package(settings, seconds, parts):
@@ -136,7 +137,7 @@ def read_package(settings, seconds, parts):
     with pallux.connect(queue_size=1024, **settings) as client:
         client.models()
         numbers = []
-        start_cpu, start = cpu(), time.monotonic()
+        start_cpu, start_reader, start = cpu(), time.thread_time(), time.monotonic()
         while time.monotonic() - start < seconds:
             frame = client.get_frame(2.0)
             if parts == "all":  # every part decoded, as the plain decoder decodes it
@@ -145,8 +146,8 @@ def read_package(settings, seconds, parts):
                 for skeleton in frame.skeletons:
                     skeleton.segments
             numbers.append(frame.number)
-        used = cpu() - start_cpu
-        return dict(numbers=numbers, cpu=used, dropped=client.dropped,
+        used, reader = cpu() - start_cpu, time.thread_time() - start_reader
+        return dict(numbers=numbers, cpu=used, reader=reader, dropped=client.dropped,
                     system_dropped=client.system_dropped)
 
 
@@ -193,6 +194,14 @@ def run_round(flags, args, cores):
     return results
 
 
+def median(rounds, kind, key, less=None):
+    """The median over the rounds of a reader's CPU (key, less the CPU under less) per frame,
+    in microseconds."""
+    values = sorted(1e6 * (r[kind][key] - (r[kind][less] if less else 0)) /
+                    max(r[kind]["frames"], 1) for r in rounds)
+    return values[len(values) // 2]
+
+
 def run_stream(name, flags, args, cores):
     """args.rounds rounds, the readers moving to the next core each round so that no reader
     keeps a busier core; per reader the median of its CPU per frame."""
@@ -202,14 +211,15 @@ def run_stream(name, flags, args, cores):
         rounds.append(run_round(flags, args, cores[shift:] + cores[:shift]))
     per_frame = {}
     for kind in rounds[0]:
-        values = sorted(1e6 * r[kind]["cpu"] / max(r[kind]["frames"], 1) for r in rounds)
-        per_frame[kind] = values[len(values) // 2]
+        per_frame[kind] = median(rounds, kind, "cpu")
+        reader = median(rounds, kind, "reader")  # the reading thread; the rest: the module's
         frames = sum(r[kind]["frames"] for r in rounds)
         lost = [sum(r[kind][k] or 0 for r in rounds)
                 for k in ("missing", "dropped", "system_dropped")]
         print(f"{name:5} {kind:17} {frames:6d} frames  {per_frame[kind]:8.1f} us CPU a frame "
-              f"(median of {len(rounds)})  missing {lost[0]}  queue dropped {lost[1]}  "
-              f"system dropped {lost[2] if kind != 'plain' else '-'}")
+              f"(median of {len(rounds)}; reader thread {reader:.1f}, others "
+              f"{median(rounds, kind, 'cpu', 'reader'):.1f})  missing {lost[0]}  "
+              f"queue dropped {lost[1]}  system dropped {lost[2] if kind != 'plain' else '-'}")
     for kind in READERS:
         print(f"{name:5} ratio {kind} / plain: {per_frame[kind] / per_frame['plain']:.2f}")
 

@@ -3,8 +3,7 @@ layout of sPackedFrameHead in OstraMoCap/PalluxC.h). A frame keeps its bytes and
 part the first time it is read, each part in one pass of struct over a block of records."""
 
 import struct
-from functools import partial
-from itertools import accumulate, repeat
+from itertools import accumulate, islice, repeat
 from operator import add
 
 from .records import LabeledMarker, RigidBody
@@ -20,51 +19,67 @@ PACKED = {"sPackedFrameHead": HEAD, "sPackedSkeleton": _SKELETON, "sPackedBody":
           "sPackedMarker": _LABELED}
 _NO_MARKERS = ((),)
 _new = tuple.__new__
-# Records built from struct's tuples in C loops: no Python step per body or marker.
-_rigid_body = partial(_new, RigidBody)
-_labeled_marker = partial(_new, LabeledMarker)
+# Records are built from struct's tuples in C loops, map(_new, repeat(cls), values): no Python
+# step per body or marker, and no partial() call between map and tuple.__new__.
+_BODIES = repeat(RigidBody)
+_LABELED_MARKERS = repeat(LabeledMarker)
+_NO_MARKERS_EACH = repeat(_NO_MARKERS)
 
 
 class _Bodies:
     """The bodies block of one packed frame (free bodies, then every skeleton's segments)
     with their markers. Frames and their skeletons share it; it refers to neither, so a
     frame goes as soon as its last reference does."""
-    __slots__ = ("data", "start", "counts", "markers", "total", "marker_total", "starts",
-                 "points")
+    __slots__ = ("data", "start", "counts", "markers", "free", "total", "marker_total",
+                 "free_markers", "starts")
 
-    def __init__(self, data, skeletons, total, marker_total):
+    def __init__(self, data, skeletons, free, total, marker_total):
         self.data = data
         self.start = HEAD.size + _SKELETON.size * skeletons
         self.counts = self.start + _BODY.size * total
         self.markers = self.counts + _COUNT.size * total
+        self.free = free
         self.total = total
         self.marker_total = marker_total
-        self.starts = None  # where each body's markers start among points, and the end
-        self.points = None  # every marker of the frame, as (x, y, z)
+        self.free_markers = None  # the markers of the free bodies, which come first
+        self.starts = None  # where each body's markers start among the frame's, and the end
 
     def end(self):
         """Where the block ends: the labeled markers begin."""
         return self.markers + _POINT.size * self.marker_total
 
     def range(self, first, count):
-        """Bodies first .. first + count - 1 as RigidBody."""
+        """Bodies first .. first + count - 1 as RigidBody: the free bodies (first 0) or one
+        skeleton's segments."""
         if count == 0:
             return ()
+        data = self.data
         start = self.start + _BODY.size * first
-        values = _BODY.iter_unpack(memoryview(self.data)[start:start + _BODY.size * count])
-        if self.marker_total == 0:
-            return tuple(map(_rigid_body, map(add, values, repeat(_NO_MARKERS))))
-        starts = self.starts
-        if starts is None:
-            view = memoryview(self.data)
-            starts = self.starts = (0, *accumulate(
+        values = _BODY.iter_unpack(memoryview(data)[start:start + _BODY.size * count])
+        if self.marker_total == 0 or (first >= self.free and
+                                      self._free_markers() == self.marker_total):
+            return tuple(map(_new, _BODIES, map(add, values, _NO_MARKERS_EACH)))
+        counts = struct.unpack_from(f"={count}i", data, self.counts + _COUNT.size * first)
+        low = self._starts()[first] if first else 0
+        at = self.markers + _POINT.size * low
+        points = _POINT.iter_unpack(memoryview(data)[at:at + _POINT.size * sum(counts)])
+        # Each body takes its count of the range's markers in turn: zip makes the 1-tuples
+        # that complete the body's values.
+        return tuple(map(_new, _BODIES, map(add, values, zip(
+            map(tuple, map(islice, repeat(points), counts))))))
+
+    def _free_markers(self):
+        if self.free_markers is None:
+            self.free_markers = sum(struct.unpack_from(f"={self.free}i", self.data,
+                                                       self.counts))
+        return self.free_markers
+
+    def _starts(self):
+        # Only for markers on skeletons' segments: a pass over every body's count.
+        if self.starts is None:
+            self.starts = (0, *accumulate(
                 struct.unpack_from(f"={self.total}i", self.data, self.counts)))
-            self.points = tuple(_POINT.iter_unpack(view[self.markers:self.end()]))
-        if starts[first] == starts[first + count]:  # none in the range
-            return tuple(map(_rigid_body, map(add, values, repeat(_NO_MARKERS))))
-        points = self.points
-        return tuple([_new(RigidBody, v + (points[starts[i]:starts[i + 1]],))
-                      for i, v in zip(range(first, first + count), values)])
+        return self.starts
 
 
 class Frame:
@@ -79,7 +94,7 @@ class Frame:
         self._head = head
         self.number = head[0]
         self.timecode_words = (head[1], head[2])  # the packed timecode and its subframe
-        self._block = _Bodies(data, head[4], head[3] + head[5], head[7])
+        self._block = _Bodies(data, head[4], head[3], head[3] + head[5], head[7])
         self._layouts = layouts
         self._stringify = stringify
         self._timecode = self._bodies = self._skeletons = self._labeled = None
@@ -115,7 +130,7 @@ class Frame:
     def labeled_markers(self):
         if self._labeled is None:
             start = self._block.end()
-            self._labeled = tuple(map(_labeled_marker, _LABELED.iter_unpack(
+            self._labeled = tuple(map(_new, _LABELED_MARKERS, _LABELED.iter_unpack(
                 memoryview(self._block.data)[start:start + _LABELED.size * self._head[6]])))
         return self._labeled
 

@@ -52,16 +52,15 @@ def _text(value):
     return value.encode("latin-1") if value is not None else None
 
 
-_timecode_buffers = threading.local()
-
-
 def timecode_text(timecode, subframe):
     """The timecode words of a frame as "HH:MM:SS:FF.S"."""
-    buffer = getattr(_timecode_buffers, "buffer", None)
-    if buffer is None:
-        buffer = _timecode_buffers.buffer = ctypes.create_string_buffer(32)
-    _library.load().PalluxClient_TimecodeStringify(timecode, subframe, buffer, 32)
-    return buffer.value.decode("latin-1")
+    # The module's PalluxClient_TimecodeStringify, without a call into it for every frame: the
+    # words as unsigned 32 bits, one byte a field, the subframe printed signed.
+    timecode &= 0xFFFFFFFF
+    subframe &= 0xFFFFFFFF
+    return "%02d:%02d:%02d:%02d.%d" % (timecode >> 24, (timecode >> 16) & 255,
+                                       (timecode >> 8) & 255, timecode & 255,
+                                       subframe - (subframe >> 31 << 32))
 
 
 class Client:
@@ -284,18 +283,20 @@ class Client:
             self._readers += 1
         try:
             try:
-                buffer, size, size_ref = self._buffers.taking
+                buffer, view, size, size_ref = self._buffers.taking
             except AttributeError:  # this thread's first take
                 size = ctypes.c_int()
                 buffer, size_ref = ctypes.create_string_buffer(65536), ctypes.byref(size)
-                self._buffers.taking = (buffer, size, size_ref)
+                view = memoryview(buffer)
+                self._buffers.taking = (buffer, view, size, size_ref)
             while True:
                 result = function(self._handle, *wait, buffer, len(buffer), size_ref)
-                if result == 0:
-                    return ctypes.string_at(buffer, size.value)
+                if result == 0:  # copied through a view: no second call into ctypes
+                    return view[:size.value].tobytes()
                 if result == 2:  # the frame needs a larger buffer: it stays queued meanwhile
                     buffer = ctypes.create_string_buffer(size.value * 2)
-                    self._buffers.taking = (buffer, size, size_ref)
+                    view = memoryview(buffer)
+                    self._buffers.taking = (buffer, view, size, size_ref)
                     continue
                 if result == 5:
                     return None

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
 #include "client/FrameQueue.h"
 #include "client/PalluxC.h"
 
@@ -227,6 +231,24 @@ TEST_F(QueueTest, ClosingWakesAWaitingReaderAndKeepsWhatIsQueued) {
     EXPECT_EQ(full.TakeOldest(1000, buffer, sizeof buffer, bytes), FrameQueue::Taken::Closed);
     EXPECT_EQ(full.GetCounts().received, 1);
 }
+
+#ifdef __linux__
+long VoluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+TEST_F(QueueTest, AZeroTimeOutOnAnEmptyQueueAnswersWithoutSleeping) {
+    // Polling an empty queue (drain, get_frame(0)) must not put the reader to sleep: a sleep
+    // shows as a voluntary context switch of this thread.
+    FrameQueue queue(4);
+    const long before = VoluntarySwitches();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(queue.TakeOldest(0, buffer, sizeof buffer, bytes), FrameQueue::Taken::None);
+    EXPECT_EQ(VoluntarySwitches() - before, 0);
+}
+#endif
 
 TEST_F(QueueTest, AReaderWaitsForTheNextFrame) {
     FrameQueue queue(4);

@@ -1,6 +1,7 @@
 """The queue between the module's thread and the reader: time-outs, a slow reader, stopping,
 and errors as exceptions."""
 
+import ctypes
 import os
 import socket
 import threading
@@ -113,6 +114,16 @@ def test_version_and_timecode_text():
     assert pallux.version() == (2, 4, 0, 0)
     assert pallux.timecode_text(0x01020304, 0) == "01:02:03:04.0"
     assert pallux.timecode_text(0x01020304, 0xFFFFFFFF) == "01:02:03:04.-1"
+
+
+@pytest.mark.parametrize("timecode, subframe", [
+    (0, 0), (0x01020304, 0), (0x01020304, 0xFFFFFFFF), (0xFFFFFFFF, 0x7FFFFFFF),
+    (0xFF000000, 0x80000000), (0x0A0B0C0D, 9), (0x6463620A, 12345), (0x00FF00FF, 0xFFFFFF85),
+])
+def test_timecode_text_reads_as_the_module_prints_it(timecode, subframe):
+    buffer = ctypes.create_string_buffer(64)
+    pallux._library.load().PalluxClient_TimecodeStringify(timecode, subframe, buffer, 64)
+    assert pallux.timecode_text(timecode, subframe) == buffer.value.decode("latin-1")
 
 
 def test_messages_reach_a_python_handler(sim):
