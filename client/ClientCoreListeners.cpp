@@ -238,6 +238,8 @@ void ClientCore::HandleFrameReply(const char* payload, int payloadBytes,
         TraceClient(4, kTraceFrameReplyHeld);
         return;
     }
+    // The caller read the record of the last reply before it asked again.
+    replies_.AfterRequestsSent();
     int decoded;
     {
         std::lock_guard<std::mutex> lock(requestedFrameLock_);

@@ -108,8 +108,8 @@ public:
     // The rotation sense of the server's quaternions, measured from its stream (the model
     // definitions, which GetDataDescriptions fetches, against the frames): right-hand, left-hand
     // or not known yet, with the frames and residuals the decision rests on. Measured anew on
-    // each Initialize, when frame numbers go back past a restart and when the server's version
-    // changes. The records themselves keep the rotations as the server sent them.
+    // each Initialize, when the client sees the server start its numbering again and when the
+    // server's version changes. The records themselves keep the rotations as the server sent them.
     // [any thread] 0, or 3 for a null report.
     int GetRotationSense(sRotationSenseReport* report);
     // The stream's length unit in millimetres, for the residuals of GetRotationSense only: 1

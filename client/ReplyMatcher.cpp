@@ -110,6 +110,10 @@ bool ReplyMatcher::WantsDefinition(unsigned* request, Offer* otherwise) {
     return false;
 }
 
+void ReplyMatcher::AfterRequestsSent() {
+    std::lock_guard<std::mutex> lock(lock_);
+}
+
 ReplyMatcher::Offer ReplyMatcher::FillDefinition(unsigned request, sDataDescriptions* made) {
     std::lock_guard<std::mutex> lock(lock_);
     if (!waiting_ || request_ != request || wanted_ != PLX_MODEL_DEFINITION)

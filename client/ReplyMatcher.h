@@ -67,6 +67,9 @@ public:
     // Whether a model definition should be decoded: a request waits for one (with *request
     // the request it would go to). Otherwise what Fill would do with it without decoding.
     bool WantsDefinition(unsigned* request, Offer* otherwise);
+    // Orders what follows after the requests sent so far (their tries were armed under the
+    // same lock): a frame reply is decoded into a record its requester may still be reading.
+    void AfterRequestsSent();
     // Offers the record decoded for `request`: Taken, or Unasked when that request has gone
     // meanwhile (the record is then the caller's to discard).
     Offer FillDefinition(unsigned request, sDataDescriptions* made);

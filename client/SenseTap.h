@@ -1,7 +1,7 @@
 // The client's own rotation-sense meter, between the engine and the caller's data callback:
 // every stream frame passes the meter on its way to the caller. It measures anew on a new
-// connection, when frame numbers go back past a restart and when the server's version
-// changes, and traces each decision once (level 2).
+// connection, when the engine sees the server start its frame numbers again and when the server's
+// version changes, and traces each decision once (level 2).
 #pragma once
 
 #include <mutex>

@@ -17,8 +17,10 @@ string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "\\1\n" bytes "${bytes}")
 file(WRITE ${OUTPUT}.tmp
 "// Generated from ${NAME} by cmake/OstraEmbed.cmake at build time; edit ${NAME} instead.
 // Data only, as a resource section is: the module needs nothing of the window system to load.
+// Protected: exported for a lookup through the module's handle, and each module's own, never
+// bound to another module's script of the same name.
 
-#define OSTRA_RESOURCE_EXPORT extern \"C\" __attribute__((visibility(\"default\")))
+#define OSTRA_RESOURCE_EXPORT extern \"C\" __attribute__((visibility(\"protected\")))
 
 OSTRA_RESOURCE_EXPORT const char OstraResourceScript[];
 OSTRA_RESOURCE_EXPORT const char OstraResourceScriptName[];

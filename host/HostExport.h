@@ -1,6 +1,6 @@
-// Export declarations of the host layer. The stand-in host is a shared library of its own that
-// the module and ostra-host both link (OstraStandin.dll on Windows); the real host provides
-// these itself.
+// Export declarations of the host layer. The stand-in host is a shared library of its own
+// (OstraStandin.dll on Windows) that ostra-host links and the module finds loaded; the real
+// host provides these itself.
 //
 // OSTRA_HOST_API marks the host's classes, OSTRA_HOST_FUNCTION the functions that the host's
 // library implements. The module reaches those late, so that it loads and streams in a process

@@ -6,11 +6,13 @@ ostra_packages=(
     libcairo2-dev fonts-dejavu-core
 )
 
-# The cross build for 32-bit Windows (the POSIX-threads MinGW-w64 compiler, GoogleTest's
-# sources) and Wine to run it (scripts/test-windows.sh). wine32 is an i386 package.
+# The cross builds for 32-bit and 64-bit Windows (the POSIX-threads MinGW-w64 compilers,
+# GoogleTest's sources, llvm-dlltool for the import library of MSVC-style linkers) and Wine to
+# run them (scripts/test-windows.sh); clang and lld-link build the test program of an
+# MSVC-style tool chain. wine32 is an i386 package.
 ostra_windows_packages=(
-    g++-mingw-w64-i686 googletest wine wine32:i386 python3 pkg-config util-linux
-    xvfb xauth
+    g++-mingw-w64-i686 g++-mingw-w64-x86-64 googletest llvm clang lld
+    wine wine32:i386 wine64 python3 pkg-config util-linux xvfb xauth
 )
 
 # Blender (the distribution's own) for the add-on's tests, with Xvfb for its window.

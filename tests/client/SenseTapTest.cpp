@@ -1,7 +1,7 @@
 // The client's meter between the engine and the caller's data callback, fed frames of the
 // simulated walk directly: it passes every frame on, measures anew when the server's version
-// changes or its frame numbers go back past a restart (not for a frame that is merely late),
-// and traces each decision once.
+// changes or the engine tells a restart of its frame numbers (not for a frame that is merely
+// late), and traces each decision once.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,6 +27,8 @@ public:
         serverDescription.protocolVer[0] = static_cast<unsigned char>(major);
         serverDescription.protocolVer[1] = static_cast<unsigned char>(minor);
     }
+    // What the engine's stream session does when the server's numbering starts again.
+    void TellRestart() { streamRestarts_.fetch_add(1); }
 };
 
 ostra::sim::SimOptions Server(ostra::sim::RotationSense sense) {
@@ -82,8 +84,8 @@ TEST_F(SenseTapTest, PassesEveryFrameOnAndTracesEachDecisionOnce) {
     EXPECT_EQ(tap.Report().sense, PalluxRotationSenseRightHand);
 }
 
-// A late frame (numbers back by a few) is no restart; numbers back past 100 are, and so is a
-// new version: each time the server may be another one, of the other sense.
+// A late frame (numbers back by a few) is no restart; a restart the engine tells is, and so is
+// a new version: each time the server may be another one, of the other sense.
 TEST_F(SenseTapTest, MeasuresAnewAfterARestartOrANewVersionOnly) {
     tap.SetDescriptions(*right.Model());
     Play(right, 1000, 40);
@@ -92,7 +94,8 @@ TEST_F(SenseTapTest, MeasuresAnewAfterARestartOrANewVersionOnly) {
     Play(left, 1039 - 5, 1);  // late
     EXPECT_EQ(tap.Report().sense, PalluxRotationSenseRightHand);
 
-    Play(left, 0, 40);  // started again from 0
+    engine->TellRestart();  // the engine saw the numbers start again from 0
+    Play(left, 0, 40);
     EXPECT_EQ(tap.Report().sense, PalluxRotationSenseLeftHand);
 
     engine->SetVersion(2, 1);  // the numbers go on, the version is another

@@ -23,9 +23,14 @@ for f in include/OstraMoCap/PalluxClient.h include/OstraMoCap/PalluxHelper.h \
     [ -f "$prefix/$f" ] || { echo "missing from the prefix: $f"; exit 1; }
 done
 
-# A 32-bit DLL that exports the helper class and needs no run-time DLL of the compiler.
+# A DLL of the build's width that exports the helper class and needs no run-time DLL of the
+# compiler.
 "$tools-objdump" -p "$prefix/bin/OstraMoCap.dlu" > "$work/pe.txt"
-grep -q '^Magic.*010b' "$work/pe.txt" || { echo "not a 32-bit PE image"; exit 1; }
+case "$tools" in
+    *x86_64*) magic=020b width=64 ;;
+    *) magic=010b width=32 ;;
+esac
+grep -q "^Magic.*$magic" "$work/pe.txt" || { echo "not a $width-bit PE image"; exit 1; }
 grep -q 'PalluxHelper17TimecodeStringify' "$work/pe.txt" ||
     { echo "PalluxHelper is not exported"; exit 1; }
 if grep -iE 'DLL Name: (libstdc|libgcc|libwinpthread)' "$work/pe.txt"; then

@@ -120,23 +120,29 @@ set -e
     ! grep -q "the server streams by" "$work/quiet.err" || { cat "$work/quiet.err"; exit 1; }
 
 # Interrupted before any frame: the report, exit 1, and no take left behind to block the name.
-"${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --multicast-address "$sim_group" \
-    --verbosity 0 --record "$work/empty.plxtake" > "$work/int.out" 2> "$work/int.err" &
-listener=$!
-for _ in $(seq 100); do
-    [ -e "$work/empty.plxtake" ] && grep -q "^model definitions" "$work/int.out" && break
-    sleep 0.05
-done
-sleep 0.2
-kill -INT "$listener"
-set +e
-wait "$listener"
-status=$?
-set -e
-[ "$status" -eq 1 ] && grep -q "^pallux-listen: interrupted after .* s: no frame arrived\." "$work/int.err" &&
-    grep -q "^take: no stream datagram arrived, so .*empty.plxtake was removed" "$work/int.out" &&
-    [ ! -e "$work/empty.plxtake" ] ||
-    { echo "interrupted: status $status"; cat "$work/int.out" "$work/int.err"; ls -l "$work"; exit 1; }
+# 64-bit Wine hands a SIGINT on to no program (32-bit Wine does): the 64-bit stage says so in
+# OSTRA_NO_INTERRUPT, and this case is left out there.
+if [ -n "${OSTRA_NO_INTERRUPT:-}" ]; then
+    echo "left out: an interrupted listener ($OSTRA_NO_INTERRUPT)"
+else
+    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --multicast-address "$sim_group" \
+        --verbosity 0 --record "$work/empty.plxtake" > "$work/int.out" 2> "$work/int.err" &
+    listener=$!
+    for _ in $(seq 100); do
+        [ -e "$work/empty.plxtake" ] && grep -q "^model definitions" "$work/int.out" && break
+        sleep 0.05
+    done
+    sleep 0.2
+    kill -INT "$listener"
+    set +e
+    wait "$listener"
+    status=$?
+    set -e
+    [ "$status" -eq 1 ] && grep -q "^pallux-listen: interrupted after .* s: no frame arrived\." "$work/int.err" &&
+        grep -q "^take: no stream datagram arrived, so .*empty.plxtake was removed" "$work/int.out" &&
+        [ ! -e "$work/empty.plxtake" ] ||
+        { echo "interrupted: status $status"; cat "$work/int.out" "$work/int.err"; ls -l "$work"; exit 1; }
+fi
 stop_sim
 
 # A port in use is named, in words and with its number.

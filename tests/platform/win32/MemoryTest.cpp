@@ -12,9 +12,11 @@ TEST(Memory, BoundByMemoryAndByTheAddressSpace) {
     const std::uint64_t available = ostra::AvailableMemoryBytes();
     EXPECT_GT(available, 0u);
     EXPECT_LE(available, status.ullTotalPhys);
-    // A 32-bit process never has more than 4 GiB of address space.
     EXPECT_LE(available, status.ullTotalVirtual);
-    EXPECT_LE(available, std::uint64_t{4} << 30);
+    if (sizeof(void*) == 4) {
+        // A 32-bit process never has more than 4 GiB of address space.
+        EXPECT_LE(available, std::uint64_t{4} << 30);
+    }
 }
 
 }  // namespace
