@@ -5,10 +5,10 @@ same time in processes of their own, each pinned to a core of its own (the modul
 share the reader's core). The "package" reader decodes every part of every frame, as the
 plain decoder does, so its lazy decoding saves nothing; "package-skeletons" reads every
 skeleton's segments, as a host driving figures; "package-numbers" takes every frame and reads
-only its number, as a reader that looks at little. CPU is the process's, all
-threads, and of it the reading thread's and the others' (the module's listener and keep-alive
-threads; none for the plain decoder). Prints one line per stream and reader, the frames missing from the numbering and
-the losses counted, then the ratios.
+only its number, as a reader that looks at little. CPU is the process's, all threads, and of
+it the reading thread's and the others' (the module's listener and keep-alive threads; none
+for the plain decoder). Prints one line per stream and reader, the frames missing from the
+numbering and the losses counted, then the ratios.
 
     python3 bench/python/pallux_decode_bench.py [--seconds 3] [--rounds 3] [--sim PATH]
                                                 [--library PATH]
