@@ -49,14 +49,11 @@ def evaluate(wire, received, decoded_malformed, restart_every, from_start):
     arrival order), and how many datagrams of that stretch of `wire` never reached it. A
     listener that was there before the server started (`from_start`) owes the whole stream."""
     good = [d for d in wire if not d["malformed"] or d["index"] in decoded_malformed]
-    # From the datagram of the first frame (the copy that the second frame followed) to the
-    # last copy of the last frame.
-    starts = [i for i, d in enumerate(good) if d["index"] == received[0]]
-    p = starts[0]
-    for i in starts:
-        if len(received) < 2 or (i + 1 < len(good) and good[i + 1]["index"] == received[1]):
-            p = i
-            break
+    # From the first datagram of the first frame to the last copy of the last frame. The
+    # client passes on no number it has seen already, so the copy it delivered is the first
+    # one; a later copy is held back, and the listener counts what was held from its first
+    # frame on.
+    p = min(i for i, d in enumerate(good) if d["index"] == received[0])
     if from_start:
         p = 0
     q = max(i for i, d in enumerate(good) if d["index"] == received[-1])

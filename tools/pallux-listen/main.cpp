@@ -84,7 +84,15 @@ struct Listener {
     std::atomic<bool> ready{false};
     std::atomic<bool> enough{false};
     std::atomic<bool> senseKnown{false};
+    // The client's count of held frames when the first frame was counted: the summary's held
+    // frames are those of the stretch its frames span, as its missing ones are. Under mutex.
+    long long heldAtFirst = 0;
 };
+
+// Frames held back since the first frame counted (since `before` while none is).
+long long HeldSince(const Listener& l, long long before) {
+    return framesHeld - (l.stats.Received() > 0 ? l.heldAtFirst : before);
+}
 
 double SecondsSince(Clock::time_point start, Clock::time_point now) {
     return std::chrono::duration<double>(now - start).count();
@@ -112,6 +120,10 @@ void OnFrame(sFrameOfMocapData* frame, void* user) {
             l.stats.NewNumbering();
     }
     l.stats.SetSecondStreams(secondStreams);
+    // The client traces a held frame on this thread before the next frame reaches us: what it
+    // held before this one lies before the stretch the summary accounts for.
+    if (l.stats.Received() == 0)
+        l.heldAtFirst = framesHeld;
     l.stats.Add(frame->frameNumber, SecondsSince(l.start, now),
                 FrameWireBytes(*frame, l.major, l.minor));
     l.lastFrame = now;
@@ -326,7 +338,7 @@ int main(int argc, char** argv) {
             if (Connected(client, description))
                 LearnVersion(listener, description);
             std::lock_guard<std::mutex> lock(listener.mutex);
-            listener.stats.SetHeld(framesHeld - heldBefore);
+            listener.stats.SetHeld(HeldSince(listener, heldBefore));
             listener.stats.SetSecondStreams(secondStreams);
             PrintLines({StatsLine(listener, statsClock, Clock::now())});
         }
@@ -386,7 +398,7 @@ int main(int argc, char** argv) {
     client.GetRotationSense(&sense);
     std::lock_guard<std::mutex> lock(listener.mutex);
     listener.enough = true;
-    listener.stats.SetHeld(framesHeld - heldBefore);
+    listener.stats.SetHeld(HeldSince(listener, heldBefore));
     listener.stats.SetSecondStreams(secondStreams);
     if (listener.stats.Received() > 0) {
         // A sense learnt in the last moments, or none at all, is said before the summary.
