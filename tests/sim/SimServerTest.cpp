@@ -2,6 +2,8 @@
 // multicast group and to pinging clients, its limits, and faults as they reach a receiver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <thread>
 
@@ -214,6 +216,39 @@ TEST(SimServer, UnicastStreamsFromItsDataPortToEachClientThatPinged) {
     EXPECT_NE(lines[2].find("client 127.0.0.1:" + std::to_string(client.Port())),
               std::string::npos);
     EXPECT_NE(lines[2].find("PalluxLib 2.4.0.0"), std::string::npos);
+}
+
+// A unicast client that stops pinging is gone after --client-timeout: its port may be another
+// program's by now, which must not receive a stream it never asked for. One that keeps pinging
+// goes on receiving.
+TEST(SimServer, UnicastStopsStreamingToAClientThatFellSilent) {
+    SimOptions o = FreePorts();
+    o.unicast = true;
+    o.rate = 200;
+    o.duration = 30;  // bounded; stopped long before
+    o.clientTimeout = 0.3;
+    SimServer server(o);
+    ASSERT_TRUE(server.Start()) << server.Error();
+    TestPeer silent, alive;
+    const Endpoint command{kLoopback, server.CommandPort()};
+    silent.Send(command, Ping());
+    alive.Send(command, Ping());
+    const auto frames = [](const std::vector<Received>& got) {
+        return std::count_if(got.begin(), got.end(),
+                             [](const Received& r) { return r.Command() == PLX_FRAME_OF_DATA; });
+    };
+    EXPECT_GT(frames(silent.Collected(5, 5.0)), 0) << "streamed to while it had pinged";
+    // Past the time-out (the alive one pings well inside it), then a fresh window.
+    for (int i = 0; i < 8; ++i) {
+        alive.Send(command, Ping());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    silent.Collected(1000, 0.0);
+    alive.Collected(1000, 0.0);
+    alive.Send(command, Ping());
+    EXPECT_GT(frames(alive.Collected(20, 5.0)), 0);
+    EXPECT_EQ(frames(silent.Collected(1, 0.3)), 0);
+    server.Stop();
 }
 
 TEST(SimServer, DurationEndsTheStreamAndStopWakesAWaiter) {

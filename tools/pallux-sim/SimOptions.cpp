@@ -144,6 +144,8 @@ const std::map<std::string, Flag>& Flags() {
          {true, "a count of 0 (no limit) or more", Integer(&SimOptions::frames, 0, INT64_MAX)}},
         {"--duration",
          {true, "seconds, 0 (no limit) or more", Real(&SimOptions::duration, 0, 1e9)}},
+        {"--client-timeout",
+         {true, "seconds, 0 or more", Real(&SimOptions::clientTimeout, 0, 1e6)}},
         {"--delay", {true, "seconds, 0 or more", Real(&SimOptions::delay, 0, 1e6)}},
         {"--drop", {true, "a share from 0 to 1", Real(&SimOptions::drop, 0, 1)}},
         {"--duplicate", {true, "a share from 0 to 1", Real(&SimOptions::duplicate, 0, 1)}},
@@ -321,6 +323,8 @@ Where it listens and sends:
                             group's port; unicast: the port frames are sent from
   --multicast-address G     group the frames go to (default 239.255.42.99)
   --unicast                 send frames to each client that pinged, not to the group
+  --client-timeout S        unicast: stop streaming to a client not heard from for S seconds
+                            (default 10; its keep-alive pings every 2 s; 0 never stops)
   --ttl N                   multicast time-to-live (default 1)
 
 What it plays:

@@ -33,9 +33,10 @@ struct SimOptions {
     int skeletons = 1;    // --skeletons (none are sent below protocol 2.1)
     int rigidBodies = 1;  // --rigid-bodies
 
-    int64_t frames = 0;     // --frames: stop after this many stream frames; 0 = no limit
-    double duration = 0.0;  // --duration: stop after this many seconds; 0 = no limit
-    double delay = 0.0;     // --delay: the first frame goes this many seconds after the start
+    int64_t frames = 0;           // --frames: stop after this many stream frames; 0 = no limit
+    double duration = 0.0;        // --duration: stop after this many seconds; 0 = no limit
+    double clientTimeout = 10.0;  // --client-timeout: unicast clients silent this long are dropped
+    double delay = 0.0;           // --delay: the first frame goes this many seconds after the start
 
     // Faults, as shares of stream frames from 0 to 1.
     double drop = 0.0;         // --drop: frame not sent

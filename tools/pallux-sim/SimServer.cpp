@@ -351,8 +351,10 @@ void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payl
     bool full = false;
     {
         std::lock_guard<std::mutex> lock(clientsMutex);
-        for (const Endpoint& known : clients) {
-            if (known == from) {
+        const auto now = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (clients[i] == from) {
+                clientsHeard[i] = now;
                 return;
             }
         }
@@ -360,9 +362,11 @@ void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payl
             // A client that starts again pings from a new port; the oldest is likely gone.
             dropped = clients.front();
             clients.erase(clients.begin());
+            clientsHeard.erase(clientsHeard.begin());
             full = true;
         }
         clients.push_back(from);
+        clientsHeard.push_back(now);
     }
     ++clientCount;
     if (options.quiet) {
@@ -381,6 +385,21 @@ void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payl
     }
 }
 
+void SimServer::Impl::DropSilentClients() {
+    if (options.clientTimeout <= 0) {
+        return;
+    }
+    const auto since = std::chrono::steady_clock::now() -
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(options.clientTimeout));
+    for (size_t i = clients.size(); i-- > 0;) {
+        if (clientsHeard[i] < since) {
+            clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+            clientsHeard.erase(clientsHeard.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
 // ---- Stream ----
 
 std::vector<uint8_t> SimServer::Impl::FrameDatagram(int64_t index, int32_t frameNumber,
@@ -394,6 +413,7 @@ void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch, bool frames
     std::vector<Endpoint> to;
     if (options.unicast) {
         std::lock_guard<std::mutex> lock(clientsMutex);
+        DropSilentClients();
         to = clients;
     } else {
         to.push_back({groupAddress, dataPort});

@@ -60,6 +60,9 @@ struct SimServer::Impl {
 
     std::mutex clientsMutex;
     std::vector<Endpoint> clients;
+    // When each of `clients` last pinged: one silent for --client-timeout is gone (its port
+    // may belong to another program by now), and the stream to it stops.
+    std::vector<std::chrono::steady_clock::time_point> clientsHeard;
 
     std::atomic<uint64_t> pings{0}, answered{0}, framesSent{0}, framesGenerated{0}, malformed{0},
         restarts{0};
@@ -84,6 +87,8 @@ struct SimServer::Impl {
     void CommandLoop();
     void Answer(const uint8_t* datagram, int length, Endpoint from);
     void NoteClient(Endpoint from, const uint8_t* payload, int payloadBytes);
+    // Under clientsMutex: forgets the unicast clients silent for longer than --client-timeout.
+    void DropSilentClients();
     void StreamLoop();
     // Sends one frame's datagrams and keeps the fault tally; the end of the stream sends the
     // frame still held back and wakes Wait.
