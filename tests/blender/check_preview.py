@@ -72,10 +72,10 @@ def look():
         return 0.2
     if taken_last and applied != taken_last[0]:
         failures.append(f"shows frame {applied}, the timer took up to {taken_last[0]}")
-    # Frames the queue dropped (a window starved of time before the timer ran) or that
-    # latest() passed over are not waiting: only those still queued behind the pose are.
-    client = session.connection.client
-    waiting = client.received - len(drained) - client.dropped - client.skipped
+    # What still waits in the package's queue behind the pose: frames taken before the
+    # timer was watched (while connecting), dropped by a full queue or passed over by
+    # latest() are not waiting.
+    waiting = session.connection.client._counts().queued
     if waiting > 20:  # a fifth of a second at 100 a second: the timer ticks 30 times a second
         failures.append(f"{waiting} frames wait behind the pose of frame {applied}")
     frame = drained[applied]
