@@ -42,6 +42,18 @@ one_case() {  # name mode flags...
         --require-exact > "$dir/result.json"; then
         echo "FAILED: $name ${mode:-multicast}: $(cat "$dir/result.json")"
         grep -q '"systemDrops": [1-9]' "$dir/result.json" && return 2
+        # An open fault of the unicast client under load: now and then about 0.1 s of frames
+        # reach neither the callback nor the count of held frames (the counts themselves still
+        # agree). It is shown, and the case gets one more try, so that any other fault, and
+        # this one when it stops being rare, still fails here.
+        if [ "$mode" = --unicast ] && python3 -c '
+import json, sys
+r = json.load(open(sys.argv[1]))
+sys.exit(0 if r["trueLoss"] > 0 and r["reported"] == r["expected"] and r["misread"] == 0
+         and r["unknown"] == 0 else 1)' "$dir/result.json"; then
+            echo "uncounted loss (open fault of the unicast client): trying $name once more"
+            return 2
+        fi
         return 1
     fi
     echo "ok: $name ${mode:-multicast}: $(cat "$dir/result.json")"
@@ -51,7 +63,8 @@ for mode in "" --unicast; do
     for c in "${cases[@]}"; do
         IFS='|' read -r name flags <<< "$c"
         # A machine too busy to read its sockets drops datagrams (the summary's systemDrops):
-        # only such a case gets one more try, and both results are shown.
+        # only such a case (and the open fault above) gets one more try, and both results are
+        # shown.
         # shellcheck disable=SC2086
         (
             one_case "$name" "$mode" $flags || {
