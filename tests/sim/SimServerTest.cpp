@@ -243,11 +243,22 @@ TEST(SimServer, UnicastStopsStreamingToAClientThatFellSilent) {
         alive.Send(command, Ping());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    silent.Collected(1000, 0.0);
-    alive.Collected(1000, 0.0);
+    // The newest frame the one that pings gets now; the silent one, whatever its collector
+    // still had to read of the time before, gets none as new.
     alive.Send(command, Ping());
-    EXPECT_GT(frames(alive.Collected(20, 5.0)), 0);
-    EXPECT_EQ(frames(silent.Collected(1, 0.3)), 0);
+    int32_t newest = -1;
+    for (const Received& r : alive.Collected(20, 5.0)) {
+        if (r.Command() == PLX_FRAME_OF_DATA) {
+            newest = std::max(newest, r.I32(0));
+        }
+    }
+    ASSERT_GE(newest, 0) << "the client that pings is still streamed to";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const Received& r : silent.Collected(1000, 0.0)) {
+        if (r.Command() == PLX_FRAME_OF_DATA) {
+            EXPECT_LT(r.I32(0), newest) << "streamed to after it fell silent";
+        }
+    }
     server.Stop();
 }
 
