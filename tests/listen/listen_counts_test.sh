@@ -54,6 +54,16 @@ sys.exit(0 if r["trueLoss"] > 0 and r["reported"] == r["expected"] and r["misrea
             echo "uncounted loss (open fault of the unicast client): trying $name once more"
             return 2
         fi
+        # Frames held beyond all the server sent: a stream of another program on this computer
+        # reached the client (an open fault of the tests' isolation). Shown, and tried again.
+        if python3 -c '
+import json, sys
+r = json.load(open(sys.argv[1]))
+sys.exit(0 if r["held"] > r["datagrams"] and r["reported"] == r["expected"] else 1)' \
+            "$dir/result.json"; then
+            echo "another stream reached the client: trying $name once more"
+            return 2
+        fi
         return 1
     fi
     echo "ok: $name ${mode:-multicast}: $(cat "$dir/result.json")"
