@@ -7,7 +7,9 @@
 # (tests/capi), built against the installed DLL (by MinGW, and by clang and lld-link for the
 # MSVC target) or loading it alone by path, and run against the Windows simulator. Then the
 # same tree for 64-bit Windows (the width of the programs that use the client there), whose
-# suites of the client, the helpers and the C interface run under 64-bit Wine.
+# suites of the client, the helpers and the C interface run under 64-bit Wine; the test
+# programs of the suites that run on the 32-bit build alone (plug-in, host, retargeting) are
+# not built there.
 #
 #   scripts/test-windows.sh [LINUX_BUILD]
 #
