@@ -86,6 +86,11 @@ run_fuzzers() {
 beating run_fuzzers
 rm -rf "$fuzz_work"
 
+# The compiler cache of the GCC build (see below): its own, in the build folder.
+gcc_cache() {
+    export CCACHE_DIR=$root/build-gcc/ccache CCACHE_BASEDIR=$root CCACHE_IGNOREOPTIONS=-Werror
+}
+
 stage "GCC release build and the suite"
 (
     unset ASAN_OPTIONS UBSAN_OPTIONS
@@ -100,7 +105,7 @@ stage "GCC release build and the suite"
         [ "$(readlink -f "$(command -v c++)")" = "$(readlink -f "$(command -v g++)")" ]; then
         cc=cc cxx=c++
     fi
-    export CCACHE_DIR=$root/build-gcc/ccache CCACHE_BASEDIR=$root CCACHE_IGNOREOPTIONS=-Werror
+    gcc_cache
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
     CC=$cc CXX=$cxx cmake -S . -B build-gcc -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_WERROR=ON \
         -DOSTRA_BLENDER_TESTS=OFF
@@ -114,8 +119,9 @@ stage "Blender: the add-on and exported takes in Blender"
 (
     unset ASAN_OPTIONS UBSAN_OPTIONS
     ensure_blender_packages
+    gcc_cache
     # The GCC release build again, with Blender's tests registered: the option adds tests
-    # only, so nothing is built anew.
+    # only, so no source compiles anew.
     cmake -S . -B build-gcc -DOSTRA_BLENDER_TESTS=ON
     cmake --build build-gcc -j "$jobs" --target OstraMoCap pallux-sim pallux-listen \
         pallux-take blender-addon
