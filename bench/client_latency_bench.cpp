@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/BenchCore.h"
+#include "bench/BenchDecoder.h"
 #include "bench/BenchFrames.h"
 #include "client/PalluxClient.h"
 #include "platform/Sockets.h"
@@ -197,7 +197,7 @@ public:
           decoded(frames),
           cpu(frames),
           packet_(new sDatagram()),
-          core_(decode ? new BenchCore() : nullptr),
+          core_(decode ? new BenchDecoder() : nullptr),
           thread_([this] { Run(); }) {}
     ~PlainReceiver() {
         ostra::net::shutdown(socket.s, SD_BOTH);
@@ -235,7 +235,7 @@ private:
         }
     }
     std::unique_ptr<sDatagram> packet_;
-    std::unique_ptr<BenchCore> core_;
+    std::unique_ptr<BenchDecoder> core_;
     std::thread thread_;
 };
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "bench/BenchCore.h"
 #include "bench/BenchFrames.h"
+#include "client/ClientCore.h"
 #include "helpers/PalluxHelper.h"
 
 namespace {
@@ -21,13 +21,19 @@ using namespace benchframes;
 using Clock = std::chrono::steady_clock;
 
 // An engine connected to a 2.3 server on 127.0.0.1, handed datagrams without sockets.
-class TapCore : public BenchCore {
+// It needs the engine's inside: the datagram goes in where the data listener hands it on.
+class TapCore : public ClientCore {
 public:
     TapCore() {
+        const unsigned char version[4] = {2, 3, 0, 0};
+        SetDecodingProtocol(version);
+        versionKnown_ = true;
         serverDescription.connected = 1;
+        connected_ = true;
         from_.sin_family = AF_INET;
         from_.sin_addr = IPv4(127, 0, 0, 1);
         std::memcpy(serverDescription.hostIP, &from_.sin_addr, 4);
+        hostAddress_ = from_.sin_addr.s_addr;
     }
     void Load(const std::vector<char>& datagram) {
         std::memcpy(&dataPacket, datagram.data(), datagram.size());

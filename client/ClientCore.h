@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "client/DescriptionsBlock.h"
 #include "client/HostNameLookup.h"
 #include "client/PalluxRecords.h"
 #include "client/PalluxWire.h"
@@ -16,10 +17,6 @@
 #include "platform/Event.h"
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
-
-namespace ostra::client {
-struct DescriptionsBlock;
-}
 
 class ClientCore {
 public:
@@ -89,49 +86,16 @@ public:
 
     // ---- Decoders: turn payloads into records under the server's protocol version ----
     //
-    // The version is serverDescription.protocolVer (major, minor), read once per payload.
-    // A decoder reads only the bytes it is given: nDataBytes, or the end pointer, is a hard
-    // limit. Pass ReceivedPayloadBytes() of the datagram, never the header's nDataBytes alone.
-    // They trace through PalluxHelper::TraceMessage; the only lock they take is the brief one
-    // that reads the version.
+    // Each forwards to the function of the same name in client/Decoders.h (which says what
+    // it does) with the version the server told in its last ping reply, read once per
+    // payload without a lock. [any thread; one thread per record]
 
-    // Decodes a PLX_FRAME_OF_DATA payload into `frame`. Result: the bytes the frame occupies
-    // (32 or more), or 1 when it fails. A frame fails on a count out of range, a body with
-    // more than 10 markers, no memory for an array, or any field that lies past nDataBytes
-    // ("[Client] Packet data bytes exceeded.", whatever section it is in; all 16 trailer
-    // bytes must be there, though only 12 are read). A failed record is not to be passed on,
-    // but stays safe to decode into again and to clear: every count in it stays within the
-    // array it describes. Counts the protocol leaves unbounded are kept within the received
-    // bytes: a negative or oversized marker count of a marker set, or segment count of a
-    // skeleton, fails the frame; a negative loose-marker count is read as none. Names are cut
-    // to fit their 256-byte fields and always end with a NUL. `frame` must be zero-filled or
-    // have been filled by these decoders only.
     int DecodeFrame(const char* payload, int nDataBytes, sFrameOfMocapData* frame);
-
-    // One marker set at `pos`. Result: the bytes read (the position is advanced), or 0 when
-    // the set runs past `end`, has a negative marker count, or no memory is left (the
-    // position is not advanced; the sample keeps a consistent count and array).
     int DecodeMarkerSet(const char*& pos, const char* end, sMarkerSetSample& markerSet);
-
-    // One rigid body or skeleton segment at `pos`. Result: the bytes read (36 + 12 n below
-    // major 2, 40 + 20 n from 2 on; the position is advanced), or 1 when the body is refused:
-    // more than 10 markers, bytes past `end`, or no memory. A refused body keeps its marker
-    // count and arrays. Below major 2 the per-marker values and extra value are not touched.
     int DecodeRigidBody(const char*& pos, const char* end, sRigidBodySample& body);
-
-    // Decodes a PLX_MODEL_DEFINITION payload into a new record that this engine owns until
-    // it is destroyed (records handed out before stay valid). Result: the record, or none
-    // when memory runs out or the payload runs past nDataBytes anywhere (texts included).
-    // At most 200 entries are kept (more are traced at level 3 and not read); a skeleton
-    // keeps at most 200 bodies and passes over the rest. A negative entry count gives an
-    // empty record; a negative marker or body count, like a cut payload, gives none. An entry
-    // of unknown type is kept, counted, with its type and an empty def, and ends the
-    // decoding, since nothing tells where the next entry starts.
+    // The record stays this engine's until it is destroyed (records handed out before stay
+    // valid).
     sDataDescriptions* DecodeDataDescriptions(const char* payload, int nDataBytes);
-
-    // One rigid-body definition at `pos`: the name (major 2 and later), then id, secondId,
-    // x, y, z. Result: the bytes read (the position is advanced), or 0 when it runs past
-    // `end` (the position is not advanced).
     int DecodeRigidBodyDef(const char*& pos, const char* end, sRigidBodyDef& def);
 
     // ---- Record ownership ----
@@ -141,7 +105,7 @@ public:
     // and released when the record is cleared or the engine goes. Descriptions records are
     // kept, each with its own copy of its payload, until the engine goes.
 
-    // Releases every array the frame holds, then sets all its bytes to zero.
+    // Releases every array the frame holds, then sets all its bytes to zero. [any thread]
     static void ClearFrame(sFrameOfMocapData& frame);
 
     // ---- Keep-alive and re-learning ----
@@ -361,8 +325,8 @@ protected:
     // Releases the newest descriptions record, which nobody took.
     void DiscardNewestDescriptions(sDataDescriptions* record);
 
-private:
     ostra::client::PalluxProtocol DecodingProtocol() const;
-    ostra::client::DescriptionsBlock*
-        madeDescriptions_;  // every descriptions record made, newest first
+
+private:
+    ostra::client::DescriptionsKept madeDescriptions_;  // every descriptions record made
 };
