@@ -25,15 +25,18 @@ using Clock = std::chrono::steady_clock;
 class TapCore : public ClientCore {
 public:
     TapCore() {
-        const unsigned char version[4] = {2, 3, 0, 0};
-        SetDecodingProtocol(version);
-        versionKnown_ = true;
-        serverDescription.connected = 1;
-        connected_ = true;
         from_.sin_family = AF_INET;
         from_.sin_addr = IPv4(127, 0, 0, 1);
-        std::memcpy(serverDescription.hostIP, &from_.sin_addr, 4);
-        hostAddress_ = from_.sin_addr.s_addr;
+        from_.sin_port = htons(1510);
+        // As after the server's ping reply: its address, version 2.3, connected.
+        session_.Begin(from_.sin_addr, 1510);
+        sPeerIdentity server = {};
+        server.protocolVersion[0] = 2;
+        server.protocolVersion[1] = 3;
+        session_.AcceptPingReply(from_, server);
+        sServerDescription known;
+        session_.Connect(&known);
+        from_.sin_port = htons(1511);
     }
     void Load(const std::vector<char>& datagram) {
         std::memcpy(&dataPacket, datagram.data(), datagram.size());

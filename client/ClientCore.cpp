@@ -8,16 +8,13 @@
 using namespace ostra::client;
 
 // The frame records start with every pointer empty; no socket, thread or event is made here.
-ClientCore::ClientCore() : descriptions(nullptr) {
-    std::memset(&serverDescription, 0, sizeof serverDescription);
+ClientCore::ClientCore() : descriptions(nullptr), replies_(&ClientCore::SendRequest, this) {
     std::memset(&streamFrame, 0, sizeof streamFrame);
-    std::memset(&requestedFrame, 0, sizeof requestedFrame);
     // The lookup's result arrives on its own thread, with the lookup's lock held.
     hostLookup_.reset(new HostNameLookup([this](const char* name) {
         if (name == nullptr)
             return;
-        std::lock_guard<std::mutex> lock(stateLock_);
-        std::snprintf(serverDescription.hostName, sizeof serverDescription.hostName, "%s", name);
+        session_.SetHostName(name);
     }));
 }
 
@@ -44,7 +41,7 @@ int ClientCore::DecodeRigidBody(const char*& pos, const char* end, sRigidBodySam
 }
 
 sDataDescriptions* ClientCore::DecodeDataDescriptions(const char* payload, int nDataBytes) {
-    return madeDescriptions_.Keep(
+    return replies_.Descriptions().Keep(
         ostra::client::DecodeDataDescriptions(DecodingProtocol(), payload, nDataBytes));
 }
 
@@ -58,29 +55,17 @@ void ClientCore::ClearFrame(sFrameOfMocapData& frame) {
 
 PalluxProtocol ClientCore::DecodingProtocol() const {
     // The command listener stores a ping reply's version while the data listener decodes:
-    // one atomic load, no lock on the stream's way. An engine that never started (a decoder
-    // of recorded payloads) has no listener: its description is all there is.
-    if (!liveVersion_.load(std::memory_order_acquire))
-        return PalluxProtocol{serverDescription.protocolVer[0], serverDescription.protocolVer[1]};
-    const unsigned version = decodingProtocol_.load(std::memory_order_acquire);
-    return PalluxProtocol{static_cast<unsigned char>(version >> 8),
-                          static_cast<unsigned char>(version & 0xFF)};
-}
-
-void ClientCore::SetDecodingProtocol(const unsigned char version[4]) {
-    std::memcpy(serverDescription.protocolVer, version, 4);
-    decodingProtocol_.store(static_cast<unsigned>(version[0]) << 8 | version[1],
-                            std::memory_order_release);
+    // the session's view, read without a lock.
+    return session_.View().protocol;
 }
 
 // Releases the arrays of both frame records and every descriptions record made.
 void ClientCore::ReleaseRecords() {
     ClearFrame(streamFrame);
-    ClearFrame(requestedFrame);
-    madeDescriptions_.ReleaseAll();
+    replies_.ReleaseRecords();
     descriptions = nullptr;
 }
 
-void ClientCore::DiscardNewestDescriptions(sDataDescriptions* record) {
-    madeDescriptions_.DiscardNewest(record);
+int ClientCore::SendRequest(void* engine, const sDatagram& datagram) {
+    return static_cast<ClientCore*>(engine)->SendDatagram(datagram);
 }
