@@ -66,19 +66,23 @@ void Transport::CommandLoop() {
     // The socket was set before this thread started and stays until the thread is joined.
     const SOCKET socket = commandSocket_;
     receiver_.OnCommandListenerStart();
+    ReceiveUntilStopped(socket, commandPacket_, &Receiver::OnCommandDatagram);
+}
+
+void Transport::ReceiveUntilStopped(SOCKET socket, sDatagram& packet, Hand hand) {
     while (!stopping_) {
         sockaddr_in from = {};
         int fromLength = sizeof from;
-        const int received = ostra::net::recvfrom(socket, reinterpret_cast<char*>(&commandPacket_),
-                                                  sizeof commandPacket_, 0,
-                                                  reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const int received =
+            ostra::net::recvfrom(socket, reinterpret_cast<char*>(&packet), sizeof packet, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (stopping_)
             break;
         if (received == SOCKET_ERROR) {
             PalluxHelper::ProcessSocketError();
             continue;
         }
-        receiver_.OnCommandDatagram(commandPacket_, received, from);
+        (receiver_.*hand)(packet, received, from);
     }
 }
 
@@ -105,21 +109,7 @@ void Transport::DataLoop(in_addr local, unsigned short port, in_addr group) {
         dataSocket_ = socket;
     }
     std::memset(&dataPacket_, 0, sizeof dataPacket_);
-
-    while (!stopping_) {
-        sockaddr_in from = {};
-        int fromLength = sizeof from;
-        const int received =
-            ostra::net::recvfrom(socket, reinterpret_cast<char*>(&dataPacket_), sizeof dataPacket_,
-                                 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (stopping_)
-            break;
-        if (received == SOCKET_ERROR) {
-            PalluxHelper::ProcessSocketError();
-            continue;
-        }
-        receiver_.OnDataDatagram(dataPacket_, received, from);
-    }
+    ReceiveUntilStopped(socket, dataPacket_, &Receiver::OnDataDatagram);
 }
 
 void Transport::Stop() {

@@ -56,6 +56,9 @@ public:
 private:
     void CommandLoop();
     void DataLoop(in_addr local, unsigned short port, in_addr group);
+    // Receives into `packet` and hands each datagram on, until Stop.
+    using Hand = void (Receiver::*)(const sDatagram&, int, const sockaddr_in&);
+    void ReceiveUntilStopped(SOCKET socket, sDatagram& packet, Hand hand);
 
     Receiver& receiver_;
     std::atomic<bool> stopping_{false};
