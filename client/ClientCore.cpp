@@ -11,7 +11,8 @@ using namespace ostra::client;
 ClientCore::ClientCore(bool streamOnCommandSocket)
     : descriptions(nullptr),
       streamOnCommandSocket_(streamOnCommandSocket),
-      transport_(*this),
+      transport_({this, &ClientCore::OnCommandListenerStart, &ClientCore::OnCommandDatagram,
+                  &ClientCore::OnDataDatagram}),
       replies_(&ClientCore::SendRequest, this) {
     std::memset(&streamFrame, 0, sizeof streamFrame);
     // The lookup's result arrives on its own thread, with the lookup's lock held.

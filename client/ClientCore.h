@@ -25,7 +25,7 @@
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
 
-class ClientCore : private ostra::client::Transport::Receiver {
+class ClientCore {
 public:
     ClientCore() : ClientCore(false) {}
     virtual ~ClientCore();
@@ -165,15 +165,12 @@ protected:
     void StopListening();
     // Releases the socket library as often as this engine has started it.
     void ReleaseSocketLibrary();
-    // What the transport's listeners hand on.
-    void OnCommandListenerStart() override;
-    void OnCommandDatagram(const sDatagram& packet, int received,
-                           const sockaddr_in& from) override {
-        HandleCommand(packet, received, from);
-    }
-    void OnDataDatagram(const sDatagram& packet, int received, const sockaddr_in& from) override {
-        HandleData(packet, received, from);
-    }
+    // What the transport's listeners hand on (`engine` is this engine).
+    static void OnCommandListenerStart(void* engine);
+    static void OnCommandDatagram(void* engine, const sDatagram& packet, int received,
+                                  const sockaddr_in& from);
+    static void OnDataDatagram(void* engine, const sDatagram& packet, int received,
+                               const sockaddr_in& from);
     // Each datagram is handled under the one view of the session read when it arrived.
     void HandleCommand(const sDatagram& packet, int received, const sockaddr_in& from);
     void HandleData(const sDatagram& packet, int received, const sockaddr_in& from);

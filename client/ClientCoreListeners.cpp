@@ -21,10 +21,21 @@ const unsigned char* Octets(const sockaddr_in& address) {
 
 }  // namespace
 
-void ClientCore::OnCommandListenerStart() {
+void ClientCore::OnCommandListenerStart(void* engine) {
+    ClientCore& self = *static_cast<ClientCore*>(engine);
     // The data callback runs on the unicast listener: no request made there can be answered.
-    if (streamOnCommandSocket_)
-        replies_.ReceiveOnThisThread();
+    if (self.streamOnCommandSocket_)
+        self.replies_.ReceiveOnThisThread();
+}
+
+void ClientCore::OnCommandDatagram(void* engine, const sDatagram& packet, int received,
+                                   const sockaddr_in& from) {
+    static_cast<ClientCore*>(engine)->HandleCommand(packet, received, from);
+}
+
+void ClientCore::OnDataDatagram(void* engine, const sDatagram& packet, int received,
+                                const sockaddr_in& from) {
+    static_cast<ClientCore*>(engine)->HandleData(packet, received, from);
 }
 
 void ClientCore::HandleCommand(const sDatagram& packet, int received, const sockaddr_in& from) {

@@ -15,7 +15,7 @@ constexpr int kReceiveBufferBytes = 1048576;
 
 }  // namespace
 
-Transport::Transport(Receiver& receiver) : receiver_(receiver) {
+Transport::Transport(const Receiver& receiver) : receiver_(receiver) {
     std::memset(&commandPacket_, 0, sizeof commandPacket_);
     std::memset(&dataPacket_, 0, sizeof dataPacket_);
 }
@@ -65,8 +65,8 @@ int Transport::Send(const sDatagram& datagram, const sockaddr_in& to) const {
 void Transport::CommandLoop() {
     // The socket was set before this thread started and stays until the thread is joined.
     const SOCKET socket = commandSocket_;
-    receiver_.OnCommandListenerStart();
-    ReceiveUntilStopped(socket, commandPacket_, &Receiver::OnCommandDatagram);
+    receiver_.commandListenerStart(receiver_.owner);
+    ReceiveUntilStopped(socket, commandPacket_, receiver_.command);
 }
 
 void Transport::ReceiveUntilStopped(SOCKET socket, sDatagram& packet, Hand hand) {
@@ -82,7 +82,7 @@ void Transport::ReceiveUntilStopped(SOCKET socket, sDatagram& packet, Hand hand)
             PalluxHelper::ProcessSocketError();
             continue;
         }
-        (receiver_.*hand)(packet, received, from);
+        hand(receiver_.owner, packet, received, from);
     }
 }
 
@@ -109,7 +109,7 @@ void Transport::DataLoop(in_addr local, unsigned short port, in_addr group) {
         dataSocket_ = socket;
     }
     std::memset(&dataPacket_, 0, sizeof dataPacket_);
-    ReceiveUntilStopped(socket, dataPacket_, &Receiver::OnDataDatagram);
+    ReceiveUntilStopped(socket, dataPacket_, receiver_.data);
 }
 
 void Transport::Stop() {

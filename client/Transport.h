@@ -15,24 +15,20 @@ namespace ostra::client {
 
 class Transport {
 public:
-    // What the listeners hand each datagram to. `packet` holds `received` bytes (recvfrom's
-    // result) and stays the listener's: it is read again by the next receive.
-    class Receiver {
-    public:
-        // [command listener] Before its first receive.
-        virtual void OnCommandListenerStart() = 0;
-        // [command listener]
-        virtual void OnCommandDatagram(const sDatagram& packet, int received,
-                                       const sockaddr_in& from) = 0;
-        // [data listener]
-        virtual void OnDataDatagram(const sDatagram& packet, int received,
-                                    const sockaddr_in& from) = 0;
-
-    protected:
-        ~Receiver() = default;
+    // What the listeners hand each datagram to: plain functions of their owner, so that no
+    // listener reads the owner's virtual table while the owner is being destroyed. `packet`
+    // holds `received` bytes (recvfrom's result) and stays the listener's: the next receive
+    // writes it again.
+    using Hand = void (*)(void* owner, const sDatagram& packet, int received,
+                          const sockaddr_in& from);
+    struct Receiver {
+        void* owner;
+        void (*commandListenerStart)(void* owner);  // [command listener] before its first receive
+        Hand command;                               // [command listener]
+        Hand data;                                  // [data listener]
     };
 
-    explicit Transport(Receiver& receiver);
+    explicit Transport(const Receiver& receiver);
     ~Transport();
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
@@ -57,10 +53,9 @@ private:
     void CommandLoop();
     void DataLoop(in_addr local, unsigned short port, in_addr group);
     // Receives into `packet` and hands each datagram on, until Stop.
-    using Hand = void (Receiver::*)(const sDatagram&, int, const sockaddr_in&);
     void ReceiveUntilStopped(SOCKET socket, sDatagram& packet, Hand hand);
 
-    Receiver& receiver_;
+    const Receiver receiver_;
     std::atomic<bool> stopping_{false};
     std::atomic<SOCKET> commandSocket_{INVALID_SOCKET};
     std::atomic<SOCKET> dataSocket_{INVALID_SOCKET};
