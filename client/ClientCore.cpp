@@ -1,9 +1,9 @@
 #include "client/ClientCore.h"
 
-#include "client/Decoders.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "client/Decoders.h"
 
 using namespace ostra::client;
 

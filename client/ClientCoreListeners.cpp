@@ -1,7 +1,7 @@
-// ClientCore: the listener threads, what they do with each datagram, and the host-name lookup.
+// ClientCore: what becomes of each datagram the transport's listeners hand on, the stream's way
+// to the data callback, and the host-name lookup.
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "client/ClientCore.h"
 #include "client/ClientMessages.h"

@@ -2,7 +2,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
 #include "client/ClientCore.h"
 #include "client/ClientTrace.h"
