@@ -19,7 +19,8 @@ source scripts/packages.sh
 source scripts/stages.sh
 stage "packages"
 ensure_packages
-install_missing_packages ccache  # the GCC stage's compiler cache
+# The GCC stage's compiler cache; without it the README's build compiles everything anew.
+install_missing_packages ccache || echo "no ccache: the README's recipes build without a cache"
 
 stage "format"
 scripts/format.sh --check
@@ -106,7 +107,9 @@ stage "GCC release build and the suite"
         cc=cc cxx=c++
     fi
     gcc_cache
-    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    if command -v ccache > /dev/null; then
+        export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    fi
     CC=$cc CXX=$cxx cmake -S . -B build-gcc -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_WERROR=ON \
         -DOSTRA_BLENDER_TESTS=OFF
     cmake --build build-gcc -j "$jobs"
