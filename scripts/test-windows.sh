@@ -46,7 +46,7 @@ cross_build() {
 # Xvfb picks a free display itself and tells its number once it is ready.
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$! make32="" make64=""
-trap 'kill $make32 $make64 2>/dev/null || true; wait $make32 $make64 2>/dev/null || true;
+trap 'kill $make32 $make64 2>/dev/null; wait $make32 $make64 2>/dev/null;
       scripts/wine-run.sh "$prefix" --stop; scripts/wine-run.sh "$prefix64" --stop 2>/dev/null;
       kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do
