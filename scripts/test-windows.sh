@@ -43,24 +43,6 @@ cross_build() {
     cmake --build "$dir" -j "$jobs"
 }
 
-# Xvfb picks a free display itself and tells its number once it is ready.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$! make32="" make64=""
-trap 'kill $make32 $make64 2>/dev/null; wait $make32 $make64 2>/dev/null;
-      scripts/wine-run.sh "$prefix" --stop; scripts/wine-run.sh "$prefix64" --stop 2>/dev/null;
-      kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export OSTRA_WINE_DISPLAY=:$(head -n1 "$work/display")
-# Both Wine prefixes are made while the cross builds compile: making one mostly waits.
-scripts/wine-run.sh "$prefix" --make &
-make32=$!
-scripts/wine-run.sh "$prefix64" --make &
-make64=$!
-
 echo "== cross build for 32-bit Windows"
 start=$SECONDS
 cross_build "$build" mingw-i686.cmake
@@ -77,7 +59,17 @@ fi
 
 echo "== Wine on a virtual display"
 start=$SECONDS
-beating wait "$make32"
+# Xvfb picks a free display itself and tells its number once it is ready.
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+trap 'scripts/wine-run.sh "$prefix" --stop; scripts/wine-run.sh "$prefix64" --stop 2>/dev/null;
+      kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export OSTRA_WINE_DISPLAY=:$(head -n1 "$work/display")
 beating scripts/wine-run.sh "$prefix" --start
 echo "-- prefix ready: $((SECONDS - start)) s"
 
@@ -124,7 +116,6 @@ echo "-- cross build: $((SECONDS - start)) s"
 
 echo "== suites under 64-bit Wine"
 start=$SECONDS
-beating wait "$make64"
 beating scripts/wine-run.sh "$prefix64" --start
 # What 64-bit programs use: the client with its C interface and the helpers (their labels take
 # in the platform layer, the simulator, pallux-listen and the take file), and the layering. The

@@ -4,7 +4,6 @@
 #   scripts/wine-run.sh PREFIX program.exe [arguments...]   run one program, pass on its exit code
 #   scripts/wine-run.sh PREFIX --start                      keep a warm Wine server running
 #   scripts/wine-run.sh PREFIX --stop                       end the server and all its programs
-#   scripts/wine-run.sh PREFIX --make                       make the prefix, if not made yet
 #
 #   OSTRA_WINE_DISPLAY=:N scripts/wine-run.sh ...          the same on the X display :N
 #
@@ -51,7 +50,6 @@ case "${1:-}" in
     --stop)
         wineserver -k || true
         ;;
-    --make) ;;
     *)
         exec wine "$@"
         ;;
