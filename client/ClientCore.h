@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -87,6 +88,26 @@ public:
     // Sends the text as a PLX_MESSAGESTRING without waiting.
     void SendMessage(const char* text);
 
+    // ---- The multicast stream received on a reader's own thread ----
+    //
+    // A thread that would otherwise wait for the data listener to hand it each frame (a frame
+    // queue's reader) may borrow the data socket and receive the stream itself, saving that
+    // hand-off. While the socket is lent the data listener rests; it takes the socket back
+    // kLendQuietMs after the last loan ended (or was asked for), so datagrams wait in the
+    // system's buffer no longer than that while no reader calls. One loan at a time; never in
+    // unicast mode, whose stream shares the command socket with the replies.
+    static constexpr int kLendQuietMs = 20;
+    // [any thread] The data socket, now lent to the caller until EndDataSocketLoan; or
+    // INVALID_SOCKET while the listener receives (it is asked to rest after its current
+    // datagram), another loan runs, or the engine has no data listener or is stopping. The
+    // borrower may only wait on it for readability, then call HandleLentDatagram.
+    SOCKET LendDataSocket();
+    // [the borrower] Receives the datagram waiting on the lent socket and handles it as the
+    // data listener does (raw tap, session checks, decode, data callback), on this thread.
+    void HandleLentDatagram();
+    // [the borrower] Ends the loan.
+    void EndDataSocketLoan();
+
     // ---- Decoders: turn payloads into records under the server's protocol version ----
     //
     // The version is serverDescription.protocolVer (major, minor), read once per payload.
@@ -169,6 +190,10 @@ protected:
     int StartCommandListener();
     int StartDataListener();
     void DataListenerLoop();
+    // Receives one datagram on the data socket and handles it (the data listener's step).
+    void ReceiveData(SOCKET socket);
+    // [data listener] Out of its receive while a reader borrows the socket (see LendDataSocket).
+    void RestWhileLent();
     void ReportConnected();
 
     // Steps shared by both start-ups: everything before the sockets are opened. True to go on;
@@ -341,6 +366,16 @@ protected:
     bool nameLookedUp_ = false;
     in_addr nameLookedUpFor_ = {};
     int socketLibraryStarts_ = 0;  // successful WSAStartup calls not yet released
+
+    // The data socket's loans (LendDataSocket), under lendLock_: whether the data listener
+    // rests out of its receive, whether the socket is lent, and when the last loan ended or was
+    // asked for. lendWanted_ asks the listener to rest after its current datagram.
+    std::mutex lendLock_;
+    std::condition_variable lendChanged_;
+    bool listenerResting_ = false;
+    bool lent_ = false;
+    std::chrono::steady_clock::time_point loanEnded_{};
+    std::atomic<bool> lendWanted_{false};
 
     // Pairs each request with its own reply; the listener offers it every reply.
     ostra::client::ReplyMatcher replies_;

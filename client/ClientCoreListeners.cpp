@@ -286,19 +286,68 @@ void ClientCore::DataListenerLoop() {
     std::memset(&dataPacket, 0, sizeof dataPacket);
 
     while (!stopping) {
-        sockaddr_in from = {};
-        int fromLength = sizeof from;
-        const int received =
-            ostra::net::recvfrom(socket, reinterpret_cast<char*>(&dataPacket), sizeof dataPacket, 0,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (stopping)
-            break;
-        if (received == SOCKET_ERROR) {
-            PalluxHelper::ProcessSocketError();
-            continue;
-        }
-        HandleData(received, from);
+        if (lendWanted_.load(std::memory_order_relaxed))
+            RestWhileLent();
+        else
+            ReceiveData(socket);
     }
+}
+
+void ClientCore::ReceiveData(SOCKET socket) {
+    sockaddr_in from = {};
+    int fromLength = sizeof from;
+    const int received =
+        ostra::net::recvfrom(socket, reinterpret_cast<char*>(&dataPacket), sizeof dataPacket, 0,
+                             reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (stopping)
+        return;
+    if (received == SOCKET_ERROR) {
+        PalluxHelper::ProcessSocketError();
+        return;
+    }
+    HandleData(received, from);
+}
+
+void ClientCore::RestWhileLent() {
+    // A loan's end does not wake the listener (that would be a hand-off per frame again): it
+    // looks again each kLendQuietMs while loans go on.
+    const std::chrono::milliseconds quiet(kLendQuietMs);
+    std::unique_lock<std::mutex> hold(lendLock_);
+    listenerResting_ = true;
+    while (!stopping && (lent_ || std::chrono::steady_clock::now() - loanEnded_ < quiet)) {
+        if (lent_)
+            lendChanged_.wait_for(hold, quiet);
+        else
+            lendChanged_.wait_until(hold, loanEnded_ + quiet);
+    }
+    listenerResting_ = false;
+    lendWanted_.store(false, std::memory_order_relaxed);
+}
+
+SOCKET ClientCore::LendDataSocket() {
+    std::lock_guard<std::mutex> hold(lendLock_);
+    if (stopping || lent_)
+        return INVALID_SOCKET;
+    if (!listenerResting_) {
+        // Counts as a loan just ended, so that the listener rests long enough to lend it.
+        loanEnded_ = std::chrono::steady_clock::now();
+        lendWanted_.store(true, std::memory_order_relaxed);
+        return INVALID_SOCKET;
+    }
+    lent_ = true;
+    return dataSocket.load();
+}
+
+void ClientCore::HandleLentDatagram() {
+    ReceiveData(dataSocket.load());
+}
+
+void ClientCore::EndDataSocketLoan() {
+    std::lock_guard<std::mutex> hold(lendLock_);
+    lent_ = false;
+    loanEnded_ = std::chrono::steady_clock::now();
+    if (stopping)
+        lendChanged_.notify_all();  // StopListening waits for the loan to end
 }
 
 void ClientCore::HandleData(int received, const sockaddr_in& from) {

@@ -294,6 +294,10 @@ void ClientCore::StopListening() {
         std::lock_guard<std::mutex> lock(socketLock_);
         stopping = true;
     }
+    {
+        std::lock_guard<std::mutex> lock(lendLock_);  // a resting data listener ends
+    }
+    lendChanged_.notify_all();
     if (keepAliveThread_.joinable()) {
         keepAliveWake_->Set();
         keepAliveThread_.join();
@@ -317,6 +321,11 @@ void ClientCore::StopListening() {
     }
     if (commandThread.joinable())
         commandThread.join();
+    {
+        // A reader that borrowed the data socket gives it back before it is closed.
+        std::unique_lock<std::mutex> lock(lendLock_);
+        lendChanged_.wait(lock, [this] { return !lent_; });
+    }
     for (std::atomic<SOCKET>* socket : {&commandSocket, &dataSocket}) {
         const SOCKET s = socket->exchange(INVALID_SOCKET);
         if (s != INVALID_SOCKET && closesocket(s) != 0)
