@@ -58,15 +58,20 @@ int Remaining(std::chrono::steady_clock::time_point start, int timeoutMs) {
 }
 
 // TakeOldest for a reader that receives the stream itself while the queue is empty; where the
-// listener has the socket, it waits for the listener to queue the frame, as without.
-FrameQueue::Taken TakeReceiving(FrameQueue& queue, QueueReceiver& receiver, int timeoutMs,
-                                void* buffer, int bufferSize, int& bytes) {
+// listener has the socket, it waits for the listener to queue the frame, as without. Several
+// readers waiting at once leave the socket to the listener, which wakes them in turn: one
+// receiving for itself would take every frame it receives and starve the others.
+FrameQueue::Taken TakeReceiving(PalluxClientHandle& handle, FrameQueue& queue,
+                                QueueReceiver& receiver, int timeoutMs, void* buffer,
+                                int bufferSize, int& bytes) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         const FrameQueue::Taken taken = queue.TakeOldest(0, buffer, bufferSize, bytes);
         if (taken != FrameQueue::Taken::None)
             return taken;
         const int left = Remaining(start, timeoutMs);
+        if (handle.receiving.load(std::memory_order_acquire) > 1)
+            return queue.TakeOldest(left, buffer, bufferSize, bytes);
         switch (receiver.ReceiveOne(left)) {
             case QueueReceiver::Turn::Handled:
                 break;
@@ -111,7 +116,8 @@ int PalluxClient_NextPackedFrame(PalluxClientHandle* client, int timeoutMs, void
         return kFailure;
     if (QueueReceiver* receiver = client->receiverInUse.load(std::memory_order_acquire)) {
         Receiving inside(*client);
-        return Result(TakeReceiving(*queue, *receiver, timeoutMs, buffer, bufferSize, *bytes));
+        return Result(
+            TakeReceiving(*client, *queue, *receiver, timeoutMs, buffer, bufferSize, *bytes));
     }
     return Result(queue->TakeOldest(timeoutMs, buffer, bufferSize, *bytes));
 }
