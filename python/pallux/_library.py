@@ -142,6 +142,7 @@ def _declare(lib):
     optional = {
         "PalluxClient_GetRotationSense": (c_int, [handle, POINTER(r.RotationSenseReport)]),
         "PalluxClient_SetLengthUnit": (c_int, [handle, ctypes.c_double]),
+        "PalluxClient_ReceiveInReader": (c_int, [handle]),
     }
     for name, (result, arguments) in table.items():
         function = getattr(lib, name)

@@ -67,16 +67,19 @@ class Client:
     """A client of one capture server. The defaults are those of pallux-listen: the server on
     this computer, command port 1510, multicast group 239.255.42.99 on data port 1511.
 
-    The module's listener thread packs each frame into a queue of queue_size frames inside
-    the module, without Python; frames are read with get_frame, frames or latest, and decoded
-    only as far as they are read. When the reader does not keep up, the oldest are dropped
-    and counted in dropped; system_dropped counts what the system dropped before the module
-    saw it. Use it as a context manager, or call close().
+    The module packs each frame into a queue of queue_size frames inside the module, without
+    Python; frames are read with get_frame, frames or latest, and decoded only as far as they
+    are read. In multicast, a reader waiting for a frame receives the stream itself inside the
+    module (receive_in_reader; receives_in_reader tells whether the module does), which saves
+    a thread's wake-up for each frame; while nobody reads, the module's listener takes over.
+    When the reader does not keep up, the oldest are dropped and counted in dropped;
+    system_dropped counts what the system dropped before the module saw it. Use it as a
+    context manager, or call close().
     """
 
     def __init__(self, server="127.0.0.1", local="127.0.0.1", command_port=1510,
                  data_port=1511, multicast_address="239.255.42.99", unicast=False,
-                 queue_size=256):
+                 queue_size=256, receive_in_reader=True):
         if queue_size < 1:
             raise ValueError("queue_size must be at least 1")
         self.settings = dict(server=server, local=local, command_port=command_port,
@@ -102,6 +105,13 @@ class Client:
             raise MemoryError("no memory for the frame queue")
         if not unicast:
             self._lib.PalluxClient_SetMulticastAddress(handle, _text(multicast_address))
+            # The reader waiting for a frame receives the stream itself: one wake-up a frame,
+            # not the listener's and then the reader's. Without it the listener hands over.
+            receive = self._lib.PalluxClient_ReceiveInReader
+            self.receives_in_reader = (receive_in_reader and receive is not None and
+                                       receive(handle) == 0)
+        else:
+            self.receives_in_reader = False
         _open_clients.add(self)
 
     # --- connecting ---
@@ -417,10 +427,11 @@ _SENSES = {1: "right-hand", 2: "left-hand"}
 
 
 def connect(server="127.0.0.1", local="127.0.0.1", command_port=1510, data_port=1511,
-            multicast_address="239.255.42.99", unicast=False, queue_size=256, wait=1.0):
+            multicast_address="239.255.42.99", unicast=False, queue_size=256, wait=1.0,
+            receive_in_reader=True):
     """A connected Client (see Client for the settings)."""
     client = Client(server, local, command_port, data_port, multicast_address, unicast,
-                    queue_size)
+                    queue_size, receive_in_reader)
     try:
         return client.connect(wait)
     except BaseException:
