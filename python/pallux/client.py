@@ -99,6 +99,8 @@ class Client:
         if not handle:
             raise MemoryError("no memory for a client")
         self._handle = handle
+        self._handle_arg = ctypes.c_void_p(handle)  # as the take functions are passed it
+        self._last_timeout = (None, -1)  # get_frame's last time-out, and in milliseconds
         if self._lib.PalluxClient_StartFrameQueue(handle, queue_size) != 0:
             self._lib.PalluxClient_Destroy(handle)
             self._handle = None
@@ -238,8 +240,14 @@ class Client:
     def get_frame(self, timeout=None):
         """The oldest frame in the queue, waiting up to timeout seconds (None: no limit).
         Raises FrameTimeout when none comes, ClientClosed once closed and empty."""
-        wait = -1 if timeout is None else max(0, int(math.ceil(timeout * 1000)))
-        data = self._take(self._lib.PalluxClient_NextPackedFrame, wait)
+        if timeout is None:
+            wait = -1
+        elif timeout == self._last_timeout[0]:  # a reading loop passes the same one each time
+            wait = self._last_timeout[1]
+        else:
+            wait = max(0, int(math.ceil(timeout * 1000)))
+            self._last_timeout = (timeout, wait)
+        data = self._take(self._lib.take_next, wait)
         if data is None:
             raise FrameTimeout(f"no frame within {timeout} s")
         return Frame(data, self._layouts, timecode_text)
@@ -248,7 +256,7 @@ class Client:
         """The newest frame not read yet, at once, or None when none has come since the last
         read; the older frames still queued are passed over (counted in skipped). For a live
         view that wants only the present."""
-        data = self._take(self._lib.PalluxClient_LatestPackedFrame)
+        data = self._take(self._lib.take_latest)
         if data is None:
             return None
         return Frame(data, self._layouts, timecode_text)
@@ -257,7 +265,7 @@ class Client:
         """Every frame queued now, oldest first, at once ([] when none): no waiting and no
         exceptions for an empty queue. Raises ClientClosed once closed and empty."""
         frames = []
-        take = self._lib.PalluxClient_NextPackedFrame
+        take = self._lib.take_next
         while True:
             try:
                 data = self._take(take, 0)
@@ -293,20 +301,22 @@ class Client:
             self._readers += 1
         try:
             try:
-                buffer, view, size, size_ref = self._buffers.taking
+                buffer, length, view, size, size_ref = self._buffers.taking
             except AttributeError:  # this thread's first take
                 size = ctypes.c_int()
                 buffer, size_ref = ctypes.create_string_buffer(65536), ctypes.byref(size)
-                view = memoryview(buffer)
-                self._buffers.taking = (buffer, view, size, size_ref)
+                length, view = len(buffer), memoryview(buffer)
+                self._buffers.taking = (buffer, length, view, size, size_ref)
             while True:
-                result = function(self._handle, *wait, buffer, len(buffer), size_ref)
+                # The take functions have no argtypes to check: every argument is already of
+                # its C type (the handle a c_void_p, the ints plain ints).
+                result = function(self._handle_arg, *wait, buffer, length, size_ref)
                 if result == 0:  # copied through a view: no second call into ctypes
                     return view[:size.value].tobytes()
                 if result == 2:  # the frame needs a larger buffer: it stays queued meanwhile
                     buffer = ctypes.create_string_buffer(size.value * 2)
-                    view = memoryview(buffer)
-                    self._buffers.taking = (buffer, view, size, size_ref)
+                    length, view = len(buffer), memoryview(buffer)
+                    self._buffers.taking = (buffer, length, view, size, size_ref)
                     continue
                 if result == 5:
                     return None
