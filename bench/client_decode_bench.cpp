@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/BenchCore.h"
+#include "bench/BenchDecoder.h"
 #include "bench/BenchFrames.h"
 
 namespace {
@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 void DecodeBesideCopy(benchmark::State& state, const std::vector<char>& payload) {
     constexpr int kBatch = 16;
-    std::unique_ptr<BenchCore> core(new BenchCore());
+    std::unique_ptr<BenchDecoder> core(new BenchDecoder());
     std::vector<char> copy(payload.size());
     const int bytes = static_cast<int>(payload.size());
     if (core->DecodeFrame(payload.data(), bytes, core->Frame()) == 1) {
@@ -59,7 +59,7 @@ void DecodeBesideCopy(benchmark::State& state, const std::vector<char>& payload)
 // latency benchmarks see. Its time is the mean; the counters give the median and the 99th
 // percentile.
 void DecodeAfterIdle(benchmark::State& state, const std::vector<char>& payload) {
-    std::unique_ptr<BenchCore> core(new BenchCore());
+    std::unique_ptr<BenchDecoder> core(new BenchDecoder());
     std::unique_ptr<sDatagram> received(new sDatagram());
     const int bytes = static_cast<int>(payload.size());
     if (core->DecodeFrame(payload.data(), bytes, core->Frame()) == 1) {

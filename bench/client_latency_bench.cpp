@@ -2,12 +2,13 @@
 // 1,000 or 120 a second, each receiver idle between two of them. In every period the same
 // datagram goes, a third of a period apart, to three receivers on the same loopback path:
 //   - a bare blocking receive (the reference),
-//   - a bare receive followed by a decode into an engine's record (where the time goes:
+//   - a bare receive followed by a decode into a record of its own (where the time goes:
 //     receive, then decode, under the same stream conditions),
 //   - the engine itself, stamped in its data callback.
 // Each benchmark's time is the engine's median; its counters give the medians and 99th
 // percentiles of all three and the ratios to the bare receive, and the CPU time each receiving
-// thread spent per frame (engine against bare, in the same run). The tight-loop decode figures
+// thread spent per frame (engine against bare, in the same run), with the locks and heap
+// allocations of the engine's listener per frame. The tight-loop decode figures
 // are in client_decode_bench.cpp.
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -24,8 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/BenchCore.h"
+#include "bench/BenchDecoder.h"
 #include "bench/BenchFrames.h"
+#include "bench/ThreadCounts.h"
 #include "client/PalluxClient.h"
 #include "platform/Sockets.h"
 
@@ -197,7 +199,7 @@ public:
           decoded(frames),
           cpu(frames),
           packet_(new sDatagram()),
-          core_(decode ? new BenchCore() : nullptr),
+          core_(decode ? new BenchDecoder() : nullptr),
           thread_([this] { Run(); }) {}
     ~PlainReceiver() {
         ostra::net::shutdown(socket.s, SD_BOTH);
@@ -235,25 +237,33 @@ private:
         }
     }
     std::unique_ptr<sDatagram> packet_;
-    std::unique_ptr<BenchCore> core_;
+    std::unique_ptr<BenchDecoder> core_;
     std::thread thread_;
 };
 
-// What the engine's data callback stamps: the arrival and its listener's CPU time.
+// What the engine's data callback stamps: the arrival, its listener's CPU time, and the locks
+// and allocations that thread has made so far.
 struct EngineStamps {
-    explicit EngineStamps(int frames) : arrival(frames), cpu(frames) {}
+    explicit EngineStamps(int frames)
+        : arrival(frames), cpu(frames), locks(frames), allocations(frames) {}
     Stamps arrival;
     Stamps cpu;
+    Stamps locks;
+    Stamps allocations;
 };
 
 void OnFrame(sFrameOfMocapData* frame, void* user) {
     EngineStamps& s = *static_cast<EngineStamps*>(user);
     s.arrival.Put(frame->frameNumber, Now());
     s.cpu.Put(frame->frameNumber, ThreadCpuNow());
+    const benchcounts::Counts counts = benchcounts::ThisThread();
+    s.locks.Put(frame->frameNumber, static_cast<int64_t>(counts.locks));
+    s.allocations.Put(frame->frameNumber, static_cast<int64_t>(counts.allocations));
 }
 
-// CPU nanoseconds per frame between the first measured frame and the last one stamped.
-double CpuPerFrame(const Stamps& cpu, int frames) {
+// A count per frame (CPU nanoseconds, locks, allocations) between the first measured frame and
+// the last one stamped.
+double PerFrame(const Stamps& cpu, int frames) {
     int first = kWarmupFrames, last = frames - 1;
     while (first < frames && cpu.Get(first) == 0)
         ++first;
@@ -353,11 +363,15 @@ void PacedLatency(benchmark::State& state, const std::vector<char>& payload, int
         state.counters["med_ratio"] = plain.median > 0 ? engine.median / plain.median : 0.0;
         state.counters["p99_ratio"] = plain.p99 > 0 ? engine.p99 / plain.p99 : 0.0;
         state.counters["lost"] = lost;
-        const double engineCpu = CpuPerFrame(engineStamps.cpu, frames);
-        const double bareCpu = CpuPerFrame(bare.cpu, frames);
+        const double engineCpu = PerFrame(engineStamps.cpu, frames);
+        const double bareCpu = PerFrame(bare.cpu, frames);
         state.counters["engine_cpu_ns"] = engineCpu;
         state.counters["bare_cpu_ns"] = bareCpu;
         state.counters["cpu_ratio"] = bareCpu > 0 ? engineCpu / bareCpu : 0.0;
+        // On the engine's listener, from one delivered frame to the next: the data callback's
+        // way through the client (its rotation-sense meter included).
+        state.counters["locks_per_frame"] = PerFrame(engineStamps.locks, frames);
+        state.counters["allocs_per_frame"] = PerFrame(engineStamps.allocations, frames);
     }
     client.Uninitialize();
 }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/BenchCore.h"
+#include "bench/BenchDecoder.h"
 #include "client/RotationSense.h"
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimScene.h"
@@ -30,7 +30,7 @@ struct SenseStream {
         decoded = core->DecodeFrame(reinterpret_cast<const char*>(frame.data()),
                                     static_cast<int>(frame.size()), core->Frame()) != 1;
     }
-    std::unique_ptr<BenchCore> core{new BenchCore()};
+    std::unique_ptr<BenchDecoder> core{new BenchDecoder()};
     const sDataDescriptions* defs = nullptr;
     bool decoded = false;
 };

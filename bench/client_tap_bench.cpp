@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "bench/BenchCore.h"
 #include "bench/BenchFrames.h"
+#include "client/ClientCore.h"
 #include "helpers/PalluxHelper.h"
 
 namespace {
@@ -21,13 +21,22 @@ using namespace benchframes;
 using Clock = std::chrono::steady_clock;
 
 // An engine connected to a 2.3 server on 127.0.0.1, handed datagrams without sockets.
-class TapCore : public BenchCore {
+// It needs the engine's inside: the datagram goes in where the data listener hands it on.
+class TapCore : public ClientCore {
 public:
     TapCore() {
-        serverDescription.connected = 1;
         from_.sin_family = AF_INET;
         from_.sin_addr = IPv4(127, 0, 0, 1);
-        std::memcpy(serverDescription.hostIP, &from_.sin_addr, 4);
+        from_.sin_port = htons(1510);
+        // As after the server's ping reply: its address, version 2.3, connected.
+        session_.Begin(from_.sin_addr, 1510);
+        sPeerIdentity server = {};
+        server.protocolVersion[0] = 2;
+        server.protocolVersion[1] = 3;
+        session_.AcceptPingReply(from_, server);
+        sServerDescription known;
+        session_.Connect(&known);
+        from_.sin_port = htons(1511);
     }
     void Load(const std::vector<char>& datagram) {
         std::memcpy(&dataPacket, datagram.data(), datagram.size());

@@ -12,15 +12,13 @@
 #include "client/HostNameLookup.h"
 #include "client/PalluxRecords.h"
 #include "client/PalluxWire.h"
-#include "client/ReplyMatcher.h"
+#include "client/Published.h"
+#include "client/Replies.h"
+#include "client/ServerSession.h"
 #include "client/StreamSession.h"
 #include "platform/Event.h"
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
-
-namespace ostra::client {
-struct DescriptionsBlock;
-}
 
 class ClientCore {
 public:
@@ -110,49 +108,16 @@ public:
 
     // ---- Decoders: turn payloads into records under the server's protocol version ----
     //
-    // The version is serverDescription.protocolVer (major, minor), read once per payload.
-    // A decoder reads only the bytes it is given: nDataBytes, or the end pointer, is a hard
-    // limit. Pass ReceivedPayloadBytes() of the datagram, never the header's nDataBytes alone.
-    // They trace through PalluxHelper::TraceMessage; the only lock they take is the brief one
-    // that reads the version.
+    // Each forwards to the function of the same name in client/Decoders.h (which says what
+    // it does) with the version the server told in its last ping reply, read once per
+    // payload without a lock. [any thread; one thread per record]
 
-    // Decodes a PLX_FRAME_OF_DATA payload into `frame`. Result: the bytes the frame occupies
-    // (32 or more), or 1 when it fails. A frame fails on a count out of range, a body with
-    // more than 10 markers, no memory for an array, or any field that lies past nDataBytes
-    // ("[Client] Packet data bytes exceeded.", whatever section it is in; all 16 trailer
-    // bytes must be there, though only 12 are read). A failed record is not to be passed on,
-    // but stays safe to decode into again and to clear: every count in it stays within the
-    // array it describes. Counts the protocol leaves unbounded are kept within the received
-    // bytes: a negative or oversized marker count of a marker set, or segment count of a
-    // skeleton, fails the frame; a negative loose-marker count is read as none. Names are cut
-    // to fit their 256-byte fields and always end with a NUL. `frame` must be zero-filled or
-    // have been filled by these decoders only.
     int DecodeFrame(const char* payload, int nDataBytes, sFrameOfMocapData* frame);
-
-    // One marker set at `pos`. Result: the bytes read (the position is advanced), or 0 when
-    // the set runs past `end`, has a negative marker count, or no memory is left (the
-    // position is not advanced; the sample keeps a consistent count and array).
     int DecodeMarkerSet(const char*& pos, const char* end, sMarkerSetSample& markerSet);
-
-    // One rigid body or skeleton segment at `pos`. Result: the bytes read (36 + 12 n below
-    // major 2, 40 + 20 n from 2 on; the position is advanced), or 1 when the body is refused:
-    // more than 10 markers, bytes past `end`, or no memory. A refused body keeps its marker
-    // count and arrays. Below major 2 the per-marker values and extra value are not touched.
     int DecodeRigidBody(const char*& pos, const char* end, sRigidBodySample& body);
-
-    // Decodes a PLX_MODEL_DEFINITION payload into a new record that this engine owns until
-    // it is destroyed (records handed out before stay valid). Result: the record, or none
-    // when memory runs out or the payload runs past nDataBytes anywhere (texts included).
-    // At most 200 entries are kept (more are traced at level 3 and not read); a skeleton
-    // keeps at most 200 bodies and passes over the rest. A negative entry count gives an
-    // empty record; a negative marker or body count, like a cut payload, gives none. An entry
-    // of unknown type is kept, counted, with its type and an empty def, and ends the
-    // decoding, since nothing tells where the next entry starts.
+    // The record stays this engine's until it is destroyed (records handed out before stay
+    // valid).
     sDataDescriptions* DecodeDataDescriptions(const char* payload, int nDataBytes);
-
-    // One rigid-body definition at `pos`: the name (major 2 and later), then id, secondId,
-    // x, y, z. Result: the bytes read (the position is advanced), or 0 when it runs past
-    // `end` (the position is not advanced).
     int DecodeRigidBodyDef(const char*& pos, const char* end, sRigidBodyDef& def);
 
     // ---- Record ownership ----
@@ -162,7 +127,7 @@ public:
     // and released when the record is cleared or the engine goes. Descriptions records are
     // kept, each with its own copy of its payload, until the engine goes.
 
-    // Releases every array the frame holds, then sets all its bytes to zero.
+    // Releases every array the frame holds, then sets all its bytes to zero. [any thread]
     static void ClearFrame(sFrameOfMocapData& frame);
 
     // ---- Keep-alive and re-learning ----
@@ -180,13 +145,14 @@ public:
     // How often the stream showed that the server started its numbering again (or came back
     // on another source port) since this engine was made. [any thread]
     unsigned StreamRestarts() const { return streamRestarts_.load(std::memory_order_acquire); }
+    // What the stream shows of the frame being delivered, for whatever the data callback hands
+    // it to. [stream thread, inside the data callback]
+    const ostra::client::StreamSigns& Signs() const { return stream_.signs; }
 
 protected:
     // The body of the command listener thread; the unicast engine has its own.
     virtual void CommandListenerLoop();
 
-    // Sends sendPacket from the command socket to the server endpoint: the send's result.
-    int SendPacket();
     int StartCommandListener();
     int StartDataListener();
     void DataListenerLoop();
@@ -194,7 +160,6 @@ protected:
     void ReceiveData(SOCKET socket);
     // [data listener] Out of its receive while a reader borrows the socket (see LendDataSocket).
     void RestWhileLent();
-    void ReportConnected();
 
     // Steps shared by both start-ups: everything before the sockets are opened. True to go on;
     // false with *result set (1 or 3) when Initialize ends there.
@@ -206,7 +171,7 @@ protected:
     // Takes `socket` as the command socket and starts the listener on it: 0, or 3 (the socket
     // is closed) when no thread can be started.
     int StartCommandListenerOn(SOCKET socket);
-    // Builds the ping in sendPacket and sends it: the send's result.
+    // Builds the ping in pingPacket_ and sends it: the send's result.
     int SendPing();
     // Sends `datagram` from the command socket to the server endpoint: the send's result.
     int SendDatagram(const sDatagram& datagram);
@@ -226,22 +191,21 @@ protected:
     // The command listener's receive loop; streamOnCommandSocket tells frames of the stream
     // from frame replies by source port (unicast).
     void ReceiveCommands(bool streamOnCommandSocket);
+    // Each datagram is handled under the one view of the session read when it arrived.
     void HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket);
     void HandleData(int received, const sockaddr_in& from);
     void HandlePingReply(const sockaddr_in& from, int received, int payloadBytes);
-    void HandleStreamFrame(const char* payload, int payloadBytes, uint16_t sourcePort);
+    void HandleStreamFrame(const ostra::client::SessionView& view, const char* payload,
+                           int payloadBytes, uint16_t sourcePort);
     // A frame of a second stream while the stream delivered does not match the models: true
     // when this one does, and it has been adopted as the stream.
-    bool AdoptsMatchingStream(const char* payload, int payloadBytes, uint16_t sourcePort);
+    bool AdoptsMatchingStream(const ostra::client::SessionView& view, const char* payload,
+                              int payloadBytes, uint16_t sourcePort);
     // Tells what the stream session settled with the last frame.
     void TellStreamNews(const ostra::client::StreamSession::News& news);
-    void HandleFrameReply(const char* payload, int payloadBytes, bool streamOnCommandSocket);
-    void HandleModelDefinition(const char* payload, int payloadBytes);
     // True when the datagram's source is the server; otherwise traces that it is ignored.
-    bool FromServer(const sockaddr_in& from);
-    // Hands a reply to the waiting request, if any, and wakes it.
-    void DeliverReply(unsigned short command, const char* bytes, int count,
-                      sDataDescriptions* replyDescriptions);
+    static bool FromServer(const ostra::client::SessionView& view, const sockaddr_in& from);
+    void ReportConnected(const ostra::client::SessionView& view);
     // Hands a datagram from the server to the raw callback, if one is set. The unset case is
     // one relaxed load, so the data path costs nothing more without a tap.
     void Tap(const sDatagram& packet, int received) {
@@ -249,10 +213,6 @@ protected:
             CallRawTap(packet, received);
     }
     void CallRawTap(const sDatagram& packet, int received);
-    // True on this engine's unicast command listener, where the data callback runs.
-    bool OnUnicastListener() const;
-    // True when the datagram's source is the server's address; nothing is traced.
-    bool IsServerAddress(const sockaddr_in& from) const;
     // Starts the lookup of the server's host name for this connection.
     void StartHostNameLookup(in_addr address);
 
@@ -268,104 +228,86 @@ protected:
     }
 
     // ---- Engine state ----
-    DataCallbackFunc dataCallback = nullptr;
-    sServerDescription serverDescription;  // protocolVer governs decoding
-    sDataDescriptions* descriptions;       // newest model definitions; none until decoded
-    sDatagram sendPacket;                  // one datagram at a time, from the caller's thread
-    sDatagram dataPacket;                  // receive buffer of the data listener
-    sDatagram commandPacket;               // receive buffer of the command listener
-    sFrameOfMocapData streamFrame;         // filled from the frame stream, passed to dataCallback
-    sFrameOfMocapData requestedFrame;      // filled by replies to PLX_FRAME_REQUEST
+    sDataDescriptions* descriptions;  // newest model definitions; none until decoded
+    sDatagram dataPacket;             // receive buffer of the data listener
+    sDatagram commandPacket;          // receive buffer of the command listener
+    sFrameOfMocapData streamFrame;    // filled from the frame stream, passed to the callback
     int initialized = 0;
     std::atomic<bool> stopping{false};
     WSADATA wsaData = {};
     in_addr localAddress = IPv4(127, 0, 0, 1);
     in_addr multicastAddress = IPv4(239, 255, 42, 99);
     in_addr serverAddress = IPv4(255, 255, 255, 255);
-    sockaddr_in serverEndpoint = {};  // where every datagram goes
     unsigned short localCommandPort = 0;
     unsigned short commandPort = ostra::client::kDefaultCommandPort;
     unsigned short dataPort = ostra::client::kDefaultDataPort;
     std::atomic<SOCKET> commandSocket{INVALID_SOCKET};
     std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
     char multicastText[128] = "239.255.42.99";
-    bool repliesReady_ = false;
-    // serverDescription.hostIP and .connected as the listeners read them for each datagram,
-    // without stateLock_ (written under it, with the description).
-    std::atomic<uint32_t> hostAddress_{0};
-    std::atomic<bool> connected_{false};
-    // serverEndpoint.sin_port, for the unicast listener to tell the stream from frame replies.
-    std::atomic<uint16_t> serverPort_{0};
-    // serverDescription.protocolVer's major and minor (major << 8 | minor), for the decoders.
-    std::atomic<unsigned> decodingProtocol_{0};
-    // Set by the first Initialize, before any listener runs: from then on the decoders read
-    // decodingProtocol_, not serverDescription.protocolVer.
-    std::atomic<bool> liveVersion_{false};
-    std::atomic<unsigned> streamRestarts_{0};  // see StreamRestarts
-    // dataCallback and dataCallbackUser as the stream's thread reads them, with no lock.
-    std::atomic<unsigned> callbackChanges_{0};
-    std::atomic<DataCallbackFunc> callbackNow_{nullptr};
-    std::atomic<void*> callbackUserNow_{nullptr};
-    void ReadDataCallback(DataCallbackFunc* callback, void** user) const;
-    // Sets serverDescription.protocolVer and what the decoders read (stateLock_ held, or no
-    // listener running).
-    void SetDecodingProtocol(const unsigned char version[4]);  // set by the first Initialize:
-                                                               // before it nothing can answer
     ostra::Thread commandThread;
     ostra::Thread dataThread;
     ostra::Thread keepAliveThread_;
     std::unique_ptr<ostra::Event> keepAliveWake_;  // a prompt ping is wanted, or stopping
     std::atomic<bool> promptPing_{false};
     std::atomic<unsigned> pingReplies_{0};  // accepted ping replies, for the keep-alive thread
-    sDatagram pingPacket_;                  // the keep-alive thread's own datagram
-    void* dataCallbackUser = nullptr;
-    RawCallbackFunc rawCallback_ = nullptr;  // with rawCallbackUser_, under stateLock_
-    void* rawCallbackUser_ = nullptr;
-    std::atomic<bool> rawTapSet_{false};  // rawCallback_ is not null
+    sDatagram pingPacket_;                  // the pings' own datagram
+    // The callbacks and their user pointers as the listeners read them, with no lock; each is
+    // written under stateLock_.
+    struct DataCallbackPair {
+        DataCallbackFunc callback;
+        void* user;
+    };
+    struct RawCallbackPair {
+        RawCallbackFunc callback;
+        void* user;
+    };
+    ostra::client::Published<DataCallbackPair> dataCallback_{DataCallbackPair{nullptr, nullptr}};
+    ostra::client::Published<RawCallbackPair> rawCallback_{RawCallbackPair{nullptr, nullptr}};
+    std::atomic<bool> rawTapSet_{false};  // a raw callback is set
     // Looks up the server's name into a buffer of its own, never waited for; its result is
     // dropped once the engine has gone or connected again.
     std::unique_ptr<ostra::client::HostNameLookup> hostLookup_;
 
-    // Guards what the listeners, the lookup and the callers share: serverDescription,
-    // serverEndpoint, multicastAddress and multicastText, dataCallback and dataCallbackUser,
-    // rawCallback_ and rawCallbackUser_, descriptions. Held only for short copies, never while
-    // calling out.
+    // Guards multicastAddress and multicastText, and orders the writers of the callbacks.
+    // Held only for short copies, never while calling out.
     mutable std::mutex stateLock_;
     // Orders the data listener's socket against Uninitialize: it publishes dataSocket, or
     // sees stopping and closes its socket again.
     std::mutex socketLock_;
-    // Held by a listener while it fills a frame record (and, for the stream, while the callback
-    // reads it), and by Initialize while it clears them: the unicast start-up may find its
-    // listener still running from an attempt whose ping could not be sent.
-    std::mutex streamFrameLock_;
-    std::mutex requestedFrameLock_;
-    // Frames and replies are decoded only under a version the server has told in a ping reply
-    // since this connection began: before that they would be read as protocol 0.0.
-    std::atomic<bool> versionKnown_{false};
-    // The version is being learnt again after signs of a restart (stateLock_).
-    std::atomic<bool> relearning_{false};  // written under stateLock_
-    // The stream's recent past, on the thread that handles stream frames (streamFrameLock_).
-    int failedFrameRun_ = 0;
-    ostra::client::StreamSession session_;
+    int socketLibraryStarts_ = 0;  // successful WSAStartup calls not yet released
+
+    // The server: its address, version and state on this connection.
+    ostra::client::ServerSession session_;
     // The newest model definitions a request returned on this connection: frames of a second
     // stream are compared with them while the stream delivered does not match them.
     std::atomic<const sDataDescriptions*> streamModels_{nullptr};
-    // On the stream's thread (streamFrameLock_): the models last compared, and whether the
-    // stream delivered matches them (-1 not known yet, 0 no, 1 yes).
-    const sDataDescriptions* modelsCompared_ = nullptr;
-    int deliveredMatches_ = -1;
-    // Two numberings on one source: a frame of one has matched the models, so frames that do
-    // not match them are the other server's.
-    bool numberingMatched_ = false;
+    std::atomic<unsigned> streamRestarts_{0};  // see StreamRestarts
+
+    // The stream's state: only the thread that handles stream frames touches it (and the
+    // stream record), so the way to the data callback takes no lock. A new connection or a
+    // new version, as the session's view tells them, starts it afresh.
+    struct StreamState {
+        uint32_t connection = 0;      // the session's connection it belongs to
+        uint32_t versionChanges = 0;  // the version changes it has seen
+        int failedFrameRun = 0;
+        ostra::client::StreamSession numbers;
+        // The models last compared, and whether the stream delivered matches them (-1 not
+        // known yet, 0 no, 1 yes).
+        const sDataDescriptions* modelsCompared = nullptr;
+        int deliveredMatches = -1;
+        // Two numberings on one source: a frame of one has matched the models, so frames that
+        // do not match them are the other server's.
+        bool numberingMatched = false;
+        ostra::client::StreamSigns signs;  // what the delivered frame's stream shows
+    };
+    StreamState stream_;
+    // Starts the stream's state afresh when the view tells a new connection or version.
+    void FollowSession(const ostra::client::SessionView& view);
     // A second stream's frame is decoded here to compare it; made only when first needed.
     struct FrameRelease {
         void operator()(sFrameOfMocapData* frame) const;
     };
     std::unique_ptr<sFrameOfMocapData, FrameRelease> probeFrame_;
-    // The address whose name was looked up on this connection (stateLock_).
-    bool nameLookedUp_ = false;
-    in_addr nameLookedUpFor_ = {};
-    int socketLibraryStarts_ = 0;  // successful WSAStartup calls not yet released
 
     // The data socket's loans (LendDataSocket), under lendLock_: whether the data listener
     // rests out of its receive, whether the socket is lent, and when the last loan ended or was
@@ -377,27 +319,16 @@ protected:
     std::chrono::steady_clock::time_point loanEnded_{};
     std::atomic<bool> lendWanted_{false};
 
-    // Pairs each request with its own reply; the listener offers it every reply.
-    ostra::client::ReplyMatcher replies_;
-
-private:
-    // Sends the datagram in sendPacket and waits for a reply, up to `tries` times `waitMs`.
-    // A try ends on a reply whose command is `wanted` (any reply when wanted is negative).
-    // True with what the request needs of that reply. `answers` are the ReplyKind bits of
-    // the replies a server gives this request: those its unanswered tries may still bring.
-    bool AwaitReply(int tries, int waitMs, int wanted, unsigned answers,
-                    ostra::client::ReplySeen* seen);
+    // The requests and their replies, and the records the replies leave.
+    ostra::client::Replies replies_;
 
     // ---- Record ownership ----
 protected:
     // Releases the arrays of both frame records (which are cleared) and every descriptions
     // record made: what the engine's destruction does. Nothing handed out before stays valid.
     void ReleaseRecords();
-    // Releases the newest descriptions record, which nobody took.
-    void DiscardNewestDescriptions(sDataDescriptions* record);
+    ostra::client::PalluxProtocol DecodingProtocol() const;
 
 private:
-    ostra::client::PalluxProtocol DecodingProtocol() const;
-    ostra::client::DescriptionsBlock*
-        madeDescriptions_;  // every descriptions record made, newest first
+    static int SendRequest(void* engine, const sDatagram& datagram);
 };

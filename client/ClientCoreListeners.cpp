@@ -6,6 +6,7 @@
 #include "client/ClientCore.h"
 #include "client/ClientMessages.h"
 #include "client/ClientTrace.h"
+#include "client/Decoders.h"
 #include "client/EngineTrace.h"
 #include "client/ModelMatch.h"
 #include "helpers/PalluxHelper.h"
@@ -13,10 +14,6 @@
 using namespace ostra::client;
 
 namespace {
-
-// The engine whose unicast command listener runs on this thread, if any: the data callback
-// runs there, and a request made inside it could never be answered.
-thread_local const ClientCore* tUnicastListenerOf = nullptr;
 
 const unsigned char* Octets(const sockaddr_in& address) {
     return reinterpret_cast<const unsigned char*>(&address.sin_addr);
@@ -32,7 +29,7 @@ void ClientCore::ReceiveCommands(bool streamOnCommandSocket) {
     // The socket was set before this thread started and stays until the thread is joined.
     const SOCKET socket = commandSocket;
     if (streamOnCommandSocket)
-        tUnicastListenerOf = this;
+        replies_.ReceiveOnThisThread();
     while (!stopping) {
         sockaddr_in from = {};
         int fromLength = sizeof from;
@@ -58,9 +55,10 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
                 ip[1], ip[2], ip[3], command, commandPacket.nDataBytes);
     const int payloadBytes = ReceivedPayloadBytes(commandPacket, received);
     const char* payload = commandPacket.payload;
+    const SessionView view = session_.View();
     // A ping reply reaches the tap once it has been accepted as the server's.
     if (command != PLX_PING_REPLY && rawTapSet_.load(std::memory_order_relaxed) &&
-        IsServerAddress(from))
+        view.FromServer(from))
         CallRawTap(commandPacket, received);
 
     switch (command) {
@@ -77,24 +75,24 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
             break;
         case PLX_TEXT_REPLY:
         case PLX_UNRECOGNIZED_REQUEST:
-            if (FromServer(from))
-                DeliverReply(command, payload, payloadBytes, nullptr);
+            if (FromServer(view, from))
+                replies_.Deliver(command, payload, payloadBytes);
             break;
         case PLX_MODEL_DEFINITION:
-            if (FromServer(from))
-                HandleModelDefinition(payload, payloadBytes);
+            if (FromServer(view, from))
+                replies_.OnModelDefinition(view.protocol, view.versionKnown, payload, payloadBytes);
             break;
         case PLX_FRAME_OF_DATA: {
             // In unicast mode the stream shares this socket: the server answers a frame
             // request from its command port and streams from another one.
-            const bool isStream = streamOnCommandSocket &&
-                                  from.sin_port != serverPort_.load(std::memory_order_acquire);
-            if (!FromServer(from))
+            const bool isStream = streamOnCommandSocket && from.sin_port != view.commandPort;
+            if (!FromServer(view, from))
                 break;
             if (isStream)
-                HandleStreamFrame(payload, payloadBytes, from.sin_port);
+                HandleStreamFrame(view, payload, payloadBytes, from.sin_port);
             else
-                HandleFrameReply(payload, payloadBytes, streamOnCommandSocket);
+                replies_.OnFrameReply(view.protocol, view.versionKnown, payload, payloadBytes,
+                                      streamOnCommandSocket);
             break;
         }
         case PLX_MESSAGESTRING:
@@ -110,146 +108,41 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
     sPeerIdentity peer;
     if (!ReadPeerIdentity(commandPacket, payloadBytes, peer))
         return;  // too short to be one
-    bool fromAnotherHost = false;
-    bool relearnt = false;
-    bool changed = false;
-    unsigned char was[2] = {};
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        uint32_t host;
-        std::memcpy(&host, serverDescription.hostIP, sizeof host);
-        if (host != 0 && host != from.sin_addr.s_addr) {
-            fromAnotherHost = true;
-        } else {
-            // Each reply sets the version: a restarted server may speak another one.
-            was[0] = serverDescription.protocolVer[0];
-            was[1] = serverDescription.protocolVer[1];
-            const bool answeredBefore = versionKnown_ || relearning_;
-            changed = answeredBefore &&
-                      (was[0] != peer.protocolVersion[0] || was[1] != peer.protocolVersion[1]);
-            serverEndpoint.sin_addr = from.sin_addr;
-            serverEndpoint.sin_port = from.sin_port;
-            serverPort_.store(from.sin_port, std::memory_order_release);
-            std::memcpy(serverDescription.hostApp, peer.appName, sizeof serverDescription.hostApp);
-            std::memcpy(serverDescription.hostVer, peer.appVersion, 4);
-            std::memcpy(serverDescription.hostIP, &from.sin_addr, 4);
-            hostAddress_.store(from.sin_addr.s_addr, std::memory_order_release);
-            if (changed) {
-                versionKnown_ = false;  // until the records are empty, below
-            } else {
-                SetDecodingProtocol(peer.protocolVersion);
-                versionKnown_ = true;
-            }
-            relearnt = relearning_;
-            relearning_ = false;
-        }
-    }
-    if (changed) {
-        // Sections the new version lacks are not decoded, so they would keep what the old
-        // server sent (skeletons, labeled markers, marker values): the records start empty,
-        // and no frame is decoded under the new version before they are.
-        std::lock_guard<std::mutex> requestedLock(requestedFrameLock_);
-        std::lock_guard<std::mutex> streamLock(streamFrameLock_);
-        ClearFrame(requestedFrame);
-        ClearFrame(streamFrame);
-        std::lock_guard<std::mutex> lock(stateLock_);
-        SetDecodingProtocol(peer.protocolVersion);
-        versionKnown_ = true;
-    }
-    if (fromAnotherHost) {
+    const ServerSession::PingNews news = session_.AcceptPingReply(from, peer);
+    if (news.otherHost) {
         TraceClient(4, "[Client] Received ping from another Client.  Ignoring.");
         return;
     }
+    if (news.changed) {
+        // Frame replies are decoded on this thread: none comes between the new version and
+        // the empty record. The stream's thread empties its own before its next frame.
+        replies_.ClearRequestedFrame();
+    }
     Tap(commandPacket, received);
     ++pingReplies_;
-    if (relearnt) {
+    if (news.relearnt) {
         TraceEngine(2, "[Client] The server answered (protocol %d.%d): frames are delivered again.",
                     peer.protocolVersion[0], peer.protocolVersion[1]);
-    } else if (changed) {
+    } else if (news.changed) {
         TraceEngine(2, "[Client] The server's protocol version changed from %d.%d to %d.%d.",
-                    was[0], was[1], peer.protocolVersion[0], peer.protocolVersion[1]);
+                    news.was[0], news.was[1], peer.protocolVersion[0], peer.protocolVersion[1]);
     }
     StartHostNameLookup(from.sin_addr);
-    ReportConnected();
-}
-
-bool ClientCore::OnUnicastListener() const {
-    return tUnicastListenerOf == this;
-}
-
-bool ClientCore::IsServerAddress(const sockaddr_in& from) const {
-    return from.sin_addr.s_addr == hostAddress_.load(std::memory_order_acquire);
+    ReportConnected(session_.View());
 }
 
 void ClientCore::CallRawTap(const sDatagram& packet, int received) {
-    RawCallbackFunc callback;
-    void* user;
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        callback = rawCallback_;
-        user = rawCallbackUser_;
-    }
-    if (callback != nullptr)
-        callback(reinterpret_cast<const char*>(&packet), received, user);
+    const RawCallbackPair tap = rawCallback_.Read();
+    if (tap.callback != nullptr)
+        tap.callback(reinterpret_cast<const char*>(&packet), received, tap.user);
 }
 
-bool ClientCore::FromServer(const sockaddr_in& from) {
-    if (IsServerAddress(from))
+bool ClientCore::FromServer(const SessionView& view, const sockaddr_in& from) {
+    if (view.FromServer(from))
         return true;
     const unsigned char* ip = Octets(from);
     TraceEngine(4, "[Client] Ignoring packet from %d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
     return false;
-}
-
-void ClientCore::DeliverReply(unsigned short command, const char* bytes, int count,
-                              sDataDescriptions* replyDescriptions) {
-    if (replies_.Fill(command, bytes, count, replyDescriptions) == ReplyMatcher::Offer::Drained)
-        TraceClient(4, kTraceLateReply);
-}
-
-// A definition is decoded only for a request that waits for one, and the record goes to that
-// request: what the engine keeps is bounded by what its caller asked for, never by what the
-// network sends. Only the command listener decodes definitions, so the record it made is the
-// newest, and can go again if the request gave up meanwhile.
-void ClientCore::HandleModelDefinition(const char* payload, int payloadBytes) {
-    unsigned request = 0;
-    ReplyMatcher::Offer offer = ReplyMatcher::Offer::Unasked;
-    if (!replies_.WantsDefinition(&request, &offer)) {
-        if (offer == ReplyMatcher::Offer::Drained)
-            TraceClient(4, kTraceLateReply);
-        else if (offer == ReplyMatcher::Offer::Unasked)
-            TraceClient(4, kTraceDefinitionUnasked);
-        return;
-    }
-    if (!versionKnown_) {
-        TraceClient(4, kTraceDefinitionHeld);
-        return;
-    }
-    sDataDescriptions* made = DecodeDataDescriptions(payload, payloadBytes);
-    if (replies_.FillDefinition(request, made) != ReplyMatcher::Offer::Taken)
-        DiscardNewestDescriptions(made);
-}
-
-// A reply to a frame request. Multicast wakes the request whether it decoded or not; unicast
-// only when it did.
-void ClientCore::HandleFrameReply(const char* payload, int payloadBytes,
-                                  bool streamOnCommandSocket) {
-    if (!versionKnown_) {
-        TraceClient(4, kTraceFrameReplyHeld);
-        return;
-    }
-    // The caller read the record of the last reply before it asked again.
-    replies_.AfterRequestsSent();
-    int decoded;
-    {
-        std::lock_guard<std::mutex> lock(requestedFrameLock_);
-        decoded = DecodeFrame(payload, payloadBytes, &requestedFrame);
-    }
-    if (decoded == 1 && streamOnCommandSocket) {
-        TraceClient(4, "[Client] Error unpacking frame of data\n");
-        return;
-    }
-    DeliverReply(PLX_FRAME_OF_DATA, nullptr, 0, nullptr);
 }
 
 void ClientCore::DataListenerLoop() {
@@ -278,10 +171,6 @@ void ClientCore::DataListenerLoop() {
             return;
         }
         dataSocket = socket;
-    }
-    {
-        std::lock_guard<std::mutex> lock(streamFrameLock_);
-        ClearFrame(streamFrame);
     }
     std::memset(&dataPacket, 0, sizeof dataPacket);
 
@@ -353,36 +242,57 @@ void ClientCore::EndDataSocketLoan() {
 void ClientCore::HandleData(int received, const sockaddr_in& from) {
     if (received < kDatagramHeaderBytes)
         return;
-    if (!FromServer(from))
+    const SessionView view = session_.View();
+    if (!FromServer(view, from))
         return;
     Tap(dataPacket, received);
-    ReportConnected();
+    ReportConnected(view);
     const unsigned char* ip = Octets(from);
     const unsigned short command = dataPacket.Command;
     TraceEngine(4, "[Client] Handling packet from %d.%d.%d.%d: Command=%d, nDataBytes=%d", ip[0],
                 ip[1], ip[2], ip[3], command, dataPacket.nDataBytes);
     const int payloadBytes = ReceivedPayloadBytes(dataPacket, received);
     if (command == PLX_FRAME_OF_DATA) {
-        HandleStreamFrame(dataPacket.payload, payloadBytes, from.sin_port);
+        HandleStreamFrame(view, dataPacket.payload, payloadBytes, from.sin_port);
     } else if (command == PLX_MESSAGESTRING) {
         TraceEngine(4, "[Client] MESSAGESTRING: %.*s\n",
                     BoundedTextLength(dataPacket.payload, payloadBytes), dataPacket.payload);
     }
 }
 
-void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16_t sourcePort) {
-    std::lock_guard<std::mutex> frameLock(streamFrameLock_);
+void ClientCore::FollowSession(const SessionView& view) {
+    if (view.connection != stream_.connection) {
+        ClearFrame(streamFrame);
+        stream_.connection = view.connection;
+        stream_.versionChanges = view.versionChanges;
+        stream_.failedFrameRun = 0;
+        stream_.numbers.Reset();
+        stream_.modelsCompared = nullptr;
+        stream_.deliveredMatches = -1;
+        stream_.numberingMatched = false;
+    } else if (view.versionChanges != stream_.versionChanges) {
+        // Sections the new version lacks are not decoded, so they would keep what the old
+        // server sent (skeletons, labeled markers, marker values): the record starts empty.
+        ClearFrame(streamFrame);
+        stream_.versionChanges = view.versionChanges;
+    }
+}
+
+// On the stream's thread, which alone touches the stream's state and record: no lock.
+void ClientCore::HandleStreamFrame(const SessionView& view, const char* payload, int payloadBytes,
+                                   uint16_t sourcePort) {
+    FollowSession(view);
+    StreamSession& numbers = stream_.numbers;
     // The number is read before anything is decoded: the session decides on it whether the
     // frame belongs to the stream, and whether the version must be learnt again first.
     if (payloadBytes >= 4) {
         int32_t number;
         std::memcpy(&number, payload, sizeof number);
-        const bool answered = versionKnown_ || relearning_;
         const StreamSession::Verdict verdict =
-            session_.Frame(sourcePort, number, answered, StreamSession::Clock::now());
-        TellStreamNews(session_.Last());
+            numbers.Frame(sourcePort, number, view.Answered(), StreamSession::Clock::now());
+        TellStreamNews(numbers.Last());
         if (verdict == StreamSession::Verdict::OtherSource) {
-            if (!AdoptsMatchingStream(payload, payloadBytes, sourcePort))
+            if (!AdoptsMatchingStream(view, payload, payloadBytes, sourcePort))
                 TraceClient(4, kTraceOtherStreamFrame);
             return;
         }
@@ -391,7 +301,7 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16
             return;
         }
         if (verdict == StreamSession::Verdict::Suspect) {
-            const StreamSession::News& news = session_.Last();
+            const StreamSession::News& news = numbers.Last();
             if (!news.restart)
                 TraceEngine(2, "%s%lld to %lld: asking the server for its protocol version again.",
                             kTraceNumbersBroke, static_cast<long long>(news.from),
@@ -402,60 +312,51 @@ void ClientCore::HandleStreamFrame(const char* payload, int payloadBytes, uint16
         }
     }
     // Read under protocol 0.0, a frame of a 2.x server comes out without its skeletons and
-    // labeled markers and with marker values for a timecode: it waits for the ping reply_.
-    if (!versionKnown_) {
+    // labeled markers and with marker values for a timecode: it waits for the ping reply.
+    if (!view.versionKnown) {
         TraceClient(4, kTraceFrameHeld);
         RequestPromptPing();
         return;
     }
-    const int decoded = DecodeFrame(payload, payloadBytes, &streamFrame);
+    const int decoded =
+        ostra::client::DecodeFrame(view.protocol, payload, payloadBytes, &streamFrame);
     if (decoded == 1)
         TraceClient(4, "[Client] Error unpacking frame of data\n");
     if (!CheckStreamFrame(decoded))
         return;
     const sDataDescriptions* models = streamModels_.load(std::memory_order_acquire);
-    if (models != modelsCompared_) {
-        modelsCompared_ = models;
-        deliveredMatches_ = -1;
-        numberingMatched_ = false;
+    if (models != stream_.modelsCompared) {
+        stream_.modelsCompared = models;
+        stream_.deliveredMatches = -1;
+        stream_.numberingMatched = false;
     }
-    if (models != nullptr && (deliveredMatches_ < 0 || session_.TwoNumberings())) {
-        const bool matches =
-            FrameMatchesModels(streamFrame, *models, DecodingProtocol().HasSkeletons());
-        if (deliveredMatches_ < 0)
-            deliveredMatches_ = matches ? 1 : 0;
+    if (models != nullptr && (stream_.deliveredMatches < 0 || numbers.TwoNumberings())) {
+        const bool matches = FrameMatchesModels(streamFrame, *models, view.protocol.HasSkeletons());
+        if (stream_.deliveredMatches < 0)
+            stream_.deliveredMatches = matches ? 1 : 0;
         // Two servers on one source port: the one whose frames match the models is delivered.
-        if (session_.TwoNumberings()) {
-            numberingMatched_ = numberingMatched_ || matches;
-            if (!matches && numberingMatched_) {
+        if (numbers.TwoNumberings()) {
+            stream_.numberingMatched = stream_.numberingMatched || matches;
+            if (!matches && stream_.numberingMatched) {
                 TraceClient(4, kTraceOtherStreamFrame);
                 return;
             }
         }
     }
-    DataCallbackFunc callback;
-    void* user;
-    ReadDataCallback(&callback, &user);
-    if (callback != nullptr)
-        callback(&streamFrame, user);
+    const DataCallbackPair deliver = dataCallback_.Read();
+    if (deliver.callback == nullptr)
+        return;
+    stream_.signs.restarts = streamRestarts_.load(std::memory_order_relaxed);
+    std::memcpy(stream_.signs.hostVer, view.hostVer, sizeof view.hostVer);
+    stream_.signs.protocol = view.protocol;
+    deliver.callback(&streamFrame, deliver.user);
 }
 
-// The pair as one SetDataCallback left it: read again while a change is under way.
-void ClientCore::ReadDataCallback(DataCallbackFunc* callback, void** user) const {
-    for (;;) {
-        const unsigned before = callbackChanges_.load(std::memory_order_acquire);
-        *callback = callbackNow_.load(std::memory_order_relaxed);
-        *user = callbackUserNow_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((before & 1u) == 0 && callbackChanges_.load(std::memory_order_relaxed) == before)
-            return;
-        std::this_thread::yield();
-    }
-}
-
-bool ClientCore::AdoptsMatchingStream(const char* payload, int payloadBytes, uint16_t sourcePort) {
+bool ClientCore::AdoptsMatchingStream(const SessionView& view, const char* payload,
+                                      int payloadBytes, uint16_t sourcePort) {
     const sDataDescriptions* models = streamModels_.load(std::memory_order_acquire);
-    if (models == nullptr || models != modelsCompared_ || deliveredMatches_ != 0 || !versionKnown_)
+    if (models == nullptr || models != stream_.modelsCompared || stream_.deliveredMatches != 0 ||
+        !view.versionKnown)
         return false;
     if (!probeFrame_) {
         sFrameOfMocapData* frame = new (std::nothrow) sFrameOfMocapData;
@@ -464,11 +365,11 @@ bool ClientCore::AdoptsMatchingStream(const char* payload, int payloadBytes, uin
         std::memset(frame, 0, sizeof *frame);
         probeFrame_.reset(frame);
     }
-    if (DecodeFrame(payload, payloadBytes, probeFrame_.get()) == 1 ||
-        !FrameMatchesModels(*probeFrame_, *models, DecodingProtocol().HasSkeletons()))
+    if (ostra::client::DecodeFrame(view.protocol, payload, payloadBytes, probeFrame_.get()) == 1 ||
+        !FrameMatchesModels(*probeFrame_, *models, view.protocol.HasSkeletons()))
         return false;
-    session_.Adopt(sourcePort);
-    deliveredMatches_ = 1;
+    stream_.numbers.Adopt(sourcePort);
+    stream_.deliveredMatches = 1;
     TraceEngine(1,
                 "[Client] The stream from source port %d of the server's address matches the "
                 "model definitions: it is the one delivered from now on.",
@@ -506,19 +407,13 @@ void ClientCore::TellStreamNews(const StreamSession::News& news) {
     }
 }
 
-void ClientCore::ReportConnected() {
+void ClientCore::ReportConnected(const SessionView& view) {
     // Once connected, a stream datagram takes no lock here.
-    if (connected_.load(std::memory_order_acquire))
+    if (view.connected)
         return;
     sServerDescription known;
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        if (serverDescription.connected)
-            return;
-        serverDescription.connected = 1;
-        connected_.store(true, std::memory_order_release);
-        known = serverDescription;
-    }
+    if (!session_.Connect(&known))
+        return;
     TraceEngine(
         1, "[Client] Connected. (HostApp:%s  HostVer: %d.%d.%d.%d  HostIP: %d.%d.%d.%d (%s)",
         known.hostApp, known.hostVer[0], known.hostVer[1], known.hostVer[2], known.hostVer[3],
@@ -527,13 +422,8 @@ void ClientCore::ReportConnected() {
 
 // Once per connection and server address: the name does not change with each reply_.
 void ClientCore::StartHostNameLookup(in_addr address) {
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        if (nameLookedUp_ && nameLookedUpFor_.s_addr == address.s_addr)
-            return;
-        nameLookedUp_ = true;
-        nameLookedUpFor_ = address;
-    }
+    if (!session_.FirstLookupOf(address))
+        return;
     const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
     TraceEngine(2, "[Client] Looking up the host name of %d.%d.%d.%d.", octet[0], octet[1],
                 octet[2], octet[3]);

@@ -174,36 +174,13 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
         return fail();
     }
 
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        std::memset(&serverEndpoint, 0, sizeof serverEndpoint);
-        serverEndpoint.sin_family = AF_INET;
-        serverEndpoint.sin_port = htons(commandPort);
-        serverPort_.store(serverEndpoint.sin_port, std::memory_order_release);
-        serverEndpoint.sin_addr = this->serverAddress;
-        std::memset(&serverDescription, 0, sizeof serverDescription);
-        std::memcpy(serverDescription.hostIP, &this->serverAddress, 4);
-        hostAddress_.store(this->serverAddress.s_addr, std::memory_order_release);
-        decodingProtocol_.store(0, std::memory_order_release);
-        liveVersion_.store(true, std::memory_order_release);
-        connected_.store(false, std::memory_order_release);
-        versionKnown_ = false;
-        relearning_ = false;
-        nameLookedUp_ = false;
-    }
+    // A new connection: the stream's thread starts its state afresh at its next frame (the
+    // unicast start-up may find its listener still running from an attempt whose ping could
+    // not be sent).
+    session_.Begin(this->serverAddress, commandPort);
     hostLookup_->NewConnection();
-    {
-        std::lock_guard<std::mutex> requestedLock(requestedFrameLock_);
-        std::lock_guard<std::mutex> streamLock(streamFrameLock_);
-        ClearFrame(requestedFrame);
-        ClearFrame(streamFrame);
-        failedFrameRun_ = 0;
-        session_.Reset();
-        modelsCompared_ = nullptr;
-        deliveredMatches_ = -1;
-        numberingMatched_ = false;
-    }
-    repliesReady_ = true;
+    replies_.ClearRequestedFrame();
+    replies_.Open();
     streamModels_.store(nullptr, std::memory_order_release);
     if (!keepAliveWake_)
         keepAliveWake_.reset(new ostra::Event(false));
@@ -259,20 +236,12 @@ int ClientCore::StartDataListener() {
 int ClientCore::SendPing() {
     unsigned char version[4];
     PalluxHelper::PalluxVersion(version);
-    BuildPing(sendPacket, version);
-    return SendPacket();
-}
-
-int ClientCore::SendPacket() {
-    return SendDatagram(sendPacket);
+    BuildPing(pingPacket_, version);
+    return SendDatagram(pingPacket_);
 }
 
 int ClientCore::SendDatagram(const sDatagram& datagram) {
-    sockaddr_in to;
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        to = serverEndpoint;
-    }
+    const sockaddr_in to = session_.Endpoint();
     return ostra::net::sendto(commandSocket, reinterpret_cast<const char*>(&datagram),
                               kDatagramHeaderBytes + datagram.nDataBytes, 0,
                               reinterpret_cast<const sockaddr*>(&to), sizeof to);
@@ -340,22 +309,13 @@ void ClientCore::ReleaseSocketLibrary() {
 
 int ClientCore::SetDataCallback(DataCallbackFunc callback, void* user) {
     std::lock_guard<std::mutex> lock(stateLock_);
-    dataCallback = callback;
-    dataCallbackUser = user;
-    // The stream's thread reads the pair without a lock: odd while it changes.
-    const unsigned changes = callbackChanges_.load(std::memory_order_relaxed);
-    callbackChanges_.store(changes + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    callbackNow_.store(callback, std::memory_order_relaxed);
-    callbackUserNow_.store(user, std::memory_order_relaxed);
-    callbackChanges_.store(changes + 2, std::memory_order_release);
+    dataCallback_.Write(DataCallbackPair{callback, user});
     return 0;
 }
 
 int ClientCore::SetRawCallback(RawCallbackFunc callback, void* user) {
     std::lock_guard<std::mutex> lock(stateLock_);
-    rawCallback_ = callback;
-    rawCallbackUser_ = user;
+    rawCallback_.Write(RawCallbackPair{callback, user});
     rawTapSet_.store(callback != nullptr, std::memory_order_relaxed);
     return 0;
 }

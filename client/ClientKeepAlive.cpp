@@ -70,28 +70,22 @@ void ClientCore::RequestPromptPing() {
 }
 
 void ClientCore::RelearnVersion() {
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        if (!versionKnown_)
-            return;  // already waiting for a reply
-        versionKnown_ = false;
-        relearning_ = true;
-    }
-    RequestPromptPing();
+    if (session_.Relearn())
+        RequestPromptPing();
 }
 
-// On the stream's thread, with streamFrameLock_ held: `decoded` is DecodeFrame's result.
+// On the stream's thread: `decoded` is DecodeFrame's result.
 bool ClientCore::CheckStreamFrame(int decoded) {
     if (decoded == 1) {
-        if (++failedFrameRun_ == kFailedFramesBeforeRelearning) {
+        if (++stream_.failedFrameRun == kFailedFramesBeforeRelearning) {
             TraceEngine(2,
                         "[Client] %d frames in a row failed to decode: asking the server for "
                         "its protocol version again.",
-                        failedFrameRun_);
+                        stream_.failedFrameRun);
             RelearnVersion();
         }
         return false;
     }
-    failedFrameRun_ = 0;
+    stream_.failedFrameRun = 0;
     return true;
 }

@@ -1,5 +1,5 @@
 // ClientCore: the requests. They run on the caller's thread and meet the command listener,
-// which receives the replies, through the reply matcher.
+// which receives the replies, in the replies part.
 #include <chrono>
 #include <cstring>
 
@@ -19,48 +19,18 @@ constexpr int kRequestTraceBytes = 256;
 
 }  // namespace
 
-bool ClientCore::AwaitReply(int tries, int waitMs, int wanted, unsigned answers, ReplySeen* seen) {
-    if (!repliesReady_)
-        return false;  // never initialised: nothing can answer
-    if (OnUnicastListener()) {
-        // The listener that would receive the reply is this thread, busy in the callback.
-        TraceClient(3, kTraceRequestInCallback);
-        return false;
-    }
-    const unsigned wait = waitMs > 0 ? static_cast<unsigned>(waitMs) : 0;
-    replies_.Begin(wanted, answers);
-    bool answered = false;
-    int sent = 0;
-    ReplyMatcher::Clock::time_point first;
-    ReplyMatcher::Clock::time_point last;
-    while (sent < tries && !answered) {
-        replies_.Arm();
-        last = ReplyMatcher::Clock::now();
-        if (sent == 0)
-            first = last;
-        SendPacket();
-        ++sent;
-        answered = replies_.Wait(wait, seen);
-    }
-    replies_.Finish(answered, sent, first, last, wait);
-    return answered;
-}
-
 int ClientCore::GetDataDescriptions(sDataDescriptions** target) {
-    BuildModelDefinitionRequest(sendPacket);
+    BuildModelDefinitionRequest(replies_.Request());
     ReplySeen seen;
-    if (!AwaitReply(kDescriptionTries, kDescriptionWaitMs, PLX_MODEL_DEFINITION,
-                    ReplyKind(PLX_MODEL_DEFINITION), &seen)) {
+    if (!replies_.Await(kDescriptionTries, kDescriptionWaitMs, PLX_MODEL_DEFINITION,
+                        ReplyKind(PLX_MODEL_DEFINITION), &seen)) {
         TraceClient(3, "[Client] Request model definiton received no response from server.");
         return 0;
     }
     // A reply that could not be decoded produced no record: the caller's pointer stays.
     if (seen.descriptions == nullptr)
         return 0;
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        descriptions = seen.descriptions;  // the record it replaces stays valid
-    }
+    descriptions = seen.descriptions;  // the record it replaces stays valid
     streamModels_.store(seen.descriptions, std::memory_order_release);
     if (target != nullptr)
         *target = seen.descriptions;
@@ -73,14 +43,14 @@ int ClientCore::SendMessageAndWait(const char* request, int tries, int waitMs, v
     if (replyBytes != nullptr)
         *replyBytes = 0;
     // A missing text, or one too long for a datagram, cannot be asked: nothing is sent cut.
-    if (tries <= 0 || request == nullptr || BuildTextRequest(sendPacket, request) == 0) {
+    if (tries <= 0 || request == nullptr || BuildTextRequest(replies_.Request(), request) == 0) {
         if (replyOut != nullptr)
             *replyOut = nullptr;
         return 3;
     }
     ReplySeen seen;
-    if (!AwaitReply(tries, waitMs, -1,
-                    ReplyKind(PLX_TEXT_REPLY) | ReplyKind(PLX_UNRECOGNIZED_REQUEST), &seen)) {
+    if (!replies_.Await(tries, waitMs, -1,
+                        ReplyKind(PLX_TEXT_REPLY) | ReplyKind(PLX_UNRECOGNIZED_REQUEST), &seen)) {
         if (replyOut != nullptr)
             *replyOut = nullptr;
         return 3;
@@ -105,22 +75,18 @@ int ClientCore::SendMessageAndWait(const char* request, int tries, int waitMs, v
 }
 
 sFrameOfMocapData* ClientCore::GetLastFrameOfData() {
-    BuildFrameRequest(sendPacket);
+    BuildFrameRequest(replies_.Request());
     ReplySeen seen;
-    if (!AwaitReply(1, kFrameWaitMs, -1, ReplyKind(PLX_FRAME_OF_DATA), &seen))
+    if (!replies_.Await(1, kFrameWaitMs, -1, ReplyKind(PLX_FRAME_OF_DATA), &seen))
         return nullptr;
-    return &requestedFrame;
+    return replies_.RequestedFrame();
 }
 
 void ClientCore::SendMessage(const char* text) {
-    if (BuildMessageString(sendPacket, text) > 0)
-        SendPacket();
+    if (BuildMessageString(replies_.Request(), text) > 0)
+        SendDatagram(replies_.Request());
 }
 
 int ClientCore::GetServerDescription(sServerDescription* target) {
-    std::lock_guard<std::mutex> lock(stateLock_);
-    if (target == nullptr || serverDescription.hostIP[0] == 0)
-        return 3;
-    std::memcpy(target, &serverDescription, sizeof serverDescription);
-    return 0;
+    return session_.Description(target);
 }

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "client/ClientCore.h"
 #include "client/ClientTrace.h"
+#include "client/Decoders.h"
 #include "client/DescriptionsBlock.h"
 #include "client/WireReader.h"
 
@@ -129,7 +129,10 @@ Outcome DecodeEntries(WireReader& in, bool named, sDataDescriptions& record) {
 
 }  // namespace
 
-sDataDescriptions* ClientCore::DecodeDataDescriptions(const char* payload, int nDataBytes) {
+namespace ostra::client {
+
+sDataDescriptions* DecodeDataDescriptions(PalluxProtocol protocol, const char* payload,
+                                          int nDataBytes) {
     if (payload == nullptr || nDataBytes < 0) {
         nDataBytes = 0;
     }
@@ -142,8 +145,7 @@ sDataDescriptions* ClientCore::DecodeDataDescriptions(const char* payload, int n
         std::memcpy(copy, payload, static_cast<size_t>(nDataBytes));
     }
     WireReader in{copy, copy + nDataBytes};
-    const Outcome outcome =
-        DecodeEntries(in, DecodingProtocol().HasRigidBodyExtras(), block->record);
+    const Outcome outcome = DecodeEntries(in, protocol.HasRigidBodyExtras(), block->record);
     if (outcome != Outcome::Ok) {
         if (outcome == Outcome::PastEnd) {
             TraceClient(3, "[Client] Packet data bytes exceeded.");
@@ -151,17 +153,18 @@ sDataDescriptions* ClientCore::DecodeDataDescriptions(const char* payload, int n
         ReleaseDescriptionsBlock(block);
         return nullptr;
     }
-    block->older = madeDescriptions_;
-    madeDescriptions_ = block;
     return &block->record;
 }
 
-int ClientCore::DecodeRigidBodyDef(const char*& pos, const char* end, sRigidBodyDef& def) {
+int DecodeRigidBodyDef(PalluxProtocol protocol, const char*& pos, const char* end,
+                       sRigidBodyDef& def) {
     WireReader in{pos, end};
-    if (!DecodeBodyDef(in, DecodingProtocol().HasRigidBodyExtras(), def)) {
+    if (!DecodeBodyDef(in, protocol.HasRigidBodyExtras(), def)) {
         return 0;
     }
     const int bytes = static_cast<int>(in.pos - pos);
     pos = in.pos;
     return bytes;
 }
+
+}  // namespace ostra::client

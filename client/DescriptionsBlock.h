@@ -20,4 +20,25 @@ DescriptionsBlock* MakeDescriptionsBlock(int payloadBytes);
 // Releases the block, every definition of its record and their marker-name arrays.
 void ReleaseDescriptionsBlock(DescriptionsBlock* block);
 
+// The block a record of DecodeDataDescriptions lives in.
+DescriptionsBlock* BlockOf(sDataDescriptions* record);
+
+// The records an owner keeps until it goes: records handed out stay valid until then.
+class DescriptionsKept {
+public:
+    DescriptionsKept() = default;
+    ~DescriptionsKept() { ReleaseAll(); }
+    DescriptionsKept(const DescriptionsKept&) = delete;
+    DescriptionsKept& operator=(const DescriptionsKept&) = delete;
+
+    // Takes a record DecodeDataDescriptions made (none is ignored); it becomes the newest.
+    sDataDescriptions* Keep(sDataDescriptions* record);
+    // Releases the record when it is the newest kept, which nobody took.
+    void DiscardNewest(sDataDescriptions* record);
+    void ReleaseAll();
+
+private:
+    DescriptionsBlock* newest_ = nullptr;
+};
+
 }  // namespace ostra::client

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "client/ClientCore.h"
 #include "client/ClientTrace.h"
+#include "client/Decoders.h"
 #include "client/MarkerBlock.h"
 #include "client/RecordArrays.h"
 #include "client/RecordRelease.h"
@@ -416,12 +416,14 @@ Step DecodeSections(WireReader& in, PalluxProtocol protocol, sFrameOfMocapData& 
 
 }  // namespace
 
-int ClientCore::DecodeFrame(const char* payload, int nDataBytes, sFrameOfMocapData* frame) {
+namespace ostra::client {
+
+int DecodeFrame(PalluxProtocol protocol, const char* payload, int nDataBytes,
+                sFrameOfMocapData* frame) {
     if (payload == nullptr || frame == nullptr) {
         return 1;
     }
     WireReader in{payload, payload + (nDataBytes > 0 ? nDataBytes : 0)};
-    const PalluxProtocol protocol = DecodingProtocol();
     const Step step = protocol.HasRigidBodyExtras() ? DecodeSections<true>(in, protocol, *frame)
                                                     : DecodeSections<false>(in, protocol, *frame);
     switch (step) {
@@ -437,7 +439,7 @@ int ClientCore::DecodeFrame(const char* payload, int nDataBytes, sFrameOfMocapDa
     return 1;
 }
 
-int ClientCore::DecodeMarkerSet(const char*& pos, const char* end, sMarkerSetSample& markerSet) {
+int DecodeMarkerSet(const char*& pos, const char* end, sMarkerSetSample& markerSet) {
     WireReader in{pos, end};
     if (DecodeSet(in, markerSet) != Step::Ok) {
         return 0;
@@ -447,9 +449,10 @@ int ClientCore::DecodeMarkerSet(const char*& pos, const char* end, sMarkerSetSam
     return bytes;
 }
 
-int ClientCore::DecodeRigidBody(const char*& pos, const char* end, sRigidBodySample& body) {
+int DecodeRigidBody(PalluxProtocol protocol, const char*& pos, const char* end,
+                    sRigidBodySample& body) {
     const char* at = pos;
-    const Step step = DecodingProtocol().HasRigidBodyExtras()
+    const Step step = protocol.HasRigidBodyExtras()
                           ? DecodeBody<true, Held::Any, false>(at, end, body)
                           : DecodeBody<false, Held::Any, false>(at, end, body);
     if (step != Step::Ok) {
@@ -460,19 +463,4 @@ int ClientCore::DecodeRigidBody(const char*& pos, const char* end, sRigidBodySam
     return bytes;
 }
 
-PalluxProtocol ClientCore::DecodingProtocol() const {
-    // The command listener stores a ping reply's version while the data listener decodes:
-    // one atomic load, no lock on the stream's way. An engine that never started (a decoder
-    // of recorded payloads) has no listener: its description is all there is.
-    if (!liveVersion_.load(std::memory_order_acquire))
-        return PalluxProtocol{serverDescription.protocolVer[0], serverDescription.protocolVer[1]};
-    const unsigned version = decodingProtocol_.load(std::memory_order_acquire);
-    return PalluxProtocol{static_cast<unsigned char>(version >> 8),
-                          static_cast<unsigned char>(version & 0xFF)};
-}
-
-void ClientCore::SetDecodingProtocol(const unsigned char version[4]) {
-    std::memcpy(serverDescription.protocolVer, version, 4);
-    decodingProtocol_.store(static_cast<unsigned>(version[0]) << 8 | version[1],
-                            std::memory_order_release);
-}
+}  // namespace ostra::client

@@ -16,7 +16,7 @@ PalluxClient::PalluxClient() : PalluxClient(0) {}
 PalluxClient::PalluxClient(int iConnectionType)
     : engine(iConnectionType == 0 ? new ClientCore() : new UnicastClientCore()),
       mode(iConnectionType),
-      senseTap_(new ostra::client::SenseTap(engine)) {
+      senseTap_(new ostra::client::SenseTap(&engine->Signs())) {
     // Every stream frame passes the rotation-sense meter on its way to the caller.
     engine->SetDataCallback(&ostra::client::SenseTap::OnFrame, senseTap_);
 }

@@ -1,9 +1,10 @@
 #include "client/RecordRelease.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
-#include "client/ClientCore.h"
+#include "client/Decoders.h"
 #include "client/DescriptionsBlock.h"
 #include "client/MarkerBlock.h"
 #include "client/RecordArrays.h"
@@ -45,14 +46,10 @@ void ReleaseFrameArrays(sFrameOfMocapData& frame) {
     }
 }
 
-}  // namespace ostra::client
-
-void ClientCore::ClearFrame(sFrameOfMocapData& frame) {
+void ClearFrame(sFrameOfMocapData& frame) {
     ReleaseFrameArrays(frame);
     std::memset(&frame, 0, sizeof frame);
 }
-
-namespace ostra::client {
 
 DescriptionsBlock* MakeDescriptionsBlock(int payloadBytes) {
     const size_t bytes = sizeof(DescriptionsBlock) + static_cast<size_t>(payloadBytes);
@@ -78,23 +75,42 @@ void ReleaseDescriptionsBlock(DescriptionsBlock* block) {
     std::free(block);
 }
 
-}  // namespace ostra::client
+DescriptionsBlock* BlockOf(sDataDescriptions* record) {
+    // The record is the block's second member: the block starts that far before it.
+    return reinterpret_cast<DescriptionsBlock*>(reinterpret_cast<char*>(record) -
+                                                offsetof(DescriptionsBlock, record));
+}
 
-void ClientCore::ReleaseRecords() {
-    ClearFrame(streamFrame);
-    ClearFrame(requestedFrame);
-    while (madeDescriptions_ != nullptr) {
-        DescriptionsBlock* older = madeDescriptions_->older;
-        ReleaseDescriptionsBlock(madeDescriptions_);
-        madeDescriptions_ = older;
+void ReleaseDescriptions(sDataDescriptions* record) {
+    if (record != nullptr) {
+        ReleaseDescriptionsBlock(BlockOf(record));
     }
-    descriptions = nullptr;
 }
 
-void ClientCore::DiscardNewestDescriptions(sDataDescriptions* record) {
-    if (record == nullptr || madeDescriptions_ == nullptr || &madeDescriptions_->record != record)
-        return;
-    DescriptionsBlock* older = madeDescriptions_->older;
-    ReleaseDescriptionsBlock(madeDescriptions_);
-    madeDescriptions_ = older;
+sDataDescriptions* DescriptionsKept::Keep(sDataDescriptions* record) {
+    if (record != nullptr) {
+        DescriptionsBlock* block = BlockOf(record);
+        block->older = newest_;
+        newest_ = block;
+    }
+    return record;
 }
+
+void DescriptionsKept::DiscardNewest(sDataDescriptions* record) {
+    if (record == nullptr || newest_ == nullptr || &newest_->record != record) {
+        return;
+    }
+    DescriptionsBlock* older = newest_->older;
+    ReleaseDescriptionsBlock(newest_);
+    newest_ = older;
+}
+
+void DescriptionsKept::ReleaseAll() {
+    while (newest_ != nullptr) {
+        DescriptionsBlock* older = newest_->older;
+        ReleaseDescriptionsBlock(newest_);
+        newest_ = older;
+    }
+}
+
+}  // namespace ostra::client

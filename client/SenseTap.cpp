@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/ClientCore.h"
 #include "helpers/PalluxHelper.h"
 
 namespace ostra::client {
@@ -33,18 +32,17 @@ void SenseTap::OnFrame(sFrameOfMocapData* frame, void* tap) {
 void SenseTap::Measure(const sFrameOfMocapData& frame, char* decided, int size) {
     // The engine tells a restart of the server's numbering (and learns the version again); the
     // frames after it start the measurement anew, as does a new version.
-    const unsigned restarts = engine_->StreamRestarts();
-    bool restarted = restarts != restartsSeen_;
+    const unsigned restarts = signs_->restarts;
+    bool restarted = !fresh_ && restarts != restartsSeen_;
     restartsSeen_ = restarts;
-    sServerDescription server;
-    if (engine_->GetServerDescription(&server) == 0) {
-        unsigned char version[8];
-        std::memcpy(version, server.hostVer, 4);
-        std::memcpy(version + 4, server.protocolVer, 4);
-        restarted = restarted || (versionSeen_ && std::memcmp(version, version_, 8) != 0);
-        std::memcpy(version_, version, 8);
-        versionSeen_ = true;
-    }
+    fresh_ = false;
+    unsigned char version[8] = {};
+    std::memcpy(version, signs_->hostVer, 4);
+    version[4] = signs_->protocol.major;
+    version[5] = signs_->protocol.minor;
+    restarted = restarted || (versionSeen_ && std::memcmp(version, version_, 8) != 0);
+    std::memcpy(version_, version, 8);
+    versionSeen_ = true;
     if (restarted) {
         meter_.Reset();
         traced_ = false;
@@ -71,7 +69,7 @@ void SenseTap::SetCallback(DataCallbackFunc callback, void* user) {
 void SenseTap::NewConnection() {
     std::lock_guard<std::mutex> hold(lock_);
     meter_.Reset();
-    restartsSeen_ = engine_->StreamRestarts();
+    fresh_ = true;  // the restarts counted so far are the last connection's
     versionSeen_ = false;
     traced_ = false;
 }

@@ -1,21 +1,23 @@
 // The client's own rotation-sense meter, between the engine and the caller's data callback:
 // every stream frame passes the meter on its way to the caller. It measures anew on a new
 // connection, when the engine sees the server start its frame numbers again and when the server's
-// version changes, and traces each decision once (level 2).
+// version changes, and traces each decision once (level 2). It learns the restarts and the
+// version from the signs the engine's stream thread keeps for the frame it delivers, so a frame
+// takes one lock on its way through: the tap's own.
 #pragma once
 
 #include <mutex>
 
 #include "client/PalluxRecords.h"
 #include "client/RotationSense.h"
-
-class ClientCore;
+#include "client/ServerSession.h"
 
 namespace ostra::client {
 
 class SenseTap {
 public:
-    explicit SenseTap(ClientCore* engine) : engine_(engine) {}
+    // `signs` are read only inside OnFrame, on the thread that calls it.
+    explicit SenseTap(const StreamSigns* signs) : signs_(signs) {}
     SenseTap(const SenseTap&) = delete;
     SenseTap& operator=(const SenseTap&) = delete;
 
@@ -36,12 +38,13 @@ private:
     // Adds the frame; writes the trace of a decision it brings into `decided`. [data thread]
     void Measure(const sFrameOfMocapData& frame, char* decided, int size);
 
-    ClientCore* engine_;  // not owned
+    const StreamSigns* signs_;  // not owned
     mutable std::mutex lock_;
     // Under lock_:
     RotationSenseMeter meter_;
     DataCallbackFunc callback_ = nullptr;
     void* user_ = nullptr;
+    bool fresh_ = true;          // no frame yet on this connection
     unsigned restartsSeen_ = 0;  // the engine's count of stream restarts at the last frame
     bool versionSeen_ = false;
     unsigned char version_[8] = {};  // the server's hostVer, then protocolVer

@@ -1,4 +1,4 @@
-// Fuzzes DecodeDataDescriptions: every chunk of the input is decoded by the same engine, and
+// Fuzzes DecodeDataDescriptions: every chunk of the input is decoded by the same decoder, and
 // every record it made is walked again at the end, after the later ones, so a record that
 // depends on anything but its own copy shows.
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/client/FuzzInput.h"
-#include "tests/client/TestCore.h"
+#include "tests/client/TestDecoder.h"
 
 namespace {
 
@@ -63,15 +63,15 @@ void WalkRecord(const sDataDescriptions& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One engine for the whole run; releasing its records after each input returns it to its
+    // One decoder for the whole run; releasing its records after each input returns it to its
     // state as made, so every input starts alike and anything the decoder lost shows as a
     // leak of that input.
-    static ostra::client::TestCore* const core = ostra::client::MakeCore(0, 0).release();
+    static ostra::client::TestDecoder* const decoder = ostra::client::MakeDecoder(0, 0).release();
     std::vector<const sDataDescriptions*> made;
     for (const ostra::client::FuzzChunk& chunk : ostra::client::SplitFuzzInput(data, size)) {
-        core->SetProtocol(chunk.major, chunk.minor);
+        decoder->SetProtocol(chunk.major, chunk.minor);
         std::vector<char> payload(chunk.payload, chunk.payload + chunk.size);
-        const sDataDescriptions* record = core->DecodeDefinitions(payload);
+        const sDataDescriptions* record = decoder->DecodeDefinitions(payload);
         if (!payload.empty()) {
             std::memset(payload.data(), 0xEE, payload.size());  // the receive buffer moves on
         }
@@ -83,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const sDataDescriptions* record : made) {
         WalkRecord(*record);
     }
-    core->ReleaseAll();
+    decoder->ReleaseAll();
     return 0;
 }

@@ -1,4 +1,4 @@
-// Fuzzes DecodeFrame: every chunk of the input is decoded into the same engine frame record,
+// Fuzzes DecodeFrame: every chunk of the input is decoded into the same frame record,
 // then the record is walked: every count must lie within the array it describes (ASan
 // catches a read beyond one) and every name must end inside its field.
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/client/FuzzInput.h"
-#include "tests/client/TestCore.h"
+#include "tests/client/TestDecoder.h"
 
 namespace {
 
@@ -71,21 +71,21 @@ void WalkFrame(const sFrameOfMocapData& frame, bool bodiesWithValues) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One engine for the whole run; clearing its record after each input returns it to its
+    // One decoder for the whole run; clearing its record after each input returns it to its
     // state as made, so every input starts alike and an array the decoders lost shows as a
     // leak of that input.
-    static ostra::client::TestCore* const core = ostra::client::MakeCore(0, 0).release();
+    static ostra::client::TestDecoder* const decoder = ostra::client::MakeDecoder(0, 0).release();
     for (const ostra::client::FuzzChunk& chunk : ostra::client::SplitFuzzInput(data, size)) {
-        core->SetProtocol(chunk.major, chunk.minor);
+        decoder->SetProtocol(chunk.major, chunk.minor);
         if (chunk.clearFirst) {
-            ClientCore::ClearFrame(core->Stream());
+            ostra::client::ClearFrame(decoder->Stream());
         }
         // A buffer of exactly the chunk's bytes, so a read beyond them is caught.
         const std::vector<char> payload(chunk.payload, chunk.payload + chunk.size);
-        const int result = core->Decode(payload);
+        const int result = decoder->Decode(payload);
         Require(result == 1 || (result >= 32 && static_cast<size_t>(result) <= chunk.size));
-        WalkFrame(core->Stream(), result != 1 && chunk.major >= 2);
+        WalkFrame(decoder->Stream(), result != 1 && chunk.major >= 2);
     }
-    ClientCore::ClearFrame(core->Stream());
+    ostra::client::ClearFrame(decoder->Stream());
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/client/TestCore.h"
+#include "tests/client/TestDecoder.h"
 #include "tests/client/WireWriter.h"
 
 using namespace ostra::client;
@@ -30,8 +30,8 @@ void ExpectBodyDef(const sRigidBodyDef& decoded, const TestBodyDef& expected, bo
 TEST_F(DescriptionDecoding, ReadsEveryKindOfEntry) {
     for (Version version : {Version{1, 0}, Version{2, 0}, Version{3, 0}}) {
         SCOPED_TRACE(version.major);
-        auto core = MakeCore(version.major, version.minor);
-        sDataDescriptions* record = core->DecodeDefinitions(EncodeFullDefinitions(version));
+        auto decoder = MakeDecoder(version.major, version.minor);
+        sDataDescriptions* record = decoder->DecodeDefinitions(EncodeFullDefinitions(version));
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->descriptionCount, 3);
 
@@ -67,40 +67,40 @@ TEST_F(DescriptionDecoding, RigidBodyDefinitionSizeFollowsTheMajorVersion) {
     };
     for (const Case& c : {Case{{1, 0}, 20}, Case{{2, 0}, 25}}) {
         SCOPED_TRACE(c.version.major);
-        auto core = MakeCore(c.version.major, c.version.minor);
+        auto decoder = MakeDecoder(c.version.major, c.version.minor);
         WireWriter w;
         w.I32(1);
         PutRigidBodyDef(w, TestBodyDef{"Wand", 5, 6, 1.0f, 2.0f, 3.0f}, c.version);
         EXPECT_EQ(w.Size(), static_cast<size_t>(4 + 4 + c.bytes));  // a 2.x entry is 29 bytes
 
-        sDataDescriptions* record = core->DecodeDefinitions(w.Bytes());
+        sDataDescriptions* record = decoder->DecodeDefinitions(w.Bytes());
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->descriptionCount, 1);
 
         const char* pos = w.Bytes().data() + 8;
         sRigidBodyDef def{};
-        EXPECT_EQ(core->DecodeRigidBodyDef(pos, w.Bytes().data() + w.Size(), def), c.bytes);
+        EXPECT_EQ(decoder->DecodeRigidBodyDef(pos, w.Bytes().data() + w.Size(), def), c.bytes);
         EXPECT_EQ(pos, w.Bytes().data() + w.Size());
         ExpectBodyDef(def, TestBodyDef{"Wand", 5, 6, 1.0f, 2.0f, 3.0f}, c.version.Extras());
     }
 }
 
 TEST_F(DescriptionDecoding, NoEntriesGiveAnEmptyRecord) {
-    auto core = MakeCore(2, 0);
+    auto decoder = MakeDecoder(2, 0);
     for (int32_t count : {0, -4}) {
         SCOPED_TRACE(count);
         WireWriter w;
         w.I32(count);
-        sDataDescriptions* record = core->DecodeDefinitions(w.Bytes());
+        sDataDescriptions* record = decoder->DecodeDefinitions(w.Bytes());
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->descriptionCount, 0);
     }
 }
 
 TEST_F(DescriptionDecoding, MarkerNamesLiveInTheRecordsOwnCopy) {
-    auto core = MakeCore(2, 0);
+    auto decoder = MakeDecoder(2, 0);
     std::vector<char> buffer = EncodeFullDefinitions(Version{2, 0});
-    sDataDescriptions* first = core->DecodeDefinitions(buffer);
+    sDataDescriptions* first = decoder->DecodeDefinitions(buffer);
     ASSERT_NE(first, nullptr);
 
     // The receive buffer takes the next datagram; a newer record leaves the first one intact.
@@ -108,7 +108,7 @@ TEST_F(DescriptionDecoding, MarkerNamesLiveInTheRecordsOwnCopy) {
     WireWriter w;
     w.I32(1);
     PutMarkerSetDef(w, "Other", {"One"});
-    sDataDescriptions* second = core->DecodeDefinitions(w.Bytes());
+    sDataDescriptions* second = decoder->DecodeDefinitions(w.Bytes());
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, first);
 
@@ -119,13 +119,13 @@ TEST_F(DescriptionDecoding, MarkerNamesLiveInTheRecordsOwnCopy) {
 }
 
 TEST_F(DescriptionDecoding, UnknownEntryIsKeptEmptyAndEndsTheRecord) {
-    auto core = MakeCore(2, 0);
+    auto decoder = MakeDecoder(2, 0);
     WireWriter w;
     w.I32(4);
     PutRigidBodyDef(w, MakeBodyDef(1), Version{2, 0});
     w.I32(7).I32(123).I32(456);  // a type nobody knows, with bytes of its own
     PutRigidBodyDef(w, MakeBodyDef(2), Version{2, 0});
-    sDataDescriptions* record = core->DecodeDefinitions(w.Bytes());
+    sDataDescriptions* record = decoder->DecodeDefinitions(w.Bytes());
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(record->descriptionCount, 2);
     ExpectBodyDef(*static_cast<const sRigidBodyDef*>(record->entries[0].def), MakeBodyDef(1), true);
@@ -134,7 +134,7 @@ TEST_F(DescriptionDecoding, UnknownEntryIsKeptEmptyAndEndsTheRecord) {
 }
 
 TEST_F(DescriptionDecoding, CapacitiesAreKeptAndTheRestIsPassedOver) {
-    auto core = MakeCore(2, 0);
+    auto decoder = MakeDecoder(2, 0);
     // 201 entries: the first 200 are kept. The first is a skeleton of 203 bodies, of which
     // 200 are kept, and the entry after it is still found.
     WireWriter w;
@@ -143,7 +143,7 @@ TEST_F(DescriptionDecoding, CapacitiesAreKeptAndTheRestIsPassedOver) {
     for (int i = 1; i < 201; ++i) {
         PutRigidBodyDef(w, MakeBodyDef(i), Version{2, 0});
     }
-    sDataDescriptions* record = core->DecodeDefinitions(w.Bytes());
+    sDataDescriptions* record = decoder->DecodeDefinitions(w.Bytes());
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(record->descriptionCount, 200);
     const auto* skeleton = static_cast<const sSkeletonDef*>(record->entries[0].def);
@@ -157,13 +157,13 @@ TEST_F(DescriptionDecoding, CapacitiesAreKeptAndTheRestIsPassedOver) {
 }
 
 TEST_F(DescriptionDecoding, LongNamesAreCutToTheirField) {
-    auto core = MakeCore(2, 0);
+    auto decoder = MakeDecoder(2, 0);
     const std::string longName(400, 'L');
     WireWriter w;
     w.I32(2);
     PutRigidBodyDef(w, TestBodyDef{longName, 1, 2, 3, 4, 5}, Version{2, 0});
     PutMarkerSetDef(w, longName, {longName});
-    sDataDescriptions* record = core->DecodeDefinitions(w.Bytes());
+    sDataDescriptions* record = decoder->DecodeDefinitions(w.Bytes());
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(record->descriptionCount, 2);
     ExpectBodyDef(*static_cast<const sRigidBodyDef*>(record->entries[0].def),

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/client/FrameExpect.h"
-#include "tests/client/TestCore.h"
+#include "tests/client/TestDecoder.h"
 #include "tests/client/WireWriter.h"
 
 using namespace ostra::client;
@@ -41,26 +41,26 @@ TEST_F(FrameDecoding, EmptyFrameSizeFollowsTheVersion) {
     const int expected[] = {32, 32, 32, 36, 36, 40, 40, 40};
     for (size_t i = 0; i < std::size(kVersions); ++i) {
         SCOPED_TRACE(Name(kVersions[i]));
-        auto core = MakeCore(kVersions[i].major, kVersions[i].minor);
+        auto decoder = MakeDecoder(kVersions[i].major, kVersions[i].minor);
         const std::vector<char> payload = EncodeFrame(TestFrame{}, kVersions[i]);
         ASSERT_EQ(payload.size(), static_cast<size_t>(expected[i]));
-        EXPECT_EQ(core->Decode(payload), expected[i]);
+        EXPECT_EQ(decoder->Decode(payload), expected[i]);
     }
 }
 
 TEST_F(FrameDecoding, ReadsExactlyTheSectionsItsVersionSends) {
     for (Version version : kVersions) {
         SCOPED_TRACE(Name(version));
-        auto core = MakeCore(version.major, version.minor);
+        auto decoder = MakeDecoder(version.major, version.minor);
         const TestFrame frame = MakeFullFrame(1234);
         const std::vector<char> payload = EncodeFrame(frame, version);
-        ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-        ExpectFrame(core->Stream(), frame, version);
+        ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+        ExpectFrame(decoder->Stream(), frame, version);
         if (!version.Skeletons()) {
-            EXPECT_EQ(core->Stream().skeletonCount, 0);
+            EXPECT_EQ(decoder->Stream().skeletonCount, 0);
         }
         if (!version.Labeled()) {
-            EXPECT_EQ(core->Stream().labeledMarkerCount, 0);
+            EXPECT_EQ(decoder->Stream().labeledMarkerCount, 0);
         }
     }
     EXPECT_TRUE(Traces::Log().empty());
@@ -73,15 +73,15 @@ TEST_F(FrameDecoding, RigidBodySizeFollowsTheMajorVersion) {
     };
     for (const Case& c : {Case{{0, 0}, 72}, Case{{1, 0}, 72}, Case{{2, 0}, 100}}) {
         SCOPED_TRACE(Name(c.version));
-        auto core = MakeCore(c.version.major, c.version.minor);
+        auto decoder = MakeDecoder(c.version.major, c.version.minor);
         WireWriter w;
         const TestRigidBody body = MakeBody(3, 3, 1.0f);
         PutBody(w, body, c.version);
         w.I32(-1);  // whatever follows is not read
         const std::vector<char>& bytes = w.Bytes();
         const char* pos = bytes.data();
-        sRigidBodySample& sample = core->Stream().rigidBodies[0];
-        ASSERT_EQ(core->DecodeRigidBody(pos, bytes.data() + bytes.size(), sample), c.bytes);
+        sRigidBodySample& sample = decoder->Stream().rigidBodies[0];
+        ASSERT_EQ(decoder->DecodeRigidBody(pos, bytes.data() + bytes.size(), sample), c.bytes);
         EXPECT_EQ(pos, bytes.data() + c.bytes);
         ExpectBody(sample, body, c.version.Extras());
     }
@@ -143,22 +143,22 @@ TEST_F(FrameDecoding, CountsOutOfRangeFailTheFrameAndKeepTheEarlierCount) {
     const Version version{2, 3};
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(std::string(c.section) + " " + std::to_string(c.count));
-        auto core = MakeCore(version.major, version.minor);
+        auto decoder = MakeDecoder(version.major, version.minor);
         TestFrame earlier = MakeFullFrame(1);
-        ASSERT_GT(core->Decode(EncodeFrame(earlier, version)), 1);
+        ASSERT_GT(decoder->Decode(EncodeFrame(earlier, version)), 1);
         Traces::Log().clear();
 
         const TestFrame frame = FrameWithCount(c.section, c.count);
         const std::vector<char> payload = EncodeFrame(frame, version);
-        const int result = core->Decode(payload);
-        EXPECT_EQ(core->Stream().frameNumber, 2);
+        const int result = decoder->Decode(payload);
+        EXPECT_EQ(decoder->Stream().frameNumber, 2);
         if (c.accepted) {
             EXPECT_EQ(result, static_cast<int>(payload.size()));
-            ExpectFrame(core->Stream(), frame, version);
+            ExpectFrame(decoder->Stream(), frame, version);
             EXPECT_TRUE(Traces::Log().empty());
         } else {
             EXPECT_EQ(result, 1);
-            EXPECT_EQ(CountOf(core->Stream(), c.section), 2);
+            EXPECT_EQ(CountOf(decoder->Stream(), c.section), 2);
             EXPECT_TRUE(Traced(3, c.trace));
             EXPECT_EQ(Traces::Log().size(), 1u);
         }
@@ -167,17 +167,17 @@ TEST_F(FrameDecoding, CountsOutOfRangeFailTheFrameAndKeepTheEarlierCount) {
 
 TEST_F(FrameDecoding, BodyWithMoreThanTenMarkersFailsTheFrameAndKeepsItsMarkers) {
     const Version version{2, 0};
-    auto core = MakeCore(version.major, version.minor);
+    auto decoder = MakeDecoder(version.major, version.minor);
     TestFrame ten;
     ten.bodies = {MakeBody(1, 10, 1.0f)};
-    ASSERT_GT(core->Decode(EncodeFrame(ten, version)), 1);
-    const sRigidBodySample before = core->Stream().rigidBodies[0];
+    ASSERT_GT(decoder->Decode(EncodeFrame(ten, version)), 1);
+    const sRigidBodySample before = decoder->Stream().rigidBodies[0];
 
     TestFrame eleven;
     eleven.bodies = {MakeBody(1, 11, 2.0f)};
-    EXPECT_EQ(core->Decode(EncodeFrame(eleven, version)), 1);
+    EXPECT_EQ(decoder->Decode(EncodeFrame(eleven, version)), 1);
     EXPECT_TRUE(Traces::Log().empty());  // refused without a message of its own
-    const sRigidBodySample& after = core->Stream().rigidBodies[0];
+    const sRigidBodySample& after = decoder->Stream().rigidBodies[0];
     EXPECT_EQ(after.markerCount, 10);
     EXPECT_EQ(after.markerPositions, before.markerPositions);
     ExpectPoints(after.markerPositions, ten.bodies[0].markers);
@@ -186,7 +186,7 @@ TEST_F(FrameDecoding, BodyWithMoreThanTenMarkersFailsTheFrameAndKeepsItsMarkers)
 
 TEST_F(FrameDecoding, SkeletonSegmentsFollowEachFrame) {
     const Version version{2, 1};
-    auto core = MakeCore(version.major, version.minor);
+    auto decoder = MakeDecoder(version.major, version.minor);
     // 21 segments, then 26 (a new, larger array), then 21 again, then 26 with new markers.
     const int segments[] = {21, 26, 21, 26};
     const int markers[] = {2, 3, 0, 4};
@@ -197,45 +197,45 @@ TEST_F(FrameDecoding, SkeletonSegmentsFollowEachFrame) {
         frame.skeletons = {MakeSkeleton(1, segments[step], markers[step]),
                            MakeSkeleton(2 + step, 1, step)};
         const std::vector<char> payload = EncodeFrame(frame, version);
-        ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-        ExpectFrame(core->Stream(), frame, version);
+        ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+        ExpectFrame(decoder->Stream(), frame, version);
     }
 }
 
 TEST_F(FrameDecoding, NoLooseMarkersKeepTheEarlierArray) {
     const Version version{2, 3};
-    auto core = MakeCore(version.major, version.minor);
+    auto decoder = MakeDecoder(version.major, version.minor);
     TestFrame frame;
     frame.looseMarkers = MakePoints(4, 9.0f);
-    ASSERT_GT(core->Decode(EncodeFrame(frame, version)), 1);
-    const MarkerData* earlier = core->Stream().looseMarkers;
+    ASSERT_GT(decoder->Decode(EncodeFrame(frame, version)), 1);
+    const MarkerData* earlier = decoder->Stream().looseMarkers;
 
     for (int count : {0, -3}) {  // a negative count is read as none
         SCOPED_TRACE(count);
         TestFrame none;
         none.looseCountLie = count;
-        EXPECT_EQ(core->Decode(EncodeFrame(none, version)), 40);
-        EXPECT_EQ(core->Stream().looseMarkerCount, 0);
-        EXPECT_EQ(core->Stream().looseMarkers, earlier);
-        ExpectPoints(core->Stream().looseMarkers, frame.looseMarkers);
+        EXPECT_EQ(decoder->Decode(EncodeFrame(none, version)), 40);
+        EXPECT_EQ(decoder->Stream().looseMarkerCount, 0);
+        EXPECT_EQ(decoder->Stream().looseMarkers, earlier);
+        ExpectPoints(decoder->Stream().looseMarkers, frame.looseMarkers);
     }
 }
 
 TEST_F(FrameDecoding, BelowMajorTwoTheMarkerValuesAreNeverWritten) {
     for (Version older : {Version{1, 0}, Version{0, 0}}) {
         SCOPED_TRACE(Name(older));
-        auto core = MakeCore(2, 0);
+        auto decoder = MakeDecoder(2, 0);
         TestFrame frame;
         frame.bodies = {MakeBody(4, 3, 1.0f)};
-        ASSERT_GT(core->Decode(EncodeFrame(frame, Version{2, 0})), 1);
-        const sRigidBodySample before = core->Stream().rigidBodies[0];
+        ASSERT_GT(decoder->Decode(EncodeFrame(frame, Version{2, 0})), 1);
+        const sRigidBodySample before = decoder->Stream().rigidBodies[0];
 
-        core->SetProtocol(older.major, older.minor);
+        decoder->SetProtocol(older.major, older.minor);
         TestFrame next;
         next.bodies = {MakeBody(5, 6, 7.0f)};
         const std::vector<char> payload = EncodeFrame(next, older);
-        ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-        const sRigidBodySample& after = core->Stream().rigidBodies[0];
+        ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+        const sRigidBodySample& after = decoder->Stream().rigidBodies[0];
         ExpectBody(after, next.bodies[0], false);
         EXPECT_EQ(after.markerValuesA, before.markerValuesA);
         EXPECT_EQ(after.markerValuesB, before.markerValuesB);
@@ -247,20 +247,20 @@ TEST_F(FrameDecoding, BelowMajorTwoTheMarkerValuesAreNeverWritten) {
 
 TEST_F(FrameDecoding, NamesAreCutToTheirFieldAndTheFrameReadsOn) {
     const Version version{2, 3};
-    auto core = MakeCore(version.major, version.minor);
+    auto decoder = MakeDecoder(version.major, version.minor);
     TestFrame frame = MakeFullFrame(5);
     const std::string longName(300, 'N');
     frame.markerSets[0].name = longName;
     const std::vector<char> payload = EncodeFrame(frame, version);
-    ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-    EXPECT_EQ(std::string(core->Stream().markerSets[0].name), longName.substr(0, 255));
+    ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+    EXPECT_EQ(std::string(decoder->Stream().markerSets[0].name), longName.substr(0, 255));
     frame.markerSets[0].name = longName.substr(0, 255);
-    ExpectFrame(core->Stream(), frame, version);
+    ExpectFrame(decoder->Stream(), frame, version);
 }
 
 TEST_F(FrameDecoding, ReusedRecordsHoldOnlyTheNewestFrame) {
     const Version version{2, 3};
-    auto core = MakeCore(version.major, version.minor);
+    auto decoder = MakeDecoder(version.major, version.minor);
     TestFrame big = MakeFullFrame(1);
     big.markerSets.push_back({"third", MakePoints(5, 3.0f)});
     big.bodies.push_back(MakeBody(9, 10, 4.0f));
@@ -275,31 +275,31 @@ TEST_F(FrameDecoding, ReusedRecordsHoldOnlyTheNewestFrame) {
     for (const TestFrame* frame : {&big, &small, &bigAgain, &small}) {
         SCOPED_TRACE(frame->frameNumber);
         const std::vector<char> payload = EncodeFrame(*frame, version);
-        ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-        ExpectFrame(core->Stream(), *frame, version);
+        ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+        ExpectFrame(decoder->Stream(), *frame, version);
     }
 }
 
 TEST_F(FrameDecoding, ClearingReleasesTheArraysAndZeroesTheRecord) {
     const Version version{2, 3};
-    auto core = MakeCore(version.major, version.minor);
+    auto decoder = MakeDecoder(version.major, version.minor);
     const TestFrame frame = MakeFullFrame(8);
     const std::vector<char> payload = EncodeFrame(frame, version);
-    ASSERT_GT(core->Decode(payload), 1);
+    ASSERT_GT(decoder->Decode(payload), 1);
 
-    ClientCore::ClearFrame(core->Stream());
+    ostra::client::ClearFrame(decoder->Stream());
     const std::vector<char> zeros(sizeof(sFrameOfMocapData), 0);
-    EXPECT_EQ(std::memcmp(&core->Stream(), zeros.data(), zeros.size()), 0);
+    EXPECT_EQ(std::memcmp(&decoder->Stream(), zeros.data(), zeros.size()), 0);
 
-    ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-    ExpectFrame(core->Stream(), frame, version);
+    ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+    ExpectFrame(decoder->Stream(), frame, version);
 }
 
 TEST_F(FrameDecoding, MissingPayloadOrRecordFails) {
-    auto core = MakeCore(2, 3);
+    auto decoder = MakeDecoder(2, 3);
     const std::vector<char> payload = EncodeFrame(TestFrame{}, Version{2, 3});
-    EXPECT_EQ(core->DecodeFrame(nullptr, 40, &core->Stream()), 1);
-    EXPECT_EQ(core->DecodeFrame(payload.data(), 40, nullptr), 1);
+    EXPECT_EQ(decoder->DecodeFrame(nullptr, 40, &decoder->Stream()), 1);
+    EXPECT_EQ(decoder->DecodeFrame(payload.data(), 40, nullptr), 1);
 }
 
 }  // namespace

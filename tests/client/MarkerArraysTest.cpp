@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/client/FrameExpect.h"
-#include "tests/client/TestCore.h"
+#include "tests/client/TestDecoder.h"
 #include "tests/client/WireWriter.h"
 
 using namespace ostra::client;
@@ -78,7 +78,7 @@ TestFrame Shaped(int frameNumber, const std::vector<int>& markers) {
 
 TEST(MarkerArrays, BodiesThatGainLoseAndRegainMarkersEachKeepTheirOwn) {
     const Version version{2, 3};
-    auto core = MakeCore(version.major, version.minor);
+    auto decoder = MakeDecoder(version.major, version.minor);
     const std::vector<std::vector<int>> shapes = {
         {0, 0, 0, 0}, {3, 3, 3, 3}, {0, 10, 0, 1}, {10, 0, 7, 10},
         {0, 0, 0, 0}, {2, 4, 6, 8}, {2, 4, 6, 8},  {3, 4, 5, 9},
@@ -88,16 +88,16 @@ TEST(MarkerArrays, BodiesThatGainLoseAndRegainMarkersEachKeepTheirOwn) {
         SCOPED_TRACE("frame " + std::to_string(frameNumber));
         const TestFrame frame = Shaped(frameNumber++, shape);
         const std::vector<char> payload = EncodeFrame(frame, version);
-        ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-        ExpectFrame(core->Stream(), frame, version);
-        ExpectNoSharedBytes(core->Stream(), true);
+        ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+        ExpectFrame(decoder->Stream(), frame, version);
+        ExpectNoSharedBytes(decoder->Stream(), true);
     }
 }
 
 TEST(MarkerArrays, TwoEnginesWithBodiesWithoutMarkersStayApart) {
     const Version version{2, 3};
-    auto first = MakeCore(version.major, version.minor);
-    auto second = MakeCore(version.major, version.minor);
+    auto first = MakeDecoder(version.major, version.minor);
+    auto second = MakeDecoder(version.major, version.minor);
     ASSERT_GT(first->Decode(EncodeFrame(Shaped(1, {0, 0}), version)), 1);
     ASSERT_GT(second->Decode(EncodeFrame(Shaped(1, {0, 0}), version)), 1);
     const TestFrame firstNext = Shaped(2, {4, 0});
@@ -111,27 +111,27 @@ TEST(MarkerArrays, TwoEnginesWithBodiesWithoutMarkersStayApart) {
 TEST(MarkerArrays, BelowMajorTwoTenPositionsLeaveTheEarlierValuesAlone) {
     for (int earlier : {0, 3, 10}) {
         SCOPED_TRACE(earlier);
-        auto core = MakeCore(2, 0);
+        auto decoder = MakeDecoder(2, 0);
         TestFrame frame;
         frame.bodies = {MakeBody(4, earlier, 1.0f), MakeBody(5, 0, 2.0f)};
-        ASSERT_GT(core->Decode(EncodeFrame(frame, Version{2, 0})), 1);
-        const sRigidBodySample before = core->Stream().rigidBodies[0];
+        ASSERT_GT(decoder->Decode(EncodeFrame(frame, Version{2, 0})), 1);
+        const sRigidBodySample before = decoder->Stream().rigidBodies[0];
 
-        core->SetProtocol(1, 0);
+        decoder->SetProtocol(1, 0);
         TestFrame next;
         next.bodies = {MakeBody(6, 10, 7.0f), MakeBody(7, 10, 8.0f)};
         const std::vector<char> payload = EncodeFrame(next, Version{1, 0});
-        ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-        const sRigidBodySample& after = core->Stream().rigidBodies[0];
+        ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+        const sRigidBodySample& after = decoder->Stream().rigidBodies[0];
         ExpectBody(after, next.bodies[0], false);
-        ExpectBody(core->Stream().rigidBodies[1], next.bodies[1], false);
+        ExpectBody(decoder->Stream().rigidBodies[1], next.bodies[1], false);
         EXPECT_EQ(after.markerValuesA, before.markerValuesA);
         EXPECT_EQ(after.markerValuesB, before.markerValuesB);
         for (int i = 0; i < earlier; ++i) {
             EXPECT_EQ(after.markerValuesA[i], frame.bodies[0].valuesA[i]) << "value " << i;
             EXPECT_EQ(after.markerValuesB[i], frame.bodies[0].valuesB[i]) << "value " << i;
         }
-        ExpectNoSharedBytes(core->Stream(), false);
+        ExpectNoSharedBytes(decoder->Stream(), false);
     }
 }
 
@@ -152,19 +152,19 @@ TEST(MarkerArrays, ValuesLeftBelowMajorTwoOutliveGrowingPositionsAndMoveBackFrom
     };
     for (size_t c = 0; c < cases.size(); ++c) {
         SCOPED_TRACE("case " + std::to_string(c));
-        auto core = MakeCore(2, 0);
+        auto decoder = MakeDecoder(2, 0);
         TestRigidBody valued;  // the body as the last 2.x frame sent it
         bool hasValues = false;
         int frameNumber = 1;
         for (const Step& step : cases[c]) {
             const Version version{step.major, 0};
-            core->SetProtocol(step.major, 0);
+            decoder->SetProtocol(step.major, 0);
             TestFrame frame;
             frame.frameNumber = frameNumber;
             frame.bodies = {MakeBody(4, step.markers, static_cast<float>(frameNumber++))};
             const std::vector<char> payload = EncodeFrame(frame, version);
-            ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-            const sRigidBodySample& body = core->Stream().rigidBodies[0];
+            ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+            const sRigidBodySample& body = decoder->Stream().rigidBodies[0];
             ExpectBody(body, frame.bodies[0], step.major >= 2);
             if (step.major >= 2) {
                 valued = frame.bodies[0];
@@ -184,7 +184,7 @@ TEST(MarkerArrays, ValuesLeftBelowMajorTwoOutliveGrowingPositionsAndMoveBackFrom
                 EXPECT_EQ(body.markerValuesB[i], valued.valuesB[i]) << "value " << i;
             }
         }
-        ExpectNoSharedBytes(core->Stream(), cases[c].back().major >= 2);
+        ExpectNoSharedBytes(decoder->Stream(), cases[c].back().major >= 2);
     }
 }
 
@@ -193,7 +193,7 @@ TEST(MarkerArrays, FramesOfFullBodiesCutAtEveryLengthReadOnlyWhatArrived) {
     // of them.
     for (Version version : {Version{1, 0}, Version{2, 0}, Version{2, 3}}) {
         SCOPED_TRACE(std::to_string(version.major) + "." + std::to_string(version.minor));
-        auto core = MakeCore(version.major, version.minor);
+        auto decoder = MakeDecoder(version.major, version.minor);
         TestFrame frame = Shaped(5, {10, 9, 10});
         frame.skeletons[0].segments.push_back(MakeBody((3 << 16) | 9, 10, 9.0f));
         const std::vector<char> payload = EncodeFrame(frame, version);
@@ -201,10 +201,10 @@ TEST(MarkerArrays, FramesOfFullBodiesCutAtEveryLengthReadOnlyWhatArrived) {
             SCOPED_TRACE("cut at " + std::to_string(cut));
             // Exactly the bytes that arrived, so a read beyond them is caught.
             const std::vector<char> part(payload.begin(), payload.begin() + cut);
-            ASSERT_EQ(core->Decode(part), 1);
+            ASSERT_EQ(decoder->Decode(part), 1);
         }
-        ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-        ExpectFrame(core->Stream(), frame, version);
+        ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+        ExpectFrame(decoder->Stream(), frame, version);
     }
 }
 
@@ -212,15 +212,15 @@ TEST(MarkerArrays, ClearingAfterAFailedFrameReleasesEverything) {
     // A body of 11 markers stops the frame after some bodies gained markers; clearing then
     // releases every array once (the sanitizers catch a leak or a double release).
     const Version version{2, 3};
-    auto core = MakeCore(version.major, version.minor);
-    ASSERT_GT(core->Decode(EncodeFrame(Shaped(1, {0, 0, 0}), version)), 1);
+    auto decoder = MakeDecoder(version.major, version.minor);
+    ASSERT_GT(decoder->Decode(EncodeFrame(Shaped(1, {0, 0, 0}), version)), 1);
     TestFrame failing = Shaped(2, {5, 3, 0});
     failing.bodies[2] = MakeBody(3, 11, 9.0f);
-    EXPECT_EQ(core->Decode(EncodeFrame(failing, version)), 1);
-    ClientCore::ClearFrame(core->Stream());
+    EXPECT_EQ(decoder->Decode(EncodeFrame(failing, version)), 1);
+    ostra::client::ClearFrame(decoder->Stream());
     const TestFrame again = Shaped(3, {1, 0, 2});
-    ASSERT_GT(core->Decode(EncodeFrame(again, version)), 1);
-    ExpectFrame(core->Stream(), again, version);
+    ASSERT_GT(decoder->Decode(EncodeFrame(again, version)), 1);
+    ExpectFrame(decoder->Stream(), again, version);
 }
 
 }  // namespace

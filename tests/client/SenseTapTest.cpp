@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "client/ClientCore.h"
 #include "client/SenseTap.h"
 #include "net/TraceLog.h"
 #include "tests/sim/SimStream.h"
@@ -15,21 +14,14 @@
 namespace ostra::client {
 namespace {
 
-// An engine that knows its server, as after a ping reply: the tap reads its version there.
-class KnownServer : public ClientCore {
-public:
-    KnownServer() {
-        serverDescription.hostIP[0] = 127;
-        serverDescription.hostIP[3] = 1;
-        SetVersion(2, 3);
-    }
-    void SetVersion(int major, int minor) {
-        serverDescription.protocolVer[0] = static_cast<unsigned char>(major);
-        serverDescription.protocolVer[1] = static_cast<unsigned char>(minor);
-    }
-    // What the engine's stream session does when the server's numbering starts again.
-    void TellRestart() { streamRestarts_.fetch_add(1); }
-};
+// What the engine's stream thread tells of each frame it delivers: a 2.3 server, as after
+// its ping reply.
+StreamSigns KnownServer() {
+    StreamSigns signs;
+    signs.hostVer[0] = 4;
+    signs.protocol = PalluxProtocol{2, 3};
+    return signs;
+}
 
 ostra::sim::SimOptions Server(ostra::sim::RotationSense sense) {
     ostra::sim::SimOptions o;
@@ -59,8 +51,8 @@ protected:
         }
     }
 
-    std::unique_ptr<KnownServer> engine{new KnownServer()};
-    SenseTap tap{engine.get()};
+    StreamSigns signs = KnownServer();
+    SenseTap tap{&signs};
     ostra::sim::SimStream right{Server(ostra::sim::RotationSense::RightHand)};
     ostra::sim::SimStream left{Server(ostra::sim::RotationSense::LeftHand)};
 };
@@ -94,11 +86,11 @@ TEST_F(SenseTapTest, MeasuresAnewAfterARestartOrANewVersionOnly) {
     Play(left, 1039 - 5, 1);  // late
     EXPECT_EQ(tap.Report().sense, PalluxRotationSenseRightHand);
 
-    engine->TellRestart();  // the engine saw the numbers start again from 0
+    ++signs.restarts;  // the engine saw the numbers start again from 0
     Play(left, 0, 40);
     EXPECT_EQ(tap.Report().sense, PalluxRotationSenseLeftHand);
 
-    engine->SetVersion(2, 1);  // the numbers go on, the version is another
+    signs.protocol = PalluxProtocol{2, 1};  // the numbers go on, the version is another
     Play(right, 40, 1);
     EXPECT_EQ(tap.Report().sense, PalluxRotationSenseUnknown);
     EXPECT_EQ(tap.Report().framesUsed, 1);

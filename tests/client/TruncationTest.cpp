@@ -9,7 +9,7 @@
 
 #include "client/PalluxWire.h"
 #include "tests/client/FrameExpect.h"
-#include "tests/client/TestCore.h"
+#include "tests/client/TestDecoder.h"
 #include "tests/client/WireWriter.h"
 
 using namespace ostra::client;
@@ -32,7 +32,7 @@ protected:
 TEST_F(Truncation, FrameCutAtEveryLengthFailsAndTheNextFrameDecodes) {
     for (Version version : {Version{1, 0}, Version{2, 1}, Version{2, 3}}) {
         SCOPED_TRACE(std::to_string(version.major) + "." + std::to_string(version.minor));
-        auto core = MakeCore(version.major, version.minor);
+        auto decoder = MakeDecoder(version.major, version.minor);
         const TestFrame frame = MakeFullFrame(77);
         const std::vector<char> payload = EncodeFrame(frame, version);
         for (size_t cut = 0; cut < payload.size(); ++cut) {
@@ -40,11 +40,11 @@ TEST_F(Truncation, FrameCutAtEveryLengthFailsAndTheNextFrameDecodes) {
             Traces::Log().clear();
             // Exactly the bytes that arrived, so a read beyond them is caught.
             const std::vector<char> part(payload.begin(), payload.begin() + cut);
-            ASSERT_EQ(core->Decode(part), 1);
+            ASSERT_EQ(decoder->Decode(part), 1);
             ASSERT_TRUE(OnlyExceededTraced());
         }
-        ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-        ExpectFrame(core->Stream(), frame, version);
+        ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+        ExpectFrame(decoder->Stream(), frame, version);
     }
 }
 
@@ -74,19 +74,19 @@ TEST_F(Truncation, CountsThatClaimMoreThanArrivedFailTheFrame) {
         {"labeled markers", [](TestFrame& f) { f.labeledCountLie = 1000; }},
     };
     const Version version{2, 3};
-    auto core = MakeCore(version.major, version.minor);
+    auto decoder = MakeDecoder(version.major, version.minor);
     const TestFrame good = MakeFullFrame(3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Traces::Log().clear();
         TestFrame lying = MakeFullFrame(4);
         c.lie(lying);
-        EXPECT_EQ(core->Decode(EncodeFrame(lying, version)), 1);
+        EXPECT_EQ(decoder->Decode(EncodeFrame(lying, version)), 1);
         EXPECT_TRUE(OnlyExceededTraced());
 
         const std::vector<char> payload = EncodeFrame(good, version);
-        ASSERT_EQ(core->Decode(payload), static_cast<int>(payload.size()));
-        ExpectFrame(core->Stream(), good, version);
+        ASSERT_EQ(decoder->Decode(payload), static_cast<int>(payload.size()));
+        ExpectFrame(decoder->Stream(), good, version);
     }
 }
 
@@ -94,7 +94,7 @@ TEST_F(Truncation, CountsThatClaimMoreThanArrivedFailTheFrame) {
 // length but delivers less. Only what arrived counts.
 TEST_F(Truncation, HeaderThatAnnouncesMoreThanArrivedDecodesOnlyWhatArrived) {
     const Version version{2, 3};
-    auto core = MakeCore(version.major, version.minor);
+    auto decoder = MakeDecoder(version.major, version.minor);
     const std::vector<char> payload = EncodeFrame(MakeFullFrame(5), version);
     auto datagram = std::make_unique<sDatagram>();
     datagram->Command = PLX_FRAME_OF_DATA;
@@ -104,23 +104,23 @@ TEST_F(Truncation, HeaderThatAnnouncesMoreThanArrivedDecodesOnlyWhatArrived) {
     const int received = kDatagramHeaderBytes + static_cast<int>(payload.size()) - 1;
     const int bytes = ReceivedPayloadBytes(*datagram, received);
     EXPECT_EQ(bytes, static_cast<int>(payload.size()) - 1);
-    EXPECT_EQ(core->DecodeFrame(datagram->payload, bytes, &core->Stream()), 1);
+    EXPECT_EQ(decoder->DecodeFrame(datagram->payload, bytes, &decoder->Stream()), 1);
     EXPECT_TRUE(OnlyExceededTraced());
 }
 
 TEST_F(Truncation, DefinitionsCutAtEveryLengthGiveNoRecord) {
     for (Version version : {Version{1, 0}, Version{2, 0}}) {
         SCOPED_TRACE(version.major);
-        auto core = MakeCore(version.major, version.minor);
+        auto decoder = MakeDecoder(version.major, version.minor);
         const std::vector<char> payload = EncodeFullDefinitions(version);
         for (size_t cut = 0; cut < payload.size(); ++cut) {
             SCOPED_TRACE("cut at " + std::to_string(cut));
             Traces::Log().clear();
             const std::vector<char> part(payload.begin(), payload.begin() + cut);
-            ASSERT_EQ(core->DecodeDefinitions(part), nullptr);
+            ASSERT_EQ(decoder->DecodeDefinitions(part), nullptr);
             ASSERT_TRUE(OnlyExceededTraced());
         }
-        sDataDescriptions* record = core->DecodeDefinitions(payload);
+        sDataDescriptions* record = decoder->DecodeDefinitions(payload);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->descriptionCount, 3);
     }
@@ -166,11 +166,11 @@ TEST_F(Truncation, DefinitionCountsThatClaimMoreThanArrivedGiveNoRecord) {
         w.I32(1).Raw("unterminated", 12);
         cases.push_back({"unterminated name", w.Bytes()});
     }
-    auto core = MakeCore(version.major, version.minor);
+    auto decoder = MakeDecoder(version.major, version.minor);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Traces::Log().clear();
-        EXPECT_EQ(core->DecodeDefinitions(c.payload), nullptr);
+        EXPECT_EQ(decoder->DecodeDefinitions(c.payload), nullptr);
         EXPECT_TRUE(OnlyExceededTraced());
     }
 }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "client/ClientCore.h"
+#include "tests/client/TestDecoder.h"
 #include "tools/pallux-sim/SimEncoder.h"
 #include "tools/pallux-sim/SimFaults.h"
 #include "tools/pallux-sim/SimScene.h"
@@ -16,21 +16,11 @@ using namespace ostra::client;
 namespace ostra::sim {
 namespace {
 
-// An engine whose server has answered with the given protocol version.
-class Decoder : public ClientCore {
-public:
-    Decoder(int major, int minor) {
-        serverDescription.protocolVer[0] = static_cast<unsigned char>(major);
-        serverDescription.protocolVer[1] = static_cast<unsigned char>(minor);
-    }
-    sFrameOfMocapData& Frame() { return streamFrame; }
-};
-
-int Decode(Decoder& d, const std::vector<uint8_t>& datagram) {
+int Decode(TestDecoder& d, const std::vector<uint8_t>& datagram) {
     sDatagram* in = new sDatagram;
     std::memcpy(in, datagram.data(), datagram.size());
     int n = d.DecodeFrame(in->payload, ReceivedPayloadBytes(*in, static_cast<int>(datagram.size())),
-                          &d.Frame());
+                          &d.Stream());
     delete in;
     return n;
 }
@@ -57,7 +47,7 @@ TEST(SimDecode, EveryLayoutAndVersionDecodesIntoWhatWasSent) {
             o.skeletons = 3;
             o.rigidBodies = 2;
             SimScene scene(o);
-            auto decoder = std::make_unique<Decoder>(v.major, v.minor);
+            auto decoder = MakeDecoder(v.major, v.minor);
 
             for (int64_t index : {0, 57, 1234}) {
                 FrameSample sent;
@@ -65,7 +55,7 @@ TEST(SimDecode, EveryLayoutAndVersionDecodesIntoWhatWasSent) {
                 std::vector<uint8_t> payload = EncodeFrame(sent, v);
                 ASSERT_EQ(Decode(*decoder, MakeDatagram(PLX_FRAME_OF_DATA, payload)),
                           static_cast<int>(payload.size()));
-                const sFrameOfMocapData& f = decoder->Frame();
+                const sFrameOfMocapData& f = decoder->Stream();
                 EXPECT_EQ(f.frameNumber, index);
                 EXPECT_EQ(f.markerSetCount, v.HasSkeletons() ? 5 : 2);
                 EXPECT_EQ(f.looseMarkerCount, 2);
@@ -118,7 +108,7 @@ TEST(SimDecode, MalformedFramesAreReadWithinTheirBytes) {
     std::vector<CountField> counts;
     std::vector<uint8_t> good =
         MakeDatagram(PLX_FRAME_OF_DATA, EncodeFrame(sent, scene.Version(), &counts));
-    auto decoder = std::make_unique<Decoder>(2, 3);
+    auto decoder = MakeDecoder(2, 3);
     std::mt19937 rng(11);
     int refused = 0;
     for (int i = 0; i < 300; ++i) {

@@ -1,6 +1,6 @@
-// A simulated server's model and frames, encoded by the simulator and decoded as the client's
-// engine decodes them: for tests that play a server's stream into the retargeting or the
-// plug-in themselves. Keeps the engine and the wire constants out of the including file (the
+// A simulated server's model and frames, encoded by the simulator and decoded by the client's
+// decoders: for tests that play a server's stream into the retargeting or the plug-in
+// themselves. Keeps the decoders and the wire constants out of the including file (the
 // plug-in's headers name some of them too).
 #pragma once
 

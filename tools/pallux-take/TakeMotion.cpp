@@ -3,7 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "client/ClientCore.h"
+#include "client/Decoders.h"
+#include "client/DescriptionsBlock.h"
 #include "client/PalluxWire.h"
 #include "tools/pallux-take/TakeSense.h"
 #include "tools/take/TakePlayable.h"
@@ -12,21 +13,29 @@ namespace ostra::take {
 namespace {
 
 // The client's own decoders, under the protocol version the take's server announced.
-class TakeDecoder : public ::ClientCore {
+class TakeDecoder {
 public:
-    ~TakeDecoder() override { ClearFrame(streamFrame); }
-    void SetProtocol(unsigned char major, unsigned char minor) {
-        serverDescription.protocolVer[0] = major;
-        serverDescription.protocolVer[1] = minor;
-    }
+    TakeDecoder() { std::memset(&frame_, 0, sizeof frame_); }
+    ~TakeDecoder() { client::ClearFrame(frame_); }
+    TakeDecoder(const TakeDecoder&) = delete;
+    TakeDecoder& operator=(const TakeDecoder&) = delete;
+    void SetProtocol(unsigned char major, unsigned char minor) { protocol_ = {major, minor}; }
     // The frame record, or none when the payload does not decode.
     const sFrameOfMocapData* Frame(const unsigned char* payload, int bytes) {
-        const int used = DecodeFrame(reinterpret_cast<const char*>(payload), bytes, &streamFrame);
-        return used > 1 ? &streamFrame : nullptr;
+        const int used =
+            client::DecodeFrame(protocol_, reinterpret_cast<const char*>(payload), bytes, &frame_);
+        return used > 1 ? &frame_ : nullptr;
     }
+    // Kept until the decoder goes.
     const sDataDescriptions* Models(const unsigned char* payload, int bytes) {
-        return DecodeDataDescriptions(reinterpret_cast<const char*>(payload), bytes);
+        return kept_.Keep(client::DecodeDataDescriptions(
+            protocol_, reinterpret_cast<const char*>(payload), bytes));
     }
+
+private:
+    client::PalluxProtocol protocol_ = {0, 0};
+    sFrameOfMocapData frame_;
+    client::DescriptionsKept kept_;
 };
 
 std::string FieldText(const char* field, size_t size) {
