@@ -101,10 +101,12 @@ public:
     // borrower may only wait on it for readability, then call HandleLentDatagram.
     SOCKET LendDataSocket();
     // [the borrower] Receives the datagram waiting on the lent socket and handles it as the
-    // data listener does (raw tap, session checks, decode, data callback), on this thread.
-    void HandleLentDatagram();
-    // [the borrower] Ends the loan.
-    void EndDataSocketLoan();
+    // data listener does (raw tap, session checks, decode, data callback), on this thread:
+    // the bytes received, or SOCKET_ERROR.
+    int HandleLentDatagram();
+    // [the borrower] Ends the loan; with giveBack the listener takes the socket back at once
+    // instead of after kLendQuietMs.
+    void EndDataSocketLoan(bool giveBack = false);
 
     // ---- Decoders: turn payloads into records under the server's protocol version ----
     //
@@ -156,8 +158,9 @@ protected:
     int StartCommandListener();
     int StartDataListener();
     void DataListenerLoop();
-    // Receives one datagram on the data socket and handles it (the data listener's step).
-    void ReceiveData(SOCKET socket);
+    // Receives one datagram on the data socket and handles it (the data listener's step): the
+    // bytes received, or SOCKET_ERROR.
+    int ReceiveData(SOCKET socket);
     // [data listener] Out of its receive while a reader borrows the socket (see LendDataSocket).
     void RestWhileLent();
 

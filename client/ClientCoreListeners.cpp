@@ -182,19 +182,20 @@ void ClientCore::DataListenerLoop() {
     }
 }
 
-void ClientCore::ReceiveData(SOCKET socket) {
+int ClientCore::ReceiveData(SOCKET socket) {
     sockaddr_in from = {};
     int fromLength = sizeof from;
     const int received =
         ostra::net::recvfrom(socket, reinterpret_cast<char*>(&dataPacket), sizeof dataPacket, 0,
                              reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (stopping)
-        return;
+        return received;
     if (received == SOCKET_ERROR) {
         PalluxHelper::ProcessSocketError();
-        return;
+        return received;
     }
     HandleData(received, from);
+    return received;
 }
 
 void ClientCore::RestWhileLent() {
@@ -227,15 +228,16 @@ SOCKET ClientCore::LendDataSocket() {
     return dataSocket.load();
 }
 
-void ClientCore::HandleLentDatagram() {
-    ReceiveData(dataSocket.load());
+int ClientCore::HandleLentDatagram() {
+    return ReceiveData(dataSocket.load());
 }
 
-void ClientCore::EndDataSocketLoan() {
+void ClientCore::EndDataSocketLoan(bool giveBack) {
     std::lock_guard<std::mutex> hold(lendLock_);
     lent_ = false;
-    loanEnded_ = std::chrono::steady_clock::now();
-    if (stopping)
+    loanEnded_ =
+        giveBack ? std::chrono::steady_clock::time_point{} : std::chrono::steady_clock::now();
+    if (stopping || giveBack)
         lendChanged_.notify_all();  // StopListening waits for the loan to end
 }
 
