@@ -204,8 +204,9 @@ OSTRA_API int OSTRA_CDECL PalluxClient_LatestPackedFrame(PalluxClientHandle* cli
  * PalluxClient_NextPackedFrame with the queue empty takes the datagrams from the data socket,
  * and PalluxClient_LatestPackedFrame takes in those waiting there, running the client's whole
  * path for each on the reader's thread (the raw and data callbacks too, then on that thread).
- * One reader at a time receives; while several wait at once, the listener serves them all as
- * without. While no reader calls,
+ * One reader at a time receives; while several wait at once, or while the stream's datagrams
+ * are large for the system's receive buffer (fewer than 64 fit), the listener serves the
+ * readers as without. While no reader calls,
  * the listener takes the socket back within 20 ms, and frames are queued (and dropped from a
  * full queue) as before. Call it after PalluxClient_StartFrameQueue; it lasts as long as the
  * handle. 0; 1 when set before; 3 for a null handle, no queue, a unicast client (its stream

@@ -1,6 +1,7 @@
 #include "client/PalluxCReceive.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "client/ClientCore.h"
 
@@ -81,13 +82,31 @@ QueueReceiver::~QueueReceiver() {
 QueueReceiver::Turn QueueReceiver::ReceiveOne(int timeoutMs) {
     if (woken_.load(std::memory_order_acquire))
         return Turn::Quiet;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (now < listenerUntil_.load(std::memory_order_relaxed))
+        return Turn::NotLent;
     const SOCKET data = engine_.LendDataSocket();
     if (data == INVALID_SOCKET)
         return Turn::NotLent;
+    if (data != measuredFor_) {
+        int granted = 0;
+        int length = sizeof granted;
+        if (ostra::net::getsockopt(data, ostra::net::SocketOption::ReceiveBuffer,
+                                   reinterpret_cast<char*>(&granted), &length) != 0)
+            granted = 0;  // not known: no datagram is small enough
+        measuredFor_ = data;
+        largest_ = granted / kBufferedDatagrams;
+    }
     const Ready ready = WaitReadable(data, wake_, timeoutMs);
+    bool large = false;
     if (ready == Ready::Data)
-        engine_.HandleLentDatagram();
-    engine_.EndDataSocketLoan();
+        large = engine_.HandleLentDatagram() > largest_;
+    if (large) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kLookAgainMs);
+        listenerUntil_.store(until.time_since_epoch().count(), std::memory_order_relaxed);
+    }
+    engine_.EndDataSocketLoan(large);
     if (ready == Ready::Wake && !woken_.load(std::memory_order_acquire)) {
         // Not ours (the socket takes datagrams from any local sender): read it away.
         char dropped[16];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "platform/Sockets.h"
 
@@ -34,8 +35,22 @@ public:
     // [any thread] Ends the waits under way and every later one at once (the queue closed).
     void WakeForGood();
 
+    // While the reader receives, datagrams wait in the system's receive buffer whenever it is
+    // busy elsewhere (up to ClientCore::kLendQuietMs, longer on a loaded computer): a stream
+    // whose datagrams are large for that buffer, fewer than kBufferedDatagrams of them fitting,
+    // is left to the listener, which takes each into the queue at once. Looked at again after
+    // kLookAgainMs.
+    static constexpr int kBufferedDatagrams = 64;
+    static constexpr int kLookAgainMs = 1000;
+
 private:
     ClientCore& engine_;
+    // The largest datagram kept to the reader, for the socket it was measured on (only the
+    // borrower of the moment touches them), and until when the listener keeps the stream
+    // (steady_clock ticks).
+    SOCKET measuredFor_ = INVALID_SOCKET;
+    int largest_ = 0;
+    std::atomic<int64_t> listenerUntil_{0};
     bool socketsStarted_ = false;
     SOCKET wake_ = INVALID_SOCKET;
     sockaddr_in wakeAt_{};

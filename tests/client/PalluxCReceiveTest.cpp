@@ -35,7 +35,9 @@ void PrintTo(const Server& server, std::ostream* out) {
     *out << server.name;
 }
 
-std::unique_ptr<ostra::sim::SimServer> StartSim(App app, double rate, int64_t restartEvery = 0) {
+// A stream of `skeletons` (one: some 2 kB a datagram, 30: some 50 kB).
+std::unique_ptr<ostra::sim::SimServer> StartSim(App app, double rate, int64_t restartEvery = 0,
+                                                int skeletons = 1) {
     ostra::sim::SimOptions o;
     o.commandPort = 0;
     o.dataPort = 0;
@@ -43,7 +45,7 @@ std::unique_ptr<ostra::sim::SimServer> StartSim(App app, double rate, int64_t re
     o.rate = rate;
     o.duration = 60.0;
     o.rigidBodies = 2;
-    o.skeletons = 2;
+    o.skeletons = skeletons;
     o.restartEvery = restartEvery;
     o.quiet = true;
     std::unique_ptr<ostra::sim::SimServer> server(new ostra::sim::SimServer(o));
@@ -166,6 +168,42 @@ TEST_P(PalluxCReceiveStream, AWaitingReaderHandlesEveryFrameOnItsOwnThreadInOrde
     // The listener hands over only until it has seen that a reader waits.
     EXPECT_GE(threads.onReader, 145);
     EXPECT_LE(threads.elsewhere, 3);
+}
+
+TEST_P(PalluxCReceiveStream, DatagramsLargeForTheSystemsBufferAreLeftToTheListener) {
+    // The reader would leave them waiting in the system's buffer while it decodes: the
+    // listener takes each into the queue at once instead.
+    std::unique_ptr<ostra::sim::SimServer> sim = StartSim(GetParam().app, 100.0, 0, 30);
+    ASSERT_TRUE(sim);
+    Threads threads;
+    PalluxClientHandle* client = ReceivingClient(*sim, 64);
+    ASSERT_NE(client, nullptr);
+    std::vector<int> numbers;
+    std::thread reader([&] {
+        {
+            std::lock_guard<std::mutex> hold(threads.lock);
+            threads.reader = std::this_thread::get_id();
+        }
+        std::vector<char> buffer(1 << 20);
+        while (Next(client, 0, buffer) >= 0) {
+            // What the listener queued while the client connected.
+        }
+        PalluxClient_SetDataCallback(client, &Threads::Callback, &threads);
+        for (int n = 0; n < 60; ++n) {
+            const int number = Next(client, 2000, buffer);
+            if (number < 0)
+                break;
+            numbers.push_back(number);
+        }
+    });
+    reader.join();
+    PalluxClient_Destroy(client);
+    ASSERT_EQ(numbers.size(), 60u);
+    for (std::size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "at " << i;
+    std::lock_guard<std::mutex> hold(threads.lock);
+    EXPECT_LE(threads.onReader, 2);  // the one that showed the size
+    EXPECT_GE(threads.elsewhere, 55);
 }
 
 TEST_P(PalluxCReceiveStream, TheListenerQueuesAndDropsForAReaderThatIsAway) {
