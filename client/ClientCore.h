@@ -1,10 +1,14 @@
 // ClientCore: the client engine behind PalluxClient in multicast mode, and the base of the
-// unicast engine. It owns the sockets, listener threads, buffers and records of one client.
+// unicast engine. It joins the parts of one client: the transport (sockets and listener
+// threads, client/Transport.h), the session (what is known of the server, read once per
+// datagram, client/ServerSession.h), the replies (requests and their replies,
+// client/Replies.h) and the decoders (functions of the protocol version, client/Decoders.h).
+// What it does itself is the stream: which frames go on to the data callback, and the
+// keep-alive pings that keep the version current.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,13 +20,14 @@
 #include "client/Replies.h"
 #include "client/ServerSession.h"
 #include "client/StreamSession.h"
+#include "client/Transport.h"
 #include "platform/Event.h"
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
 
 class ClientCore {
 public:
-    ClientCore();
+    ClientCore() : ClientCore(false) {}
     virtual ~ClientCore();
     ClientCore(const ClientCore&) = delete;
     ClientCore& operator=(const ClientCore&) = delete;
@@ -83,30 +88,17 @@ public:
     // time, rewritten by each frame reply), or none without a reply.
     sFrameOfMocapData* GetLastFrameOfData();
 
+    // The multicast data socket lent to a reader's thread, which then receives the stream
+    // itself (see Transport::LendDataSocket; unicast has no data listener, and never lends).
+    // [any thread]
+    SOCKET LendDataSocket() { return transport_.LendDataSocket(); }
+    // [the borrower] The datagram handled as the data listener does: the bytes received.
+    int HandleLentDatagram() { return transport_.HandleLentDatagram(); }
+    // [the borrower]
+    void EndDataSocketLoan(bool giveBack = false) { transport_.EndDataSocketLoan(giveBack); }
+
     // Sends the text as a PLX_MESSAGESTRING without waiting.
     void SendMessage(const char* text);
-
-    // ---- The multicast stream received on a reader's own thread ----
-    //
-    // A thread that would otherwise wait for the data listener to hand it each frame (a frame
-    // queue's reader) may borrow the data socket and receive the stream itself, saving that
-    // hand-off. While the socket is lent the data listener rests; it takes the socket back
-    // kLendQuietMs after the last loan ended (or was asked for), so datagrams wait in the
-    // system's buffer no longer than that while no reader calls. One loan at a time; never in
-    // unicast mode, whose stream shares the command socket with the replies.
-    static constexpr int kLendQuietMs = 20;
-    // [any thread] The data socket, now lent to the caller until EndDataSocketLoan; or
-    // INVALID_SOCKET while the listener receives (it is asked to rest after its current
-    // datagram), another loan runs, or the engine has no data listener or is stopping. The
-    // borrower may only wait on it for readability, then call HandleLentDatagram.
-    SOCKET LendDataSocket();
-    // [the borrower] Receives the datagram waiting on the lent socket and handles it as the
-    // data listener does (raw tap, session checks, decode, data callback), on this thread:
-    // the bytes received, or SOCKET_ERROR.
-    int HandleLentDatagram();
-    // [the borrower] Ends the loan; with giveBack the listener takes the socket back at once
-    // instead of after kLendQuietMs.
-    void EndDataSocketLoan(bool giveBack = false);
 
     // ---- Decoders: turn payloads into records under the server's protocol version ----
     //
@@ -152,17 +144,11 @@ public:
     const ostra::client::StreamSigns& Signs() const { return stream_.signs; }
 
 protected:
-    // The body of the command listener thread; the unicast engine has its own.
-    virtual void CommandListenerLoop();
+    // streamOnCommandSocket: the stream arrives at the command socket, told from frame replies
+    // by its source port (unicast).
+    explicit ClientCore(bool streamOnCommandSocket);
 
     int StartCommandListener();
-    int StartDataListener();
-    void DataListenerLoop();
-    // Receives one datagram on the data socket and handles it (the data listener's step): the
-    // bytes received, or SOCKET_ERROR.
-    int ReceiveData(SOCKET socket);
-    // [data listener] Out of its receive while a reader borrows the socket (see LendDataSocket).
-    void RestWhileLent();
 
     // Steps shared by both start-ups: everything before the sockets are opened. True to go on;
     // false with *result set (1 or 3) when Initialize ends there.
@@ -171,9 +157,6 @@ protected:
     // False, with a level-3 trace naming the setting, for ports above 65535 and, in multicast
     // mode, a group that is no multicast address or a data port equal to the command port.
     bool SettingsUsable(int commandPort, int dataPort, bool multicast);
-    // Takes `socket` as the command socket and starts the listener on it: 0, or 3 (the socket
-    // is closed) when no thread can be started.
-    int StartCommandListenerOn(SOCKET socket);
     // Builds the ping in pingPacket_ and sends it: the send's result.
     int SendPing();
     // Sends `datagram` from the command socket to the server endpoint: the send's result.
@@ -191,13 +174,17 @@ protected:
     void StopListening();
     // Releases the socket library as often as this engine has started it.
     void ReleaseSocketLibrary();
-    // The command listener's receive loop; streamOnCommandSocket tells frames of the stream
-    // from frame replies by source port (unicast).
-    void ReceiveCommands(bool streamOnCommandSocket);
+    // What the transport's listeners hand on (`engine` is this engine).
+    static void OnCommandListenerStart(void* engine);
+    static void OnCommandDatagram(void* engine, const sDatagram& packet, int received,
+                                  const sockaddr_in& from);
+    static void OnDataDatagram(void* engine, const sDatagram& packet, int received,
+                               const sockaddr_in& from);
     // Each datagram is handled under the one view of the session read when it arrived.
-    void HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket);
-    void HandleData(int received, const sockaddr_in& from);
-    void HandlePingReply(const sockaddr_in& from, int received, int payloadBytes);
+    void HandleCommand(const sDatagram& packet, int received, const sockaddr_in& from);
+    void HandleData(const sDatagram& packet, int received, const sockaddr_in& from);
+    void HandlePingReply(const sDatagram& packet, const sockaddr_in& from, int received,
+                         int payloadBytes);
     void HandleStreamFrame(const ostra::client::SessionView& view, const char* payload,
                            int payloadBytes, uint16_t sourcePort);
     // A frame of a second stream while the stream delivered does not match the models: true
@@ -232,11 +219,10 @@ protected:
 
     // ---- Engine state ----
     sDataDescriptions* descriptions;  // newest model definitions; none until decoded
-    sDatagram dataPacket;             // receive buffer of the data listener
-    sDatagram commandPacket;          // receive buffer of the command listener
     sFrameOfMocapData streamFrame;    // filled from the frame stream, passed to the callback
     int initialized = 0;
-    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopping{false};  // the keep-alive thread is to end
+    const bool streamOnCommandSocket_;
     WSADATA wsaData = {};
     in_addr localAddress = IPv4(127, 0, 0, 1);
     in_addr multicastAddress = IPv4(239, 255, 42, 99);
@@ -244,11 +230,7 @@ protected:
     unsigned short localCommandPort = 0;
     unsigned short commandPort = ostra::client::kDefaultCommandPort;
     unsigned short dataPort = ostra::client::kDefaultDataPort;
-    std::atomic<SOCKET> commandSocket{INVALID_SOCKET};
-    std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
     char multicastText[128] = "239.255.42.99";
-    ostra::Thread commandThread;
-    ostra::Thread dataThread;
     ostra::Thread keepAliveThread_;
     std::unique_ptr<ostra::Event> keepAliveWake_;  // a prompt ping is wanted, or stopping
     std::atomic<bool> promptPing_{false};
@@ -274,11 +256,10 @@ protected:
     // Guards multicastAddress and multicastText, and orders the writers of the callbacks.
     // Held only for short copies, never while calling out.
     mutable std::mutex stateLock_;
-    // Orders the data listener's socket against Uninitialize: it publishes dataSocket, or
-    // sees stopping and closes its socket again.
-    std::mutex socketLock_;
     int socketLibraryStarts_ = 0;  // successful WSAStartup calls not yet released
 
+    // The sockets and the listeners.
+    ostra::client::Transport transport_;
     // The server: its address, version and state on this connection.
     ostra::client::ServerSession session_;
     // The newest model definitions a request returned on this connection: frames of a second
@@ -311,16 +292,6 @@ protected:
         void operator()(sFrameOfMocapData* frame) const;
     };
     std::unique_ptr<sFrameOfMocapData, FrameRelease> probeFrame_;
-
-    // The data socket's loans (LendDataSocket), under lendLock_: whether the data listener
-    // rests out of its receive, whether the socket is lent, and when the last loan ended or was
-    // asked for. lendWanted_ asks the listener to rest after its current datagram.
-    std::mutex lendLock_;
-    std::condition_variable lendChanged_;
-    bool listenerResting_ = false;
-    bool lent_ = false;
-    std::chrono::steady_clock::time_point loanEnded_{};
-    std::atomic<bool> lendWanted_{false};
 
     // The requests and their replies, and the records the replies leave.
     ostra::client::Replies replies_;
