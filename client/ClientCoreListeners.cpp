@@ -47,15 +47,18 @@ void ClientCore::ReceiveCommands(bool streamOnCommandSocket) {
 }
 
 void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket) {
-    if (received < kDatagramHeaderBytes)
+    const SessionView view = session_.View();
+    if (received < kDatagramHeaderBytes) {
+        if (view.FromServer(from))
+            TraceClient(4, kTraceRuntDatagram);
         return;
+    }
     const unsigned char* ip = Octets(from);
     const unsigned short command = commandPacket.Command;
     TraceEngine(4, "[Client] Received command from %d.%d.%d.%d: Command=%d, nDataBytes=%d", ip[0],
                 ip[1], ip[2], ip[3], command, commandPacket.nDataBytes);
     const int payloadBytes = ReceivedPayloadBytes(commandPacket, received);
     const char* payload = commandPacket.payload;
-    const SessionView view = session_.View();
     // A ping reply reaches the tap once it has been accepted as the server's.
     if (command != PLX_PING_REPLY && rawTapSet_.load(std::memory_order_relaxed) &&
         view.FromServer(from))
@@ -191,11 +194,13 @@ void ClientCore::DataListenerLoop() {
 }
 
 void ClientCore::HandleData(int received, const sockaddr_in& from) {
-    if (received < kDatagramHeaderBytes)
-        return;
     const SessionView view = session_.View();
     if (!FromServer(view, from))
         return;
+    if (received < kDatagramHeaderBytes) {
+        TraceClient(4, kTraceRuntDatagram);
+        return;
+    }
     Tap(dataPacket, received);
     ReportConnected(view);
     const unsigned char* ip = Octets(from);
@@ -248,7 +253,7 @@ void ClientCore::HandleStreamFrame(const SessionView& view, const char* payload,
             return;
         }
         if (verdict == StreamSession::Verdict::Stray) {
-            TraceClient(4, kTraceFrameHeld);
+            TraceClient(4, kTraceFrameStray);
             return;
         }
         if (verdict == StreamSession::Verdict::Suspect) {
@@ -272,7 +277,7 @@ void ClientCore::HandleStreamFrame(const SessionView& view, const char* payload,
     const int decoded =
         ostra::client::DecodeFrame(view.protocol, payload, payloadBytes, &streamFrame);
     if (decoded == 1)
-        TraceClient(4, "[Client] Error unpacking frame of data\n");
+        TraceClient(4, kTraceFrameUnreadable);
     if (!CheckStreamFrame(decoded))
         return;
     const sDataDescriptions* models = streamModels_.load(std::memory_order_acquire);
@@ -349,10 +354,8 @@ void ClientCore::TellStreamNews(const StreamSession::News& news) {
         }
     }
     if (news.restart) {
+        // The new source's first frames went as a second stream's: each was traced so then.
         streamRestarts_.fetch_add(1, std::memory_order_acq_rel);
-        // The new source's first frames were taken for a second stream's: they were held back.
-        for (int i = 0; i < news.held; ++i)
-            TraceClient(4, kTraceFrameHeld);
         TraceEngine(2, "%s%lld to %lld.", kTraceNumberingRestarted,
                     static_cast<long long>(news.from), static_cast<long long>(news.to));
     }

@@ -104,7 +104,6 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
         news_.restart = true;
         news_.from = current_.high;
         news_.to = number;
-        news_.held = kSourceSwitchRun - 1;
         current_.Start(number);
         candidate_ = Numbering();
         second_ = Numbering();

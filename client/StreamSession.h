@@ -50,7 +50,6 @@ public:
         int64_t from = 0;           // restart or break: the last number before it
         int64_t to = 0;             // ... and the first after it
         uint16_t port = 0;          // the second stream's source port (network order)
-        int held = 0;               // a restart on another port: its frames held back before it
     };
 
     // A new connection: nothing heard yet.
