@@ -223,6 +223,8 @@ void ClientCore::FollowSession(const SessionView& view) {
         stream_.versionChanges = view.versionChanges;
         stream_.failedFrameRun = 0;
         stream_.numbers.Reset();
+        // Set before this connection's session began, which the view shows.
+        stream_.numbers.SetDataPort(htons(dataPort));
         stream_.modelsCompared = nullptr;
         stream_.deliveredMatches = -1;
         stream_.numberingMatched = false;
@@ -339,12 +341,19 @@ void ClientCore::FrameRelease::operator()(sFrameOfMocapData* frame) const {
 }
 
 void ClientCore::TellStreamNews(const StreamSession::News& news) {
+    if (news.dataPort) {
+        TraceEngine(1,
+                    "[Client] Frames come from the server's data port %d: they are the stream "
+                    "delivered from now on, not those of source port %d heard first.",
+                    static_cast<int>(dataPort), ntohs(news.port));
+    }
     if (news.secondStream) {
         if (news.otherPort) {
-            TraceEngine(1,
-                        "%sfrom source port %d of the server's address: only the first stream "
-                        "heard after the ping reply is delivered.",
-                        kTraceSecondStream, ntohs(news.port));
+            TraceEngine(1, "%sfrom source port %d of the server's address: only %s is delivered.",
+                        kTraceSecondStream, ntohs(news.port),
+                        news.dataPort || stream_.numbers.OnDataPort()
+                            ? "the stream from the server's data port"
+                            : "the first stream heard after the ping reply");
         } else {
             TraceEngine(1,
                         "%swith its own frame numbers (near %lld), interleaved with this one's "

@@ -56,8 +56,13 @@ void StreamSession::Reset() {
 }
 
 void StreamSession::Adopt(uint16_t sourcePort) {
+    adopted_ = true;
     if (locked_ && sourcePort == port_)
         return;
+    Take(sourcePort);
+}
+
+void StreamSession::Take(uint16_t sourcePort) {
     otherPort_ = port_;
     locked_ = true;
     port_ = sourcePort;
@@ -87,6 +92,13 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
         locked_ = true;
         port_ = sourcePort;
     }
+    if (sourcePort != port_ && sourcePort == dataPort_ && !adopted_) {
+        // The server's own stream: the source heard first was another's.
+        Take(sourcePort);
+        otherHeard_ = true;
+        news_.dataPort = true;
+        news_.port = otherPort_;
+    }
     if (sourcePort != port_) {
         ++otherSourceFrames_;
         if (otherPort_ != sourcePort) {
@@ -94,7 +106,8 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
             otherRun_ = 0;
         }
         otherHeard_ = true;
-        if (++otherRun_ < kSourceSwitchRun)
+        // The server streams from its data port, and comes back on it.
+        if (++otherRun_ < kSourceSwitchRun || (port_ == dataPort_ && !adopted_))
             return Verdict::OtherSource;
         // Ours fell silent while this one went on: the server came back on another port.
         port_ = sourcePort;

@@ -195,3 +195,64 @@ TEST(StreamSession, ASecondSourceIsNotDeliveredUnlessTheFirstFallsSilent) {
 }
 
 }  // namespace
+
+// The server's data port decides where it is heard: its frames are the stream, whatever was
+// heard first, and no run of another source takes their place. A server that streams from
+// another port keeps the rules above.
+TEST(StreamSession, TheServersDataPortIsTheStream) {
+    constexpr uint16_t kDataPort = 0x4321;
+    struct Case {
+        const char* name;
+        bool adopted;  // the models chose the first source before the data port was heard
+    };
+    for (const Case& c : {Case{"the data port decides", false}, Case{"the models did", true}}) {
+        SCOPED_TRACE(c.name);
+        Feed f;
+        f.session.SetDataPort(kDataPort);
+        // Another program's stream to this port, heard first after the ping reply.
+        for (int i = 0; i < 5; ++i)
+            f.Frame(7000 + i, kOtherPort);
+        if (c.adopted)
+            f.session.Adopt(kOtherPort);
+        for (int i = 0; i < 100; ++i) {
+            f.Frame(i, kDataPort);
+            f.Frame(7005 + i, kOtherPort);
+        }
+        if (c.adopted) {
+            EXPECT_EQ(f.delivered, Join(Range(7000, 7004), Range(7005, 7104)));
+            EXPECT_EQ(f.session.OtherSourceFrames(), 100);
+            continue;
+        }
+        EXPECT_EQ(f.delivered, Join(Range(7000, 7004), Range(0, 99)));
+        EXPECT_EQ(f.session.OtherSourceFrames(), 100);
+        EXPECT_EQ(f.secondStreamNews, 1);
+        // The server stops a while; the other streams on alone, then the server comes back
+        // with its numbering started again.
+        for (int i = 0; i < 3 * StreamSession::kSourceSwitchRun; ++i)
+            EXPECT_EQ(f.Frame(8000 + i, kOtherPort), Verdict::OtherSource);
+        f.Run(0, 30, kDataPort);
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.delivered.back(), 30);
+    }
+    {
+        SCOPED_TRACE("a server that streams from another port");
+        Feed f;
+        f.session.SetDataPort(kDataPort);
+        f.Run(0, 99, kPort);
+        for (int i = 0; i < StreamSession::kSourceSwitchRun; ++i)
+            f.Frame(i, kOtherPort);
+        f.Run(StreamSession::kSourceSwitchRun, 40, kOtherPort);
+        EXPECT_EQ(f.session.Restarts(), 1) << "it came back on another port";
+        EXPECT_EQ(f.delivered, Join(Range(0, 99), Range(StreamSession::kSourceSwitchRun, 40)));
+    }
+    {
+        SCOPED_TRACE("before the ping reply nothing is chosen");
+        Feed f;
+        f.session.SetDataPort(kDataPort);
+        for (int i = 0; i < 20; ++i)
+            f.Frame(9000 + i, kOtherPort, false);
+        f.Run(0, 20, kDataPort);
+        EXPECT_EQ(f.delivered, Join(Range(9000, 9019), Range(0, 20)));
+        EXPECT_EQ(f.Frame(9020, kOtherPort), Verdict::OtherSource);
+    }
+}
