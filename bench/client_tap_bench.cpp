@@ -39,12 +39,13 @@ public:
         from_.sin_port = htons(1511);
     }
     void Load(const std::vector<char>& datagram) {
-        std::memcpy(&dataPacket, datagram.data(), datagram.size());
+        std::memcpy(&packet_, datagram.data(), datagram.size());
         bytes_ = static_cast<int>(datagram.size());
     }
-    void Handle() { HandleData(bytes_, from_); }
+    void Handle() { HandleData(packet_, bytes_, from_); }
 
 private:
+    sDatagram packet_;
     sockaddr_in from_ = {};
     int bytes_ = 0;
 };

@@ -1,14 +1,19 @@
 #include "client/ClientCore.h"
 
-#include "client/Decoders.h"
-
 #include <cstdio>
 #include <cstring>
+
+#include "client/Decoders.h"
 
 using namespace ostra::client;
 
 // The frame records start with every pointer empty; no socket, thread or event is made here.
-ClientCore::ClientCore() : descriptions(nullptr), replies_(&ClientCore::SendRequest, this) {
+ClientCore::ClientCore(bool streamOnCommandSocket)
+    : descriptions(nullptr),
+      streamOnCommandSocket_(streamOnCommandSocket),
+      transport_({this, &ClientCore::OnCommandListenerStart, &ClientCore::OnCommandDatagram,
+                  &ClientCore::OnDataDatagram}),
+      replies_(&ClientCore::SendRequest, this) {
     std::memset(&streamFrame, 0, sizeof streamFrame);
     // The lookup's result arrives on its own thread, with the lookup's lock held.
     hostLookup_.reset(new HostNameLookup([this](const char* name) {

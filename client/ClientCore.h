@@ -1,5 +1,10 @@
 // ClientCore: the client engine behind PalluxClient in multicast mode, and the base of the
-// unicast engine. It owns the sockets, listener threads, buffers and records of one client.
+// unicast engine. It joins the parts of one client: the transport (sockets and listener
+// threads, client/Transport.h), the session (what is known of the server, read once per
+// datagram, client/ServerSession.h), the replies (requests and their replies,
+// client/Replies.h) and the decoders (functions of the protocol version, client/Decoders.h).
+// What it does itself is the stream: which frames go on to the data callback, and the
+// keep-alive pings that keep the version current.
 #pragma once
 
 #include <atomic>
@@ -15,13 +20,14 @@
 #include "client/Replies.h"
 #include "client/ServerSession.h"
 #include "client/StreamSession.h"
+#include "client/Transport.h"
 #include "platform/Event.h"
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
 
 class ClientCore {
 public:
-    ClientCore();
+    ClientCore() : ClientCore(false) {}
     virtual ~ClientCore();
     ClientCore(const ClientCore&) = delete;
     ClientCore& operator=(const ClientCore&) = delete;
@@ -129,12 +135,11 @@ public:
     const ostra::client::StreamSigns& Signs() const { return stream_.signs; }
 
 protected:
-    // The body of the command listener thread; the unicast engine has its own.
-    virtual void CommandListenerLoop();
+    // streamOnCommandSocket: the stream arrives at the command socket, told from frame replies
+    // by its source port (unicast).
+    explicit ClientCore(bool streamOnCommandSocket);
 
     int StartCommandListener();
-    int StartDataListener();
-    void DataListenerLoop();
 
     // Steps shared by both start-ups: everything before the sockets are opened. True to go on;
     // false with *result set (1 or 3) when Initialize ends there.
@@ -143,9 +148,6 @@ protected:
     // False, with a level-3 trace naming the setting, for ports above 65535 and, in multicast
     // mode, a group that is no multicast address or a data port equal to the command port.
     bool SettingsUsable(int commandPort, int dataPort, bool multicast);
-    // Takes `socket` as the command socket and starts the listener on it: 0, or 3 (the socket
-    // is closed) when no thread can be started.
-    int StartCommandListenerOn(SOCKET socket);
     // Builds the ping in pingPacket_ and sends it: the send's result.
     int SendPing();
     // Sends `datagram` from the command socket to the server endpoint: the send's result.
@@ -163,13 +165,17 @@ protected:
     void StopListening();
     // Releases the socket library as often as this engine has started it.
     void ReleaseSocketLibrary();
-    // The command listener's receive loop; streamOnCommandSocket tells frames of the stream
-    // from frame replies by source port (unicast).
-    void ReceiveCommands(bool streamOnCommandSocket);
+    // What the transport's listeners hand on (`engine` is this engine).
+    static void OnCommandListenerStart(void* engine);
+    static void OnCommandDatagram(void* engine, const sDatagram& packet, int received,
+                                  const sockaddr_in& from);
+    static void OnDataDatagram(void* engine, const sDatagram& packet, int received,
+                               const sockaddr_in& from);
     // Each datagram is handled under the one view of the session read when it arrived.
-    void HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket);
-    void HandleData(int received, const sockaddr_in& from);
-    void HandlePingReply(const sockaddr_in& from, int received, int payloadBytes);
+    void HandleCommand(const sDatagram& packet, int received, const sockaddr_in& from);
+    void HandleData(const sDatagram& packet, int received, const sockaddr_in& from);
+    void HandlePingReply(const sDatagram& packet, const sockaddr_in& from, int received,
+                         int payloadBytes);
     void HandleStreamFrame(const ostra::client::SessionView& view, const char* payload,
                            int payloadBytes, uint16_t sourcePort);
     // A frame of a second stream while the stream delivered does not match the models: true
@@ -204,11 +210,10 @@ protected:
 
     // ---- Engine state ----
     sDataDescriptions* descriptions;  // newest model definitions; none until decoded
-    sDatagram dataPacket;             // receive buffer of the data listener
-    sDatagram commandPacket;          // receive buffer of the command listener
     sFrameOfMocapData streamFrame;    // filled from the frame stream, passed to the callback
     int initialized = 0;
-    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopping{false};  // the keep-alive thread is to end
+    const bool streamOnCommandSocket_;
     WSADATA wsaData = {};
     in_addr localAddress = IPv4(127, 0, 0, 1);
     in_addr multicastAddress = IPv4(239, 255, 42, 99);
@@ -216,11 +221,7 @@ protected:
     unsigned short localCommandPort = 0;
     unsigned short commandPort = ostra::client::kDefaultCommandPort;
     unsigned short dataPort = ostra::client::kDefaultDataPort;
-    std::atomic<SOCKET> commandSocket{INVALID_SOCKET};
-    std::atomic<SOCKET> dataSocket{INVALID_SOCKET};
     char multicastText[128] = "239.255.42.99";
-    ostra::Thread commandThread;
-    ostra::Thread dataThread;
     ostra::Thread keepAliveThread_;
     std::unique_ptr<ostra::Event> keepAliveWake_;  // a prompt ping is wanted, or stopping
     std::atomic<bool> promptPing_{false};
@@ -246,11 +247,10 @@ protected:
     // Guards multicastAddress and multicastText, and orders the writers of the callbacks.
     // Held only for short copies, never while calling out.
     mutable std::mutex stateLock_;
-    // Orders the data listener's socket against Uninitialize: it publishes dataSocket, or
-    // sees stopping and closes its socket again.
-    std::mutex socketLock_;
     int socketLibraryStarts_ = 0;  // successful WSAStartup calls not yet released
 
+    // The sockets and the listeners.
+    ostra::client::Transport transport_;
     // The server: its address, version and state on this connection.
     ostra::client::ServerSession session_;
     // The newest model definitions a request returned on this connection: frames of a second

@@ -1,7 +1,7 @@
-// ClientCore: the listener threads, what they do with each datagram, and the host-name lookup.
+// ClientCore: what becomes of each datagram the transport's listeners hand on, the stream's way
+// to the data callback, and the host-name lookup.
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "client/ClientCore.h"
 #include "client/ClientMessages.h"
@@ -21,32 +21,25 @@ const unsigned char* Octets(const sockaddr_in& address) {
 
 }  // namespace
 
-void ClientCore::CommandListenerLoop() {
-    ReceiveCommands(false);
+void ClientCore::OnCommandListenerStart(void* engine) {
+    ClientCore& self = *static_cast<ClientCore*>(engine);
+    // The data callback runs on the unicast listener: no request made there can be answered.
+    if (self.streamOnCommandSocket_)
+        self.replies_.ReceiveOnThisThread();
 }
 
-void ClientCore::ReceiveCommands(bool streamOnCommandSocket) {
-    // The socket was set before this thread started and stays until the thread is joined.
-    const SOCKET socket = commandSocket;
-    if (streamOnCommandSocket)
-        replies_.ReceiveOnThisThread();
-    while (!stopping) {
-        sockaddr_in from = {};
-        int fromLength = sizeof from;
-        const int received = ostra::net::recvfrom(socket, reinterpret_cast<char*>(&commandPacket),
-                                                  sizeof commandPacket, 0,
-                                                  reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (stopping)
-            break;
-        if (received == SOCKET_ERROR) {
-            PalluxHelper::ProcessSocketError();
-            continue;
-        }
-        HandleCommand(received, from, streamOnCommandSocket);
-    }
+void ClientCore::OnCommandDatagram(void* engine, const sDatagram& packet, int received,
+                                   const sockaddr_in& from) {
+    static_cast<ClientCore*>(engine)->HandleCommand(packet, received, from);
 }
 
-void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool streamOnCommandSocket) {
+void ClientCore::OnDataDatagram(void* engine, const sDatagram& packet, int received,
+                                const sockaddr_in& from) {
+    static_cast<ClientCore*>(engine)->HandleData(packet, received, from);
+}
+
+void ClientCore::HandleCommand(const sDatagram& packet, int received, const sockaddr_in& from) {
+    const bool streamOnCommandSocket = streamOnCommandSocket_;
     const SessionView view = session_.View();
     if (received < kDatagramHeaderBytes) {
         if (view.FromServer(from))
@@ -54,27 +47,27 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
         return;
     }
     const unsigned char* ip = Octets(from);
-    const unsigned short command = commandPacket.Command;
+    const unsigned short command = packet.Command;
     TraceEngine(4, "[Client] Received command from %d.%d.%d.%d: Command=%d, nDataBytes=%d", ip[0],
-                ip[1], ip[2], ip[3], command, commandPacket.nDataBytes);
-    const int payloadBytes = ReceivedPayloadBytes(commandPacket, received);
-    const char* payload = commandPacket.payload;
+                ip[1], ip[2], ip[3], command, packet.nDataBytes);
+    const int payloadBytes = ReceivedPayloadBytes(packet, received);
+    const char* payload = packet.payload;
     // A ping reply reaches the tap once it has been accepted as the server's.
     if (command != PLX_PING_REPLY && rawTapSet_.load(std::memory_order_relaxed) &&
         view.FromServer(from))
-        CallRawTap(commandPacket, received);
+        CallRawTap(packet, received);
 
     switch (command) {
         case PLX_PING: {
             sPeerIdentity peer;
-            if (!ReadPeerIdentity(commandPacket, payloadBytes, peer))
+            if (!ReadPeerIdentity(packet, payloadBytes, peer))
                 break;
             TraceEngine(4, "PLX_PING: %s, Version %d.%d.%d.%d", peer.appName, peer.appVersion[0],
                         peer.appVersion[1], peer.appVersion[2], peer.appVersion[3]);
             break;
         }
         case PLX_PING_REPLY:
-            HandlePingReply(from, received, payloadBytes);
+            HandlePingReply(packet, from, received, payloadBytes);
             break;
         case PLX_TEXT_REPLY:
         case PLX_UNRECOGNIZED_REQUEST:
@@ -107,9 +100,10 @@ void ClientCore::HandleCommand(int received, const sockaddr_in& from, bool strea
     }
 }
 
-void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payloadBytes) {
+void ClientCore::HandlePingReply(const sDatagram& packet, const sockaddr_in& from, int received,
+                                 int payloadBytes) {
     sPeerIdentity peer;
-    if (!ReadPeerIdentity(commandPacket, payloadBytes, peer))
+    if (!ReadPeerIdentity(packet, payloadBytes, peer))
         return;  // too short to be one
     const ServerSession::PingNews news = session_.AcceptPingReply(from, peer);
     if (news.otherHost) {
@@ -121,7 +115,7 @@ void ClientCore::HandlePingReply(const sockaddr_in& from, int received, int payl
         // the empty record. The stream's thread empties its own before its next frame.
         replies_.ClearRequestedFrame();
     }
-    Tap(commandPacket, received);
+    Tap(packet, received);
     ++pingReplies_;
     if (news.relearnt) {
         TraceEngine(2, "[Client] The server answered (protocol %d.%d): frames are delivered again.",
@@ -148,52 +142,7 @@ bool ClientCore::FromServer(const SessionView& view, const sockaddr_in& from) {
     return false;
 }
 
-void ClientCore::DataListenerLoop() {
-    SOCKET socket;
-    {
-        std::lock_guard<std::mutex> lock(socketLock_);
-        socket = dataSocket.exchange(INVALID_SOCKET);
-    }
-    if (socket != INVALID_SOCKET)
-        closesocket(socket);
-    in_addr group;
-    {
-        std::lock_guard<std::mutex> lock(stateLock_);
-        group = multicastAddress;
-    }
-    socket = PalluxHelper::CreateMultiCast(localAddress, dataPort, group);
-    if (socket == INVALID_SOCKET) {
-        // Nothing to listen on: this listener ends, and the engine runs without a stream.
-        TraceClient(3, "[Client] Unable to initialize multicast socket reader.");
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(socketLock_);
-        if (stopping) {
-            closesocket(socket);
-            return;
-        }
-        dataSocket = socket;
-    }
-    std::memset(&dataPacket, 0, sizeof dataPacket);
-
-    while (!stopping) {
-        sockaddr_in from = {};
-        int fromLength = sizeof from;
-        const int received =
-            ostra::net::recvfrom(socket, reinterpret_cast<char*>(&dataPacket), sizeof dataPacket, 0,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (stopping)
-            break;
-        if (received == SOCKET_ERROR) {
-            PalluxHelper::ProcessSocketError();
-            continue;
-        }
-        HandleData(received, from);
-    }
-}
-
-void ClientCore::HandleData(int received, const sockaddr_in& from) {
+void ClientCore::HandleData(const sDatagram& packet, int received, const sockaddr_in& from) {
     const SessionView view = session_.View();
     if (!FromServer(view, from))
         return;
@@ -201,18 +150,18 @@ void ClientCore::HandleData(int received, const sockaddr_in& from) {
         TraceClient(4, kTraceRuntDatagram);
         return;
     }
-    Tap(dataPacket, received);
+    Tap(packet, received);
     ReportConnected(view);
     const unsigned char* ip = Octets(from);
-    const unsigned short command = dataPacket.Command;
+    const unsigned short command = packet.Command;
     TraceEngine(4, "[Client] Handling packet from %d.%d.%d.%d: Command=%d, nDataBytes=%d", ip[0],
-                ip[1], ip[2], ip[3], command, dataPacket.nDataBytes);
-    const int payloadBytes = ReceivedPayloadBytes(dataPacket, received);
+                ip[1], ip[2], ip[3], command, packet.nDataBytes);
+    const int payloadBytes = ReceivedPayloadBytes(packet, received);
     if (command == PLX_FRAME_OF_DATA) {
-        HandleStreamFrame(view, dataPacket.payload, payloadBytes, from.sin_port);
+        HandleStreamFrame(view, packet.payload, payloadBytes, from.sin_port);
     } else if (command == PLX_MESSAGESTRING) {
         TraceEngine(4, "[Client] MESSAGESTRING: %.*s\n",
-                    BoundedTextLength(dataPacket.payload, payloadBytes), dataPacket.payload);
+                    BoundedTextLength(packet.payload, payloadBytes), packet.payload);
     }
 }
 

@@ -2,7 +2,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
 #include "client/ClientCore.h"
 #include "client/ClientTrace.h"
@@ -14,7 +13,6 @@ using namespace ostra::client;
 namespace {
 
 constexpr int kMaxLocalAddresses = 10;
-constexpr int kReceiveBufferBytes = 1048576;
 constexpr int kAddressTextBytes = 16;
 
 void FormatAddress(in_addr address, char text[kAddressTextBytes]) {
@@ -44,7 +42,12 @@ int ClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort
         return result;
     }
     TraceClient(1, "[Client] Initializing data listener.");
-    StartDataListener();
+    in_addr group;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        group = multicastAddress;
+    }
+    transport_.StartData(localAddress, this->dataPort, group);  // the port kept or just set
     Pause(10);
     SendPing();
     Pause(100);
@@ -189,7 +192,7 @@ bool ClientCore::PrepareInitialize(char* myAddress, char* serverAddress, int new
 }
 
 int ClientCore::StartCommandListener() {
-    if (commandSocket != INVALID_SOCKET)
+    if (transport_.CommandOpen())
         return 0;
     const SOCKET socket =
         PalluxHelper::CreateSocketForBroadcasting(localAddress.s_addr, localCommandPort);
@@ -197,40 +200,7 @@ int ClientCore::StartCommandListener() {
         TraceClient(3, "[Client] Error initializing broadcast socket.");
         return 3;
     }
-    return StartCommandListenerOn(socket);
-}
-
-int ClientCore::StartCommandListenerOn(SOCKET socket) {
-    int size = kReceiveBufferBytes;
-    ostra::net::setsockopt(socket, ostra::net::SocketOption::ReceiveBuffer,
-                           reinterpret_cast<const char*>(&size), sizeof size);
-    int granted = 0;
-    int length = sizeof granted;
-    ostra::net::getsockopt(socket, ostra::net::SocketOption::ReceiveBuffer,
-                           reinterpret_cast<char*>(&granted), &length);
-    if (granted != kReceiveBufferBytes) {
-        TraceEngine(3, "[Client] Receive Buffer Size: %d", granted);
-    }
-    commandSocket = socket;
-    try {
-        commandThread = ostra::Thread([this] { CommandListenerLoop(); });
-    } catch (const std::system_error&) {
-        commandSocket = INVALID_SOCKET;
-        closesocket(socket);
-        TraceClient(3, "[Client] Error initializing broadcast socket.");
-        return 3;
-    }
-    return 0;
-}
-
-int ClientCore::StartDataListener() {
-    try {
-        dataThread = ostra::Thread([this] { DataListenerLoop(); });
-    } catch (const std::system_error&) {
-        // Like a data socket that cannot be made: the engine runs, but no stream arrives.
-        TraceClient(3, "[Client] Unable to initialize multicast socket reader.");
-    }
-    return 0;
+    return transport_.StartCommand(socket);
 }
 
 int ClientCore::SendPing() {
@@ -242,9 +212,7 @@ int ClientCore::SendPing() {
 
 int ClientCore::SendDatagram(const sDatagram& datagram) {
     const sockaddr_in to = session_.Endpoint();
-    return ostra::net::sendto(commandSocket, reinterpret_cast<const char*>(&datagram),
-                              kDatagramHeaderBytes + datagram.nDataBytes, 0,
-                              reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return transport_.Send(datagram, to);
 }
 
 int ClientCore::Uninitialize() {
@@ -259,38 +227,12 @@ int ClientCore::Uninitialize() {
 }
 
 void ClientCore::StopListening() {
-    {
-        std::lock_guard<std::mutex> lock(socketLock_);
-        stopping = true;
-    }
+    stopping = true;
     if (keepAliveThread_.joinable()) {
         keepAliveWake_->Set();
         keepAliveThread_.join();
     }
-    // Shutting a socket down wakes the listener blocked on it. The sockets are closed only
-    // once their listeners have ended, so that no listener can receive on a socket number that
-    // the system has meanwhile handed out again.
-    const SOCKET sockets[2] = {commandSocket, dataSocket};
-    for (SOCKET socket : sockets) {
-        if (socket != INVALID_SOCKET && ostra::net::shutdown(socket, SD_BOTH) != 0) {
-            PalluxHelper::ProcessSocketError();
-        }
-    }
-    if (dataThread.joinable()) {
-        try {
-            dataThread.join();
-        } catch (const std::system_error&) {
-            TraceClient(2, "[Client] Error terminating data listen thread.");
-            dataThread.detach();
-        }
-    }
-    if (commandThread.joinable())
-        commandThread.join();
-    for (std::atomic<SOCKET>* socket : {&commandSocket, &dataSocket}) {
-        const SOCKET s = socket->exchange(INVALID_SOCKET);
-        if (s != INVALID_SOCKET && closesocket(s) != 0)
-            PalluxHelper::ProcessSocketError();
-    }
+    transport_.Stop();
 }
 
 void ClientCore::ReleaseSocketLibrary() {

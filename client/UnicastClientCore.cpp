@@ -7,11 +7,6 @@
 
 using namespace ostra::client;
 
-UnicastClientCore::~UnicastClientCore() {
-    // The listener runs this class's loop: it ends before this part of the object goes.
-    StopListening();
-}
-
 int UnicastClientCore::Initialize(char* myAddress, char* serverAddress, int commandPort,
                                   int dataPort) {
     int result = 0;
@@ -19,14 +14,14 @@ int UnicastClientCore::Initialize(char* myAddress, char* serverAddress, int comm
         return result;
     }
     TraceClient(1, "[Client] Initializing command listener.");
-    if (commandSocket == INVALID_SOCKET) {
+    if (!transport_.CommandOpen()) {
         const SOCKET socket = PalluxHelper::CreateUDPSocket(localAddress.s_addr, localCommandPort);
         if (socket == INVALID_SOCKET) {
             TraceClient(3, "[Client] Error initializing broadcast socket.");
             ReleaseSocketLibrary();
             return 3;
         }
-        result = StartCommandListenerOn(socket);
+        result = transport_.StartCommand(socket);
         if (result != 0) {
             ReleaseSocketLibrary();
             return result;
@@ -42,8 +37,4 @@ int UnicastClientCore::Initialize(char* myAddress, char* serverAddress, int comm
     initialized = 1;
     StartKeepAlive();
     return 0;
-}
-
-void UnicastClientCore::CommandListenerLoop() {
-    ReceiveCommands(true);
 }

@@ -12,14 +12,10 @@
 
 class UnicastClientCore : public ClientCore {
 public:
-    UnicastClientCore() = default;
-    ~UnicastClientCore() override;
+    UnicastClientCore() : ClientCore(true) {}
 
     using ClientCore::Initialize;
     // As ClientCore::Initialize, with the command socket only. When the ping cannot be sent the
     // result is 3 and the socket and its listener stay for the next attempt, which reuses them.
     int Initialize(char* myAddress, char* serverAddress, int commandPort, int dataPort) override;
-
-protected:
-    void CommandListenerLoop() override;
 };
