@@ -177,6 +177,19 @@ in_addr TestGroup() {
     return group;
 }
 
+// A socket that sends to groups on the loopback interface, or INVALID_SOCKET.
+SOCKET MulticastSender() {
+    const SOCKET s = PalluxHelper::CreateUDPSocket(kLoopback, 0);
+    const in_addr loopback = Addr(kLoopback);
+    if (s != INVALID_SOCKET &&
+        ostra::net::setsockopt(s, SocketOption::MulticastInterface,
+                               reinterpret_cast<const char*>(&loopback), sizeof loopback) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
 TEST_F(HelperSockets, MulticastReceiverOnLoopbackGetsItsGroup) {
     TraceCapture capture(2);
     const in_addr group = TestGroup();
@@ -199,11 +212,8 @@ TEST_F(HelperSockets, MulticastReceiverOnLoopbackGetsItsGroup) {
         EXPECT_TRUE(capture.Messages().empty());
     }
 
-    Owned sender{PalluxHelper::CreateUDPSocket(kLoopback, 0)};
-    const in_addr loopback = Addr(kLoopback);
-    ASSERT_EQ(ostra::net::setsockopt(sender.s, SocketOption::MulticastInterface,
-                                     reinterpret_cast<const char*>(&loopback), sizeof loopback),
-              0);
+    Owned sender{MulticastSender()};
+    ASSERT_NE(sender.s, INVALID_SOCKET);
     char data[] = "frame";
     ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, group, data, 5), 5);
     EXPECT_EQ(Receive(receiver.s), "frame");
@@ -224,11 +234,8 @@ TEST_F(HelperSockets, MulticastReceiversOnOnePortGetOnlyTheirOwnGroup) {
     ASSERT_NE(second.s, INVALID_SOCKET);
     EXPECT_EQ(GetInt(first.s, SocketOption::MulticastAll), 0);
 
-    Owned sender{PalluxHelper::CreateUDPSocket(kLoopback, 0)};
-    const in_addr loopback = Addr(kLoopback);
-    ASSERT_EQ(ostra::net::setsockopt(sender.s, SocketOption::MulticastInterface,
-                                     reinterpret_cast<const char*>(&loopback), sizeof loopback),
-              0);
+    Owned sender{MulticastSender()};
+    ASSERT_NE(sender.s, INVALID_SOCKET);
     char a[] = "to-a";
     char b[] = "to-b";
     ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, groups[0], a, 4), 4);
@@ -252,14 +259,11 @@ TEST_F(HelperSockets, MulticastReceiverGetsNoUnicastSentToItsPort) {
     Owned receiver{PalluxHelper::CreateMultiCast(Addr(kLoopback), 0, group)};
     ASSERT_NE(receiver.s, INVALID_SOCKET);
     const unsigned short port = PortOf(receiver.s);
-    Owned sender{PalluxHelper::CreateUDPSocket(kLoopback, 0)};
-    const in_addr loopback = Addr(kLoopback);
-    ASSERT_EQ(ostra::net::setsockopt(sender.s, SocketOption::MulticastInterface,
-                                     reinterpret_cast<const char*>(&loopback), sizeof loopback),
-              0);
+    Owned sender{MulticastSender()};
+    ASSERT_NE(sender.s, INVALID_SOCKET);
     char stray[] = "stray";
     char frame[] = "frame";
-    ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, loopback, stray, 5), 5);
+    ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, Addr(kLoopback), stray, 5), 5);
     ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, group, frame, 5), 5);
     // In the order sent: the unicast datagram would come first.
     EXPECT_EQ(Receive(receiver.s), "frame");
