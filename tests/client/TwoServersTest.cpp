@@ -10,6 +10,7 @@
 #include "EngineFixtures.h"
 #include "SimFixture.h"
 #include "client/ClientMessages.h"
+#include "win32/Wine.h"
 
 namespace ostra::client {
 namespace {
@@ -155,6 +156,10 @@ TEST_P(StaleStream, TheDataPortsFramesAreTheStream) {
     using namespace testwire;
     const bool unicast = std::get<0>(GetParam());
     const StaleStart start = std::get<1>(GetParam());
+    // The client's multicast socket and the server's both hold the data port: under Wine
+    // (on Linux) the client's, bound to the wildcard address there, cannot share it.
+    if (!unicast && ostra::test::RunningUnderWine())
+        GTEST_SKIP() << "under Wine the client cannot bind the data port a server holds";
     Session s(unicast ? 1 : 0);
     s.server.AnswerPings(2, 0);
     nettest::UdpPeer ours("127.0.0.1", s.dataPort);
