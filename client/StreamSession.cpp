@@ -144,7 +144,12 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
     }
     const int64_t allowance = Allowance(at);
     const int64_t high = current_.high;
-    const bool ours = current_.Takes(n, allowance);
+    // A number that follows on from a pending break and would fill a gap far behind: after a
+    // restart the numbers come again, and the old numbering's gaps (frames lost on the way)
+    // are no home for the new one's.
+    const bool followsBreak = candidate_.started && n > candidate_.high &&
+                              n - candidate_.high <= allowance && n < high - kLossSlack;
+    const bool ours = !followsBreak && current_.Takes(n, allowance);
     if (ours || (twoNumberings_ && second_.Takes(n, allowance))) {
         if (ours && n == high + 1) {
             const double gap = std::chrono::duration<double>(at - last_).count();

@@ -88,6 +88,18 @@ TEST(StreamSession, RestartsOfAnySizeAreToldByWhatFollows) {
         EXPECT_EQ(f.delivered, Join(Range(c.oldTo >= c.oldFrom ? c.oldFrom : 0, c.oldTo),
                                     Range(c.newFrom + 2, c.newFrom + 50)));
     }
+    {
+        SCOPED_TRACE("back to 0, where the old numbering lost frames 1 to 3 on the way");
+        Feed f;
+        f.Frame(0);
+        f.Run(4, 249);
+        EXPECT_EQ(f.Frame(0), Verdict::Stray);
+        EXPECT_EQ(f.Frame(1), Verdict::Suspect) << "the new numbering's, not a late frame";
+        EXPECT_EQ(f.Frame(2), Verdict::Deliver);
+        f.Run(3, 20);
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.delivered, Join(Join({0}, Range(4, 249)), Range(2, 20)));
+    }
 }
 
 // What is no restart: reordering (a gap filled, however far back within the window), frames
@@ -120,6 +132,24 @@ TEST(StreamSession, ReorderingLossAndStraysAreNoRestart) {
         EXPECT_EQ(f.Frame(50), Verdict::Stray);
         f.Run(100, 110);
         EXPECT_EQ(f.delivered, Range(0, 110));
+    }
+    {
+        SCOPED_TRACE("a late frame far back, just after a duplicate of the number before it");
+        // It follows on from the duplicate as a new numbering would: held, and no restart.
+        Feed f;
+        f.Run(0, 50);
+        f.Run(52, 99);
+        EXPECT_EQ(f.Frame(50), Verdict::Stray);
+        EXPECT_EQ(f.Frame(51), Verdict::Suspect);
+        f.Run(100, 110);
+        EXPECT_EQ(f.session.Restarts(), 0);
+        EXPECT_EQ(f.delivered, Join(Join(Range(0, 50), Range(52, 99)), Range(100, 110)));
+        SCOPED_TRACE("and one close behind it still fills its gap");
+        Feed g;
+        g.Run(0, 90);
+        g.Run(92, 99);
+        EXPECT_EQ(g.Frame(90), Verdict::Stray);
+        EXPECT_EQ(g.Frame(91), Verdict::Deliver);
     }
     {
         SCOPED_TRACE("the old server's last frames arrive after the new one's first");
