@@ -16,6 +16,8 @@ cases=(
     "duplicate|--duplicate 0.1"
     "restart|--restart-every 200"
     "everything|--app ostra --toes --reorder 0.05 --duplicate 0.05 --drop 0.02 --malformed 0.01 --restart-every 250 --seed 7"
+    # More frames spoilt: a restart's first numbers fall into gaps the old numbering left.
+    "spoilt|--app ostra --toes --reorder 0.05 --duplicate 0.05 --drop 0.02 --malformed 0.05 --restart-every 250 --seed 9"
 )
 
 one_case() {  # name mode flags...
