@@ -88,6 +88,15 @@ public:
     // time, rewritten by each frame reply), or none without a reply.
     sFrameOfMocapData* GetLastFrameOfData();
 
+    // The multicast data socket lent to a reader's thread, which then receives the stream
+    // itself (see Transport::LendDataSocket; unicast has no data listener, and never lends).
+    // [any thread]
+    SOCKET LendDataSocket() { return transport_.LendDataSocket(); }
+    // [the borrower] The datagram handled as the data listener does: the bytes received.
+    int HandleLentDatagram() { return transport_.HandleLentDatagram(); }
+    // [the borrower]
+    void EndDataSocketLoan(bool giveBack = false) { transport_.EndDataSocketLoan(giveBack); }
+
     // Sends the text as a PLX_MESSAGESTRING without waiting.
     void SendMessage(const char* text);
 

@@ -199,6 +199,19 @@ OSTRA_API int OSTRA_CDECL PalluxClient_NextPackedFrame(PalluxClientHandle* clien
  * skipped): results as PalluxClient_NextPackedFrame, 5 when the queue is empty. */
 OSTRA_API int OSTRA_CDECL PalluxClient_LatestPackedFrame(PalluxClientHandle* client, void* buffer,
                                                          int bufferSize, int* bytes);
+/* [main thread] Lets the queue's readers of a multicast client receive the stream themselves,
+ * which saves a wake-up of a second thread for each frame: a reader in
+ * PalluxClient_NextPackedFrame with the queue empty takes the datagrams from the data socket,
+ * and PalluxClient_LatestPackedFrame takes in those waiting there, running the client's whole
+ * path for each on the reader's thread (the raw and data callbacks too, then on that thread).
+ * One reader at a time receives; while several wait at once, or while the stream's datagrams
+ * are large for the system's receive buffer (fewer than 64 fit), the listener serves the
+ * readers as without. While no reader calls,
+ * the listener takes the socket back within 20 ms, and frames are queued (and dropped from a
+ * full queue) as before. Call it after PalluxClient_StartFrameQueue; it lasts as long as the
+ * handle. 0; 1 when set before; 3 for a null handle, no queue, a unicast client (its stream
+ * shares the listener's socket with the replies) or no socket for its wake-up. */
+OSTRA_API int OSTRA_CDECL PalluxClient_ReceiveInReader(PalluxClientHandle* client);
 /* [any thread] Closes the queue: waiting readers return at once, frames still queued can be
  * taken, no frame is queued any more. Call it, and let the readers return, before
  * PalluxClient_Destroy. 0; 3 for a null handle or no queue. */

@@ -1,4 +1,5 @@
 // The C functions of the frame queue (FrameQueue.h) on a handle.
+#include <chrono>
 #include <mutex>
 #include <new>
 
@@ -34,6 +35,60 @@ int Result(FrameQueue::Taken taken) {
     return kClosed;
 }
 
+// Counts a reader inside the handle's receiver, which the handle's destruction waits out.
+class Receiving {
+public:
+    explicit Receiving(PalluxClientHandle& handle) : handle_(handle) { ++handle_.receiving; }
+    ~Receiving() { --handle_.receiving; }
+    Receiving(const Receiving&) = delete;
+    Receiving& operator=(const Receiving&) = delete;
+
+private:
+    PalluxClientHandle& handle_;
+};
+
+// What is left of timeoutMs since start: below 0 without limit, otherwise at least 0.
+int Remaining(std::chrono::steady_clock::time_point start, int timeoutMs) {
+    if (timeoutMs < 0)
+        return -1;
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+    return spent >= timeoutMs ? 0 : timeoutMs - static_cast<int>(spent);
+}
+
+// TakeOldest for a reader that receives the stream itself while the queue is empty; where the
+// listener has the socket, it waits for the listener to queue the frame, as without. Several
+// readers waiting at once leave the socket to the listener, which wakes them in turn: one
+// receiving for itself would take every frame it receives and starve the others.
+FrameQueue::Taken TakeReceiving(PalluxClientHandle& handle, FrameQueue& queue,
+                                QueueReceiver& receiver, int timeoutMs, void* buffer,
+                                int bufferSize, int& bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const FrameQueue::Taken taken = queue.TakeOldest(0, buffer, bufferSize, bytes);
+        if (taken != FrameQueue::Taken::None)
+            return taken;
+        const int left = Remaining(start, timeoutMs);
+        if (handle.receiving.load(std::memory_order_acquire) > 1)
+            return queue.TakeOldest(left, buffer, bufferSize, bytes);
+        switch (receiver.ReceiveOne(left)) {
+            case QueueReceiver::Turn::Handled:
+                break;
+            case QueueReceiver::Turn::NotLent:
+                return queue.TakeOldest(left, buffer, bufferSize, bytes);
+            case QueueReceiver::Turn::Quiet:
+                if (left == 0)
+                    return queue.TakeOldest(0, buffer, bufferSize, bytes);
+                break;  // a wait cut short: the queue is looked at again
+        }
+    }
+}
+
+// At most this many datagrams waiting on the socket are taken in before the newest frame is
+// handed out, so that a stream faster than the reader still lets it return.
+constexpr int kMostTakenIn = 4096;
+
 }  // namespace
 
 extern "C" {
@@ -59,6 +114,11 @@ int PalluxClient_NextPackedFrame(PalluxClientHandle* client, int timeoutMs, void
     FrameQueue* queue = QueueOf(client);
     if (queue == nullptr || bytes == nullptr)
         return kFailure;
+    if (QueueReceiver* receiver = client->receiverInUse.load(std::memory_order_acquire)) {
+        Receiving inside(*client);
+        return Result(
+            TakeReceiving(*client, *queue, *receiver, timeoutMs, buffer, bufferSize, *bytes));
+    }
     return Result(queue->TakeOldest(timeoutMs, buffer, bufferSize, *bytes));
 }
 
@@ -67,7 +127,37 @@ int PalluxClient_LatestPackedFrame(PalluxClientHandle* client, void* buffer, int
     FrameQueue* queue = QueueOf(client);
     if (queue == nullptr || bytes == nullptr)
         return kFailure;
+    if (QueueReceiver* receiver = client->receiverInUse.load(std::memory_order_acquire)) {
+        Receiving inside(*client);
+        // What waits in the system's buffer is queued first: the newest frame may be there.
+        for (int n = 0; n < kMostTakenIn; ++n) {
+            if (receiver->ReceiveOne(0) != QueueReceiver::Turn::Handled)
+                break;
+        }
+    }
     return Result(queue->TakeLatest(buffer, bufferSize, *bytes));
+}
+
+int PalluxClient_ReceiveInReader(PalluxClientHandle* client) {
+    if (client == nullptr)
+        return kFailure;
+    HandleCall call(client);
+    std::lock_guard<std::mutex> hold(client->callbackLock);
+    if (client->receiver)
+        return 1;
+    if (!client->queue || client->Unicast())
+        return kFailure;
+    try {
+        client->receiver.reset(new QueueReceiver(client->Engine()));
+    } catch (const std::bad_alloc&) {
+        return kFailure;
+    }
+    if (!client->receiver->Usable()) {
+        client->receiver.reset();
+        return kFailure;
+    }
+    client->receiverInUse.store(client->receiver.get(), std::memory_order_release);
+    return 0;
 }
 
 int PalluxClient_CloseFrameQueue(PalluxClientHandle* client) {
@@ -75,6 +165,8 @@ int PalluxClient_CloseFrameQueue(PalluxClientHandle* client) {
     if (queue == nullptr)
         return kFailure;
     queue->Close();
+    if (QueueReceiver* receiver = client->receiverInUse.load(std::memory_order_acquire))
+        receiver->WakeForGood();
     return 0;
 }
 

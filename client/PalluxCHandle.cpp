@@ -104,6 +104,19 @@ void CallOut(PalluxClientHandle* handle, CallerCallback<Function> PalluxClientHa
 
 }  // namespace
 
+}  // namespace ostra::client
+
+PalluxClientHandle::~PalluxClientHandle() {
+    if (ostra::client::QueueReceiver* r = receiverInUse.load(std::memory_order_acquire)) {
+        queue->Close();
+        r->WakeForGood();
+        while (receiving.load(std::memory_order_acquire) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+namespace ostra::client {
+
 void DeliverFrame(sFrameOfMocapData* frame, void* handle) {
     PalluxClientHandle* h = static_cast<PalluxClientHandle*>(handle);
     if (ostra::client::FrameQueue* queue = h->queueInUse.load(std::memory_order_acquire))

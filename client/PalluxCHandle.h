@@ -9,6 +9,7 @@
 
 #include "client/FrameQueue.h"
 #include "client/PalluxC.h"
+#include "client/PalluxCReceive.h"
 #include "client/PalluxClient.h"
 
 namespace ostra::client {
@@ -24,6 +25,10 @@ struct CallerCallback {
 
 struct PalluxClientHandle {
     explicit PalluxClientHandle(int connectionType) : client(connectionType) {}
+    // Readers still receiving the stream (receiver) are sent away before anything goes.
+    ~PalluxClientHandle();
+    PalluxClientHandle(const PalluxClientHandle&) = delete;
+    PalluxClientHandle& operator=(const PalluxClientHandle&) = delete;
 
     // The caller's callbacks, read by DeliverFrame and DeliverDatagram for each call.
     std::mutex callbackLock;
@@ -45,6 +50,15 @@ struct PalluxClientHandle {
     // DeliverFrame.
     std::unique_ptr<ostra::client::FrameQueue> queue;
     std::atomic<ostra::client::FrameQueue*> queueInUse{nullptr};
+
+    // Set once by PalluxClient_ReceiveInReader (never replaced: it goes with the handle): the
+    // queue's readers receive the stream themselves. receiving counts the readers inside it.
+    std::unique_ptr<ostra::client::QueueReceiver> receiver;
+    std::atomic<ostra::client::QueueReceiver*> receiverInUse{nullptr};
+    std::atomic<int> receiving{0};
+
+    ClientCore& Engine() { return *client.engine; }
+    bool Unicast() const { return client.mode != 0; }
 
     // Declared last so that it goes first: its listeners, which read the members above, have
     // stopped before those go.

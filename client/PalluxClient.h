@@ -20,6 +20,7 @@
 #include "SocketTypes.h"
 
 class ClientCore;
+struct PalluxClientHandle;
 namespace ostra::client {
 class SenseTap;
 }
@@ -135,6 +136,7 @@ public:
                            int BufferSize);
 
 private:
+    friend struct ::PalluxClientHandle;  // the C interface's frame queue reaches the engine
     ClientCore* engine;                  // owned
     [[maybe_unused]] int mode;           // 0 multicast, any other value unicast
     ostra::client::SenseTap* senseTap_;  // owned; the engine's data callback

@@ -1,5 +1,6 @@
 #include "client/Transport.h"
 
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -66,24 +67,75 @@ void Transport::CommandLoop() {
     // The socket was set before this thread started and stays until the thread is joined.
     const SOCKET socket = commandSocket_;
     receiver_.commandListenerStart(receiver_.owner);
-    ReceiveUntilStopped(socket, commandPacket_, receiver_.command);
+    ReceiveUntilStopped(socket, commandPacket_, receiver_.command, false);
 }
 
-void Transport::ReceiveUntilStopped(SOCKET socket, sDatagram& packet, Hand hand) {
+void Transport::ReceiveUntilStopped(SOCKET socket, sDatagram& packet, Hand hand, bool lends) {
     while (!stopping_) {
-        sockaddr_in from = {};
-        int fromLength = sizeof from;
-        const int received =
-            ostra::net::recvfrom(socket, reinterpret_cast<char*>(&packet), sizeof packet, 0,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (stopping_)
-            break;
-        if (received == SOCKET_ERROR) {
-            PalluxHelper::ProcessSocketError();
-            continue;
-        }
-        hand(receiver_.owner, packet, received, from);
+        if (lends && lendWanted_.load(std::memory_order_relaxed))
+            RestWhileLent();
+        else
+            ReceiveOnce(socket, packet, hand);
     }
+}
+
+int Transport::ReceiveOnce(SOCKET socket, sDatagram& packet, Hand hand) {
+    sockaddr_in from = {};
+    int fromLength = sizeof from;
+    const int received =
+        ostra::net::recvfrom(socket, reinterpret_cast<char*>(&packet), sizeof packet, 0,
+                             reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (stopping_)
+        return received;
+    if (received == SOCKET_ERROR) {
+        PalluxHelper::ProcessSocketError();
+        return received;
+    }
+    hand(receiver_.owner, packet, received, from);
+    return received;
+}
+
+void Transport::RestWhileLent() {
+    // A loan's end does not wake the listener (that would be a hand-off per frame again): it
+    // looks again each kLendQuietMs while loans go on.
+    const std::chrono::milliseconds quiet(kLendQuietMs);
+    std::unique_lock<std::mutex> hold(lendLock_);
+    listenerResting_ = true;
+    while (!stopping_ && (lent_ || std::chrono::steady_clock::now() - loanEnded_ < quiet)) {
+        if (lent_)
+            lendChanged_.wait_for(hold, quiet);
+        else
+            lendChanged_.wait_until(hold, loanEnded_ + quiet);
+    }
+    listenerResting_ = false;
+    lendWanted_.store(false, std::memory_order_relaxed);
+}
+
+SOCKET Transport::LendDataSocket() {
+    std::lock_guard<std::mutex> hold(lendLock_);
+    if (stopping_ || lent_)
+        return INVALID_SOCKET;
+    if (!listenerResting_) {
+        // Counts as a loan just ended, so that the listener rests long enough to lend it.
+        loanEnded_ = std::chrono::steady_clock::now();
+        lendWanted_.store(true, std::memory_order_relaxed);
+        return INVALID_SOCKET;
+    }
+    lent_ = true;
+    return dataSocket_.load();
+}
+
+int Transport::HandleLentDatagram() {
+    return ReceiveOnce(dataSocket_.load(), dataPacket_, receiver_.data);
+}
+
+void Transport::EndDataSocketLoan(bool giveBack) {
+    std::lock_guard<std::mutex> hold(lendLock_);
+    lent_ = false;
+    loanEnded_ =
+        giveBack ? std::chrono::steady_clock::time_point{} : std::chrono::steady_clock::now();
+    if (stopping_ || giveBack)
+        lendChanged_.notify_all();  // Stop waits for the loan to end
 }
 
 void Transport::DataLoop(in_addr local, unsigned short port, in_addr group) {
@@ -109,7 +161,7 @@ void Transport::DataLoop(in_addr local, unsigned short port, in_addr group) {
         dataSocket_ = socket;
     }
     std::memset(&dataPacket_, 0, sizeof dataPacket_);
-    ReceiveUntilStopped(socket, dataPacket_, receiver_.data);
+    ReceiveUntilStopped(socket, dataPacket_, receiver_.data, true);
 }
 
 void Transport::Stop() {
@@ -117,6 +169,10 @@ void Transport::Stop() {
         std::lock_guard<std::mutex> lock(socketLock_);
         stopping_ = true;
     }
+    {
+        std::lock_guard<std::mutex> lock(lendLock_);  // a resting data listener ends
+    }
+    lendChanged_.notify_all();
     // Shutting a socket down wakes the listener blocked on it. The sockets are closed only
     // once their listeners have ended, so that no listener can receive on a socket number that
     // the system has meanwhile handed out again.
@@ -136,6 +192,11 @@ void Transport::Stop() {
     }
     if (commandThread_.joinable())
         commandThread_.join();
+    {
+        // A reader that borrowed the data socket gives it back before it is closed.
+        std::unique_lock<std::mutex> lock(lendLock_);
+        lendChanged_.wait(lock, [this] { return !lent_; });
+    }
     for (std::atomic<SOCKET>* socket : {&commandSocket_, &dataSocket_}) {
         const SOCKET s = socket->exchange(INVALID_SOCKET);
         if (s != INVALID_SOCKET && closesocket(s) != 0)

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "client/PalluxWire.h"
@@ -49,11 +51,36 @@ public:
     // Sends the datagram from the command socket: the send's result. [any thread]
     int Send(const sDatagram& datagram, const sockaddr_in& to) const;
 
+    // ---- The data socket lent to a reader's thread ----
+    //
+    // A thread that would otherwise wait for the data listener to hand it each frame (a frame
+    // queue's reader) may borrow the data socket and receive the stream itself, saving that
+    // hand-off. While the socket is lent the data listener rests; it takes the socket back
+    // kLendQuietMs after the last loan ended (or was asked for), so datagrams wait in the
+    // system's buffer no longer than that while no reader calls. One loan at a time.
+    static constexpr int kLendQuietMs = 20;
+    // [any thread] The data socket, now lent to the caller until EndDataSocketLoan; or
+    // INVALID_SOCKET while the listener receives (it is asked to rest after its current
+    // datagram), another loan runs, or there is no data listener or it is stopping. The
+    // borrower may only wait on it for readability, then call HandleLentDatagram.
+    SOCKET LendDataSocket();
+    // [the borrower] Receives the datagram waiting on the lent socket and hands it on as the
+    // data listener does, on this thread: the bytes received, or SOCKET_ERROR.
+    int HandleLentDatagram();
+    // [the borrower] Ends the loan; with giveBack the listener takes the socket back at once
+    // instead of after kLendQuietMs.
+    void EndDataSocketLoan(bool giveBack);
+
 private:
     void CommandLoop();
     void DataLoop(in_addr local, unsigned short port, in_addr group);
-    // Receives into `packet` and hands each datagram on, until Stop.
-    void ReceiveUntilStopped(SOCKET socket, sDatagram& packet, Hand hand);
+    // Receives into `packet` and hands each datagram on, until Stop; with `lends`, resting
+    // while the socket is lent (the data listener).
+    void ReceiveUntilStopped(SOCKET socket, sDatagram& packet, Hand hand, bool lends);
+    // Receives one datagram into `packet` and hands it on: recvfrom's result.
+    int ReceiveOnce(SOCKET socket, sDatagram& packet, Hand hand);
+    // [data listener] Out of its receive while a reader borrows the socket.
+    void RestWhileLent();
 
     const Receiver receiver_;
     std::atomic<bool> stopping_{false};
@@ -65,7 +92,16 @@ private:
     ostra::Thread commandThread_;
     ostra::Thread dataThread_;
     sDatagram commandPacket_;  // the command listener's receive buffer
-    sDatagram dataPacket_;     // the data listener's receive buffer
+    sDatagram dataPacket_;     // the data listener's receive buffer, and the borrower's
+    // The data socket's loans, under lendLock_: whether the data listener rests out of its
+    // receive, whether the socket is lent, and when the last loan ended or was asked for.
+    // lendWanted_ asks the listener to rest after its current datagram.
+    std::mutex lendLock_;
+    std::condition_variable lendChanged_;
+    bool listenerResting_ = false;
+    bool lent_ = false;
+    std::chrono::steady_clock::time_point loanEnded_{};
+    std::atomic<bool> lendWanted_{false};
 };
 
 }  // namespace ostra::client

@@ -5,9 +5,11 @@ same time in processes of their own, each pinned to a core of its own (the modul
 share the reader's core). The "package" reader decodes every part of every frame, as the
 plain decoder does, so its lazy decoding saves nothing; "package-skeletons" reads every
 skeleton's segments, as a host driving figures; "package-numbers" takes every frame and reads
-only its number, as a reader that looks at little. CPU is the process's, all threads, and of
-it the reading thread's and the others' (the module's listener and keep-alive threads; none
-for the plain decoder). Prints one line per stream and reader, the frames missing from the
+only its number, as a reader that looks at little. These three receive the stream on the
+reading thread, as the package does by default; "package-listener" reads as "package" does
+but lets the module's listener thread receive and hand each frame over. CPU is the
+process's, all threads, and of it the reading thread's and the others' (the module's
+listener and keep-alive threads; none for the plain decoder). Prints one line per stream and reader, the frames missing from the
 numbering and the losses counted, then the ratios.
 
     python3 bench/python/pallux_decode_bench.py [--seconds 3] [--rounds 3] [--sim PATH]
@@ -30,8 +32,10 @@ import time
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
-# The package's readers and the parts of each frame they read.
-READERS = {"package": "all", "package-skeletons": "skeletons", "package-numbers": "number"}
+# The package's readers: the parts of each frame they read, and whether the reader receives
+# the stream itself (the package's default) or the module's listener hands each frame over.
+READERS = {"package": ("all", True), "package-skeletons": ("skeletons", True),
+           "package-numbers": ("number", True), "package-listener": ("all", False)}
 STREAMS = {
     "small": ["--skeletons", "1", "--rigid-bodies", "2"],
     "full": ["--skeletons", "42", "--rigid-bodies", "2"],
@@ -132,9 +136,11 @@ def read_plain(settings, seconds):
     return dict(numbers=numbers, cpu=used, reader=reader, dropped=0, system_dropped=None)
 
 
-def read_package(settings, seconds, parts):
+def read_package(settings, seconds, parts, in_reader):
     import pallux
-    with pallux.connect(queue_size=1024, **settings) as client:
+    with pallux.connect(queue_size=1024, receive_in_reader=in_reader, **settings) as client:
+        if client.receives_in_reader != in_reader:
+            sys.exit("the module does not let the reader receive the stream")
         client.models()
         numbers = []
         start_cpu, start_reader, start = cpu(), time.thread_time(), time.monotonic()
@@ -157,7 +163,7 @@ def reader_main(kind, settings, seconds, core):
     if kind == "plain":
         result = read_plain(settings, seconds)
     else:
-        result = read_package(settings, seconds, READERS[kind])
+        result = read_package(settings, seconds, *READERS[kind])
     numbers = result.pop("numbers")
     result["frames"] = len(numbers)
     result["missing"] = (numbers[-1] - numbers[0] + 1 - len(numbers)) if numbers else 0

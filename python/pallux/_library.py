@@ -142,11 +142,19 @@ def _declare(lib):
     optional = {
         "PalluxClient_GetRotationSense": (c_int, [handle, POINTER(r.RotationSenseReport)]),
         "PalluxClient_SetLengthUnit": (c_int, [handle, ctypes.c_double]),
+        "PalluxClient_ReceiveInReader": (c_int, [handle]),
     }
     for name, (result, arguments) in table.items():
         function = getattr(lib, name)
         function.restype = result
         function.argtypes = arguments
+    # The frame queue's take functions once more, without argtypes: checking the arguments
+    # of each call costs as much as the call itself, which is made for every frame read. Their
+    # callers pass a c_void_p handle, plain ints, a ctypes buffer and a byref'd c_int.
+    lib.take_next = lib["PalluxClient_NextPackedFrame"]
+    lib.take_latest = lib["PalluxClient_LatestPackedFrame"]
+    for function in (lib.take_next, lib.take_latest):
+        function.restype = c_int
     for name, (result, arguments) in optional.items():
         try:
             function = getattr(lib, name)

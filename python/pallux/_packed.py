@@ -3,8 +3,7 @@ layout of sPackedFrameHead in OstraMoCap/PalluxC.h). A frame keeps its bytes and
 part the first time it is read, each part in one pass of struct over a block of records."""
 
 import struct
-from itertools import accumulate, islice, repeat
-from operator import add
+from itertools import accumulate, chain, islice, repeat
 
 from .records import LabeledMarker, RigidBody
 
@@ -17,13 +16,60 @@ _POINT = struct.Struct("=3f")
 # The packed records by their C names, for the layout check against a C compiler.
 PACKED = {"sPackedFrameHead": HEAD, "sPackedSkeleton": _SKELETON, "sPackedBody": _BODY,
           "sPackedMarker": _LABELED}
-_NO_MARKERS = ((),)
 _new = tuple.__new__
-# Records are built from struct's tuples in C loops, map(_new, repeat(cls), values): no Python
-# step per body or marker, and no partial() call between map and tuple.__new__.
+# Records are built in C loops, map(_new, repeat(cls), zip(fields, fields, ...)): no Python
+# step per body or marker. zip regroups one flat run of a block's fields into each record's
+# values and, since tuple.__new__ only copies them, reuses its tuple for the next record: a
+# record costs one tuple, its own.
 _BODIES = repeat(RigidBody)
 _LABELED_MARKERS = repeat(LabeledMarker)
-_NO_MARKERS_EACH = repeat(_NO_MARKERS)
+_NO_MARKERS_EACH = repeat(())
+
+
+class _Run:
+    """Unpacks a block of records of one format into flat runs of their fields, each run up
+    to _Run.CHUNK records in one pass of a Struct made once for its count."""
+    CHUNK = 64
+
+    def __init__(self, unit, arity):
+        self.arity = arity  # fields of a record
+        self.size = struct.calcsize("=" + unit)
+        self.structs = [struct.Struct("=" + unit * n) for n in range(self.CHUNK + 1)]
+
+    def runs(self, data, start, count):
+        """The fields of `count` records from `start`, as a list of flat tuples."""
+        if count <= self.CHUNK:
+            return [self.structs[count].unpack_from(data, start)]
+        whole = count - count % self.CHUNK
+        end = start + self.size * whole
+        runs = list(self.structs[self.CHUNK].iter_unpack(memoryview(data)[start:end]))
+        runs.append(self.structs[count - whole].unpack_from(data, end))
+        return runs
+
+    def fields(self, data, start, count):
+        """The same as one iterable."""
+        runs = self.runs(data, start, count)
+        return runs[0] if len(runs) == 1 else chain.from_iterable(runs)
+
+    def records(self, cls, tail, data, start, count):
+        """The records, made by cls (a repeat of the class) from each record's fields and
+        then tail's next (a repeat of the last field's value, or None)."""
+        if count <= self.CHUNK:  # most blocks: the Struct, zip and map in one pass
+            f = iter(self.structs[count].unpack_from(data, start))
+            return tuple(map(_new, cls, zip(*(f,) * self.arity, *(() if tail is None
+                                                                  else (tail,)))))
+        made = []
+        for run in self.runs(data, start, count):
+            f = iter(run)
+            made.extend(map(_new, cls, zip(*(f,) * self.arity, *(() if tail is None
+                                                                 else (tail,)))))
+        return tuple(made)
+
+
+_BODY_RUN = _Run("i7f", 8)
+_COUNT_RUN = _Run("i", 1)
+_POINT_RUN = _Run("3f", 3)
+_LABELED_RUN = _Run("i3f", 4)
 
 
 class _Bodies:
@@ -55,30 +101,36 @@ class _Bodies:
             return ()
         data = self.data
         start = self.start + _BODY.size * first
-        values = _BODY.iter_unpack(memoryview(data)[start:start + _BODY.size * count])
         if self.marker_total == 0 or (first >= self.free and
                                       self._free_markers() == self.marker_total):
-            return tuple(map(_new, _BODIES, map(add, values, _NO_MARKERS_EACH)))
-        counts = struct.unpack_from(f"={count}i", data, self.counts + _COUNT.size * first)
-        low = self._starts()[first] if first else 0
-        at = self.markers + _POINT.size * low
-        points = _POINT.iter_unpack(memoryview(data)[at:at + _POINT.size * sum(counts)])
-        # Each body takes its count of the range's markers in turn: zip makes the 1-tuples
-        # that complete the body's values.
-        return tuple(map(_new, _BODIES, map(add, values, zip(
-            map(tuple, map(islice, repeat(points), counts))))))
+            return _BODY_RUN.records(_BODIES, _NO_MARKERS_EACH, data, start, count)
+        v = iter(_BODY_RUN.fields(data, start, count))
+        counts = _COUNT_RUN.fields(data, self.counts + _COUNT.size * first, count)
+        if first == 0:
+            low = 0
+            counts = tuple(counts)
+        else:
+            low = self._starts()[first]
+            counts = self._starts_counts(first, count)
+        p = iter(_POINT_RUN.fields(data, self.markers + _POINT.size * low, sum(counts)))
+        # Each body takes its count of the range's markers in turn.
+        markers = map(tuple, map(islice, repeat(zip(p, p, p)), counts))
+        return tuple(map(_new, _BODIES, zip(v, v, v, v, v, v, v, v, markers)))
+
+    def _starts_counts(self, first, count):
+        starts = self._starts()
+        return tuple(starts[i + 1] - starts[i] for i in range(first, first + count))
 
     def _free_markers(self):
         if self.free_markers is None:
-            self.free_markers = sum(struct.unpack_from(f"={self.free}i", self.data,
-                                                       self.counts))
+            self.free_markers = sum(_COUNT_RUN.fields(self.data, self.counts, self.free))
         return self.free_markers
 
     def _starts(self):
         # Only for markers on skeletons' segments: a pass over every body's count.
         if self.starts is None:
-            self.starts = (0, *accumulate(
-                struct.unpack_from(f"={self.total}i", self.data, self.counts)))
+            self.starts = (0, *accumulate(_COUNT_RUN.fields(self.data, self.counts,
+                                                            self.total)))
         return self.starts
 
 
@@ -129,9 +181,8 @@ class Frame:
     @property
     def labeled_markers(self):
         if self._labeled is None:
-            start = self._block.end()
-            self._labeled = tuple(map(_new, _LABELED_MARKERS, _LABELED.iter_unpack(
-                memoryview(self._block.data)[start:start + _LABELED.size * self._head[6]])))
+            self._labeled = _LABELED_RUN.records(_LABELED_MARKERS, None, self._block.data,
+                                                 self._block.end(), self._head[6])
         return self._labeled
 
     def skeleton(self, key):

@@ -67,16 +67,19 @@ class Client:
     """A client of one capture server. The defaults are those of pallux-listen: the server on
     this computer, command port 1510, multicast group 239.255.42.99 on data port 1511.
 
-    The module's listener thread packs each frame into a queue of queue_size frames inside
-    the module, without Python; frames are read with get_frame, frames or latest, and decoded
-    only as far as they are read. When the reader does not keep up, the oldest are dropped
-    and counted in dropped; system_dropped counts what the system dropped before the module
-    saw it. Use it as a context manager, or call close().
+    The module packs each frame into a queue of queue_size frames inside the module, without
+    Python; frames are read with get_frame, frames or latest, and decoded only as far as they
+    are read. In multicast, a reader waiting for a frame receives the stream itself inside the
+    module (receive_in_reader; receives_in_reader tells whether the module does), which saves
+    a thread's wake-up for each frame; while nobody reads, the module's listener takes over.
+    When the reader does not keep up, the oldest are dropped and counted in dropped;
+    system_dropped counts what the system dropped before the module saw it. Use it as a
+    context manager, or call close().
     """
 
     def __init__(self, server="127.0.0.1", local="127.0.0.1", command_port=1510,
                  data_port=1511, multicast_address="239.255.42.99", unicast=False,
-                 queue_size=256):
+                 queue_size=256, receive_in_reader=True):
         if queue_size < 1:
             raise ValueError("queue_size must be at least 1")
         self.settings = dict(server=server, local=local, command_port=command_port,
@@ -96,12 +99,21 @@ class Client:
         if not handle:
             raise MemoryError("no memory for a client")
         self._handle = handle
+        self._handle_arg = ctypes.c_void_p(handle)  # as the take functions are passed it
+        self._last_timeout = (None, -1)  # get_frame's last time-out, and in milliseconds
         if self._lib.PalluxClient_StartFrameQueue(handle, queue_size) != 0:
             self._lib.PalluxClient_Destroy(handle)
             self._handle = None
             raise MemoryError("no memory for the frame queue")
         if not unicast:
             self._lib.PalluxClient_SetMulticastAddress(handle, _text(multicast_address))
+            # The reader waiting for a frame receives the stream itself: one wake-up a frame,
+            # not the listener's and then the reader's. Without it the listener hands over.
+            receive = self._lib.PalluxClient_ReceiveInReader
+            self.receives_in_reader = (receive_in_reader and receive is not None and
+                                       receive(handle) == 0)
+        else:
+            self.receives_in_reader = False
         _open_clients.add(self)
 
     # --- connecting ---
@@ -228,8 +240,14 @@ class Client:
     def get_frame(self, timeout=None):
         """The oldest frame in the queue, waiting up to timeout seconds (None: no limit).
         Raises FrameTimeout when none comes, ClientClosed once closed and empty."""
-        wait = -1 if timeout is None else max(0, int(math.ceil(timeout * 1000)))
-        data = self._take(self._lib.PalluxClient_NextPackedFrame, wait)
+        if timeout is None:
+            wait = -1
+        elif timeout == self._last_timeout[0]:  # a reading loop passes the same one each time
+            wait = self._last_timeout[1]
+        else:
+            wait = max(0, int(math.ceil(timeout * 1000)))
+            self._last_timeout = (timeout, wait)
+        data = self._take(self._lib.take_next, wait)
         if data is None:
             raise FrameTimeout(f"no frame within {timeout} s")
         return Frame(data, self._layouts, timecode_text)
@@ -238,7 +256,7 @@ class Client:
         """The newest frame not read yet, at once, or None when none has come since the last
         read; the older frames still queued are passed over (counted in skipped). For a live
         view that wants only the present."""
-        data = self._take(self._lib.PalluxClient_LatestPackedFrame)
+        data = self._take(self._lib.take_latest)
         if data is None:
             return None
         return Frame(data, self._layouts, timecode_text)
@@ -247,7 +265,7 @@ class Client:
         """Every frame queued now, oldest first, at once ([] when none): no waiting and no
         exceptions for an empty queue. Raises ClientClosed once closed and empty."""
         frames = []
-        take = self._lib.PalluxClient_NextPackedFrame
+        take = self._lib.take_next
         while True:
             try:
                 data = self._take(take, 0)
@@ -283,20 +301,22 @@ class Client:
             self._readers += 1
         try:
             try:
-                buffer, view, size, size_ref = self._buffers.taking
+                buffer, length, view, size, size_ref = self._buffers.taking
             except AttributeError:  # this thread's first take
                 size = ctypes.c_int()
                 buffer, size_ref = ctypes.create_string_buffer(65536), ctypes.byref(size)
-                view = memoryview(buffer)
-                self._buffers.taking = (buffer, view, size, size_ref)
+                length, view = len(buffer), memoryview(buffer)
+                self._buffers.taking = (buffer, length, view, size, size_ref)
             while True:
-                result = function(self._handle, *wait, buffer, len(buffer), size_ref)
+                # The take functions have no argtypes to check: every argument is already of
+                # its C type (the handle a c_void_p, the ints plain ints).
+                result = function(self._handle_arg, *wait, buffer, length, size_ref)
                 if result == 0:  # copied through a view: no second call into ctypes
                     return view[:size.value].tobytes()
                 if result == 2:  # the frame needs a larger buffer: it stays queued meanwhile
                     buffer = ctypes.create_string_buffer(size.value * 2)
-                    view = memoryview(buffer)
-                    self._buffers.taking = (buffer, view, size, size_ref)
+                    length, view = len(buffer), memoryview(buffer)
+                    self._buffers.taking = (buffer, length, view, size, size_ref)
                     continue
                 if result == 5:
                     return None
@@ -417,10 +437,11 @@ _SENSES = {1: "right-hand", 2: "left-hand"}
 
 
 def connect(server="127.0.0.1", local="127.0.0.1", command_port=1510, data_port=1511,
-            multicast_address="239.255.42.99", unicast=False, queue_size=256, wait=1.0):
+            multicast_address="239.255.42.99", unicast=False, queue_size=256, wait=1.0,
+            receive_in_reader=True):
     """A connected Client (see Client for the settings)."""
     client = Client(server, local, command_port, data_port, multicast_address, unicast,
-                    queue_size)
+                    queue_size, receive_in_reader)
     try:
         return client.connect(wait)
     except BaseException:

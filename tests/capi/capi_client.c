@@ -8,7 +8,8 @@
  * body's position in every frame, its orientation is a unit quaternion, it moves, and each of
  * its markers is also one of the frame's labeled markers. Its identifier is that of the
  * model's rigid-body definition. The raw callback sees the server's datagrams whole: the byte
- * count of each one's header is what arrived after it. */
+ * count of each one's header is what arrived after it. Then it reads frames in order from the
+ * frame queue, which its reader receives itself in multicast. */
 #if !defined(_WIN32)
 #define _POSIX_C_SOURCE 200809L
 #endif
@@ -172,6 +173,38 @@ static int NullHandleCalls(void) {
     return bad;
 }
 
+/* Frames taken from the frame queue in order; in multicast the reader receives them itself. */
+static int QueueReading(PalluxClientHandle* client, int mode) {
+    static char packed[1 << 16];
+    sPackedFrameHead head;
+    int bytes = 0, n, last = 0, result;
+    const int receiving = PalluxClient_ReceiveInReader(client); /* 3 before a queue */
+    if (PalluxClient_StartFrameQueue(client, 64) != 0 || receiving != 3 ||
+        PalluxClient_ReceiveInReader(client) != (mode == 0 ? 0 : 3)) {
+        printf("FAILED: the frame queue, or receiving in the reader\n");
+        return 1;
+    }
+    for (n = 0; n < 20; ++n) {
+        result = PalluxClient_NextPackedFrame(client, 1000, packed, (int)sizeof packed, &bytes);
+        if (result != 0 || bytes < (int)sizeof head) {
+            printf("FAILED: frame %d from the queue: result %d\n", n, result);
+            return 1;
+        }
+        memcpy(&head, packed, sizeof head);
+        if (n > 0 && head.frameNumber != last + 1) {
+            printf("FAILED: frame %d after %d from the queue\n", head.frameNumber, last);
+            return 1;
+        }
+        last = head.frameNumber;
+    }
+    if (PalluxClient_CloseFrameQueue(client) != 0 ||
+        PalluxClient_NextPackedFrame(client, -1, packed, (int)sizeof packed, &bytes) == 5) {
+        printf("FAILED: closing the frame queue\n");
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     Check check;
     sServerDescription server;
@@ -241,6 +274,8 @@ int main(int argc, char** argv) {
         printf("FAILED: rotation sense %d over %d frames\n", sense.sense, sense.framesUsed);
         return 1;
     }
+    if (QueueReading(check.client, atoi(argv[1])) != 0)
+        return 1;
     /* Stopping waits for the listener: afterwards check is this thread's alone. */
     if (PalluxClient_Uninitialize(check.client) != 0 ||
         PalluxClient_Uninitialize(check.client) != -1) {

@@ -41,6 +41,11 @@ CASES = {
                            [(3, 1.0, 2.0, 3.0), (4, -4.0, 5.0, 6.5)]),
     "segments and labeled markers only": ([], [(9, [body(40), body(41)])],
                                           [(1, 0.5, 0.5, 0.5)]),
+    # Blocks decoded in runs of 64 records: at the runs' edges and beyond one run.
+    "long blocks": ([body(i, M[:i % 3]) for i in range(1, 71)],
+                    [(5, [body(100 + i) for i in range(64)]),
+                     (6, [body(200 + i, M[i % 4:]) for i in range(129)])],
+                    [(i, i / 2, -i / 4, 1.0) for i in range(150)]),
 }
 
 

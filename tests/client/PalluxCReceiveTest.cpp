@@ -1,0 +1,363 @@
+// A frame queue whose readers receive the multicast stream themselves
+// (PalluxClient_ReceiveInReader) against the simulator: frames handled on the reader's own
+// thread, every frame once, the listener taking over for a reader that is away, and every way
+// a wait ends (time-out, close, stop, destroy) for a reader inside the receive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "EngineFixtures.h"
+#include "client/PalluxC.h"
+#include "tools/pallux-sim/SimServer.h"
+
+namespace ostra::client {
+namespace {
+
+using ostra::sim::App;
+using Clock = std::chrono::steady_clock;
+
+struct Server {
+    const char* name;
+    App app;
+};
+const Server kServers[] = {{"Halden", App::Halden}, {"Ostra", App::Ostra}};
+
+void PrintTo(const Server& server, std::ostream* out) {
+    *out << server.name;
+}
+
+// A stream of `skeletons` (one: some 2 kB a datagram, 30: some 50 kB).
+std::unique_ptr<ostra::sim::SimServer> StartSim(App app, double rate, int64_t restartEvery = 0,
+                                                int skeletons = 1) {
+    ostra::sim::SimOptions o;
+    o.commandPort = 0;
+    o.dataPort = 0;
+    o.app = app;
+    o.rate = rate;
+    o.duration = 60.0;
+    o.rigidBodies = 2;
+    o.skeletons = skeletons;
+    o.restartEvery = restartEvery;
+    o.quiet = true;
+    std::unique_ptr<ostra::sim::SimServer> server(new ostra::sim::SimServer(o));
+    if (!server->Start())
+        return nullptr;
+    return server;
+}
+
+// The threads the data callback ran on, and how often.
+struct Threads {
+    static void OSTRA_CDECL Callback(sFrameOfMocapData*, void* user) {
+        Threads& t = *static_cast<Threads*>(user);
+        std::lock_guard<std::mutex> hold(t.lock);
+        if (std::this_thread::get_id() == t.reader)
+            ++t.onReader;
+        else
+            ++t.elsewhere;
+    }
+    std::mutex lock;
+    std::thread::id reader;
+    int onReader = 0;
+    int elsewhere = 0;
+};
+
+// A multicast client of `sim` with a queue of `capacity` whose readers receive the stream.
+PalluxClientHandle* ReceivingClient(const ostra::sim::SimServer& sim, int capacity) {
+    PalluxClientHandle* client = PalluxClient_Create(0);
+    if (client == nullptr || PalluxClient_StartFrameQueue(client, capacity) != 0 ||
+        PalluxClient_ReceiveInReader(client) != 0 ||
+        PalluxClient_Initialize(client, "127.0.0.1", "127.0.0.1", sim.CommandPort(),
+                                sim.DataPort()) != 0) {
+        PalluxClient_Destroy(client);
+        return nullptr;
+    }
+    return client;
+}
+
+int NumberOf(const std::vector<char>& buffer) {
+    sPackedFrameHead head;
+    std::memcpy(&head, buffer.data(), sizeof head);
+    return head.frameNumber;
+}
+
+// The next frame's number, or -(result) when there is none.
+int Next(PalluxClientHandle* client, int timeoutMs, std::vector<char>& buffer) {
+    int bytes = 0;
+    const int result = PalluxClient_NextPackedFrame(client, timeoutMs, buffer.data(),
+                                                    static_cast<int>(buffer.size()), &bytes);
+    return result == 0 ? NumberOf(buffer) : -result;
+}
+
+sFrameQueueCounts Counts(PalluxClientHandle* client) {
+    sFrameQueueCounts counts{};
+    PalluxClient_GetFrameQueueCounts(client, &counts);
+    return counts;
+}
+
+TEST(PalluxCReceive, OnlyAMulticastClientWithAQueueReceivesInItsReader) {
+    EXPECT_EQ(PalluxClient_ReceiveInReader(nullptr), 3);
+    PalluxClientHandle* multicast = PalluxClient_Create(0);
+    PalluxClientHandle* unicast = PalluxClient_Create(1);
+    ASSERT_NE(multicast, nullptr);
+    ASSERT_NE(unicast, nullptr);
+    EXPECT_EQ(PalluxClient_ReceiveInReader(multicast), 3);  // no queue yet
+    ASSERT_EQ(PalluxClient_StartFrameQueue(multicast, 4), 0);
+    ASSERT_EQ(PalluxClient_StartFrameQueue(unicast, 4), 0);
+    EXPECT_EQ(PalluxClient_ReceiveInReader(unicast), 3);  // its stream shares the replies' socket
+    EXPECT_EQ(PalluxClient_ReceiveInReader(multicast), 0);
+    EXPECT_EQ(PalluxClient_ReceiveInReader(multicast), 1);
+    // Not initialised: a wait ends by its time-out, then by the close.
+    std::vector<char> buffer(1 << 16);
+    EXPECT_EQ(Next(multicast, 30, buffer), -5);
+    int bytes = 0;
+    EXPECT_EQ(PalluxClient_LatestPackedFrame(multicast, buffer.data(), 1 << 16, &bytes), 5);
+    EXPECT_EQ(PalluxClient_CloseFrameQueue(multicast), 0);
+    EXPECT_EQ(Next(multicast, -1, buffer), -6);
+    PalluxClient_Destroy(multicast);
+    PalluxClient_Destroy(unicast);
+}
+
+class PalluxCReceiveStream : public ::testing::TestWithParam<Server> {};
+
+INSTANTIATE_TEST_SUITE_P(Servers, PalluxCReceiveStream, ::testing::ValuesIn(kServers),
+                         [](const ::testing::TestParamInfo<Server>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_P(PalluxCReceiveStream, AWaitingReaderHandlesEveryFrameOnItsOwnThreadInOrder) {
+    std::unique_ptr<ostra::sim::SimServer> sim = StartSim(GetParam().app, 200.0);
+    ASSERT_TRUE(sim);
+    Threads threads;
+    PalluxClientHandle* client = ReceivingClient(*sim, 256);
+    ASSERT_NE(client, nullptr);
+    std::vector<int> numbers;
+    std::thread reader([&] {
+        {
+            std::lock_guard<std::mutex> hold(threads.lock);
+            threads.reader = std::this_thread::get_id();
+        }
+        std::vector<char> buffer(1 << 16);
+        while (Next(client, 0, buffer) >= 0) {
+            // What the listener queued while the client connected.
+        }
+        PalluxClient_SetDataCallback(client, &Threads::Callback, &threads);
+        for (int n = 0; n < 150; ++n) {
+            const int number = Next(client, 2000, buffer);
+            if (number < 0)
+                break;
+            numbers.push_back(number);
+        }
+    });
+    reader.join();
+    const sFrameQueueCounts counts = Counts(client);
+    PalluxClient_Destroy(client);
+    ASSERT_EQ(numbers.size(), 150u);
+    for (std::size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "at " << i;
+    EXPECT_EQ(counts.dropped, 0);
+    std::lock_guard<std::mutex> hold(threads.lock);
+    // The listener hands over only until it has seen that a reader waits.
+    EXPECT_GE(threads.onReader, 145);
+    EXPECT_LE(threads.elsewhere, 3);
+}
+
+TEST_P(PalluxCReceiveStream, DatagramsLargeForTheSystemsBufferAreLeftToTheListener) {
+    // The reader would leave them waiting in the system's buffer while it decodes: the
+    // listener takes each into the queue at once instead.
+    std::unique_ptr<ostra::sim::SimServer> sim = StartSim(GetParam().app, 100.0, 0, 30);
+    ASSERT_TRUE(sim);
+    Threads threads;
+    PalluxClientHandle* client = ReceivingClient(*sim, 64);
+    ASSERT_NE(client, nullptr);
+    std::vector<int> numbers;
+    std::thread reader([&] {
+        {
+            std::lock_guard<std::mutex> hold(threads.lock);
+            threads.reader = std::this_thread::get_id();
+        }
+        std::vector<char> buffer(1 << 20);
+        while (Next(client, 0, buffer) >= 0) {
+            // What the listener queued while the client connected.
+        }
+        PalluxClient_SetDataCallback(client, &Threads::Callback, &threads);
+        for (int n = 0; n < 60; ++n) {
+            const int number = Next(client, 2000, buffer);
+            if (number < 0)
+                break;
+            numbers.push_back(number);
+        }
+    });
+    reader.join();
+    PalluxClient_Destroy(client);
+    ASSERT_EQ(numbers.size(), 60u);
+    for (std::size_t i = 1; i < numbers.size(); ++i)
+        EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "at " << i;
+    std::lock_guard<std::mutex> hold(threads.lock);
+    EXPECT_LE(threads.onReader, 2);  // the one that showed the size
+    EXPECT_GE(threads.elsewhere, 55);
+}
+
+TEST_P(PalluxCReceiveStream, TheListenerQueuesAndDropsForAReaderThatIsAway) {
+    std::unique_ptr<ostra::sim::SimServer> sim = StartSim(GetParam().app, 200.0);
+    ASSERT_TRUE(sim);
+    PalluxClientHandle* client = ReceivingClient(*sim, 8);
+    ASSERT_NE(client, nullptr);
+    std::vector<char> buffer(1 << 16);
+    for (int n = 0; n < 20; ++n)
+        ASSERT_GE(Next(client, 2000, buffer), 0);
+    const sFrameQueueCounts before = Counts(client);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Taken in while nobody read: not left waiting in the system's buffer.
+    const sFrameQueueCounts after = Counts(client);
+    const int first = Next(client, 2000, buffer);
+    PalluxClient_Destroy(client);
+    EXPECT_GE(after.received - before.received, 50);
+    EXPECT_GE(after.dropped, after.received - before.received - 8 - 2);
+    EXPECT_EQ(after.queued, 8);
+    EXPECT_GT(first, 0);
+}
+
+TEST_P(PalluxCReceiveStream, TwoReadersShareTheStreamWithoutLossOrRepeat) {
+    std::unique_ptr<ostra::sim::SimServer> sim = StartSim(GetParam().app, 300.0);
+    ASSERT_TRUE(sim);
+    PalluxClientHandle* client = ReceivingClient(*sim, 256);
+    ASSERT_NE(client, nullptr);
+    std::mutex lock;
+    std::vector<int> numbers;
+    std::atomic<bool> stop{false};
+    auto read = [&] {
+        std::vector<char> buffer(1 << 16);
+        while (!stop) {
+            const int number = Next(client, 200, buffer);
+            if (number >= 0) {
+                std::lock_guard<std::mutex> hold(lock);
+                numbers.push_back(number);
+            }
+        }
+    };
+    std::thread a(read), b(read);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    stop = true;
+    a.join();
+    b.join();
+    std::vector<char> buffer(1 << 16);
+    for (int number; (number = Next(client, 0, buffer)) >= 0;)
+        numbers.push_back(number);  // what came after the readers stopped
+    const sFrameQueueCounts counts = Counts(client);
+    PalluxClient_Destroy(client);
+    ASSERT_GE(numbers.size(), 100u);
+    std::set<int> seen(numbers.begin(), numbers.end());
+    EXPECT_EQ(seen.size(), numbers.size()) << "a frame reached two readers";
+    EXPECT_EQ(*seen.rbegin() - *seen.begin() + 1, static_cast<int>(seen.size()))
+        << "a frame reached neither";
+    EXPECT_EQ(counts.dropped, 0);
+}
+
+TEST_P(PalluxCReceiveStream, RestartsOfTheServerAreFollowedOnTheReadersThread) {
+    std::unique_ptr<ostra::sim::SimServer> sim = StartSim(GetParam().app, 200.0, 60);
+    ASSERT_TRUE(sim);
+    PalluxClientHandle* client = ReceivingClient(*sim, 256);
+    ASSERT_NE(client, nullptr);
+    std::vector<char> buffer(1 << 16);
+    std::vector<int> numbers;
+    for (int n = 0; n < 200; ++n) {
+        const int number = Next(client, 2000, buffer);
+        if (number < 0)
+            break;
+        numbers.push_back(number);
+    }
+    PalluxClient_Destroy(client);
+    ASSERT_EQ(numbers.size(), 200u);
+    int restarts = 0;
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        if (numbers[i] < numbers[i - 1])
+            ++restarts;
+        else
+            EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "at " << i;
+    }
+    EXPECT_GE(restarts, 2);
+}
+
+// How a reader waiting without limit inside the receive is released: its result, and whether
+// the client still streams to a reader afterwards.
+enum class Release { Close, StopAndStart, Destroy };
+
+class PalluxCReceiveRelease : public ::testing::TestWithParam<Release> {};
+
+std::string ReleaseName(const ::testing::TestParamInfo<Release>& info) {
+    static const char* const kNames[] = {"Close", "StopAndStart", "Destroy"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PalluxCReceiveRelease,
+                         ::testing::Values(Release::Close, Release::StopAndStart, Release::Destroy),
+                         ReleaseName);
+
+TEST_P(PalluxCReceiveRelease, AReaderWaitingInTheReceiveIsReleased) {
+    std::unique_ptr<ostra::sim::SimServer> sim = StartSim(App::Ostra, 200.0);
+    ASSERT_TRUE(sim);
+    PalluxClientHandle* client = ReceivingClient(*sim, 16);
+    ASSERT_NE(client, nullptr);
+    std::vector<char> buffer(1 << 16);
+    for (int n = 0; n < 10; ++n)
+        ASSERT_GE(Next(client, 2000, buffer), 0);
+    sim->Stop();  // silence: the reader below waits inside the receive, the listener resting
+    std::atomic<int> result{0};
+    std::atomic<bool> returned{false};
+    std::thread reader([&] {
+        std::vector<char> own(1 << 16);
+        int number;
+        do {
+            number = Next(client, -1, own);  // what was still on the way, then nothing
+        } while (number >= 0);
+        result = number;
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(returned);
+    switch (GetParam()) {
+        case Release::Close:
+            EXPECT_EQ(PalluxClient_CloseFrameQueue(client), 0);
+            EXPECT_TRUE(WaitUntil([&] { return returned.load(); }, 1000));
+            reader.join();
+            EXPECT_EQ(result, -6);
+            PalluxClient_Destroy(client);
+            break;
+        case Release::StopAndStart: {
+            // The reader gives the socket back before it is closed, and waits on.
+            EXPECT_EQ(PalluxClient_Uninitialize(client), 0);
+            sim = StartSim(App::Ostra, 200.0);
+            ASSERT_TRUE(sim);
+            ASSERT_EQ(PalluxClient_Initialize(client, "127.0.0.1", "127.0.0.1", sim->CommandPort(),
+                                              sim->DataPort()),
+                      0);
+            const sFrameQueueCounts before = Counts(client);
+            EXPECT_TRUE(WaitUntil([&] { return Counts(client).received > before.received + 20; }));
+            EXPECT_FALSE(returned);  // still reading the new stream
+            EXPECT_EQ(PalluxClient_CloseFrameQueue(client), 0);
+            reader.join();
+            EXPECT_EQ(result, -6);
+            PalluxClient_Destroy(client);
+            break;
+        }
+        case Release::Destroy:
+            // Misuse (the queue should be closed first), but nothing is left waiting in memory
+            // that is gone.
+            PalluxClient_Destroy(client);
+            reader.join();
+            EXPECT_EQ(result, -6);
+            break;
+    }
+}
+
+}  // namespace
+}  // namespace ostra::client
