@@ -40,15 +40,18 @@ void ClientCore::OnDataDatagram(void* engine, const sDatagram& packet, int recei
 
 void ClientCore::HandleCommand(const sDatagram& packet, int received, const sockaddr_in& from) {
     const bool streamOnCommandSocket = streamOnCommandSocket_;
-    if (received < kDatagramHeaderBytes)
+    const SessionView view = session_.View();
+    if (received < kDatagramHeaderBytes) {
+        if (view.FromServer(from))
+            TraceClient(4, kTraceRuntDatagram);
         return;
+    }
     const unsigned char* ip = Octets(from);
     const unsigned short command = packet.Command;
     TraceEngine(4, "[Client] Received command from %d.%d.%d.%d: Command=%d, nDataBytes=%d", ip[0],
                 ip[1], ip[2], ip[3], command, packet.nDataBytes);
     const int payloadBytes = ReceivedPayloadBytes(packet, received);
     const char* payload = packet.payload;
-    const SessionView view = session_.View();
     // A ping reply reaches the tap once it has been accepted as the server's.
     if (command != PLX_PING_REPLY && rawTapSet_.load(std::memory_order_relaxed) &&
         view.FromServer(from))
@@ -140,11 +143,13 @@ bool ClientCore::FromServer(const SessionView& view, const sockaddr_in& from) {
 }
 
 void ClientCore::HandleData(const sDatagram& packet, int received, const sockaddr_in& from) {
-    if (received < kDatagramHeaderBytes)
-        return;
     const SessionView view = session_.View();
     if (!FromServer(view, from))
         return;
+    if (received < kDatagramHeaderBytes) {
+        TraceClient(4, kTraceRuntDatagram);
+        return;
+    }
     Tap(packet, received);
     ReportConnected(view);
     const unsigned char* ip = Octets(from);
@@ -167,6 +172,8 @@ void ClientCore::FollowSession(const SessionView& view) {
         stream_.versionChanges = view.versionChanges;
         stream_.failedFrameRun = 0;
         stream_.numbers.Reset();
+        // Set before this connection's session began, which the view shows.
+        stream_.numbers.SetDataPort(htons(dataPort));
         stream_.modelsCompared = nullptr;
         stream_.deliveredMatches = -1;
         stream_.numberingMatched = false;
@@ -197,7 +204,7 @@ void ClientCore::HandleStreamFrame(const SessionView& view, const char* payload,
             return;
         }
         if (verdict == StreamSession::Verdict::Stray) {
-            TraceClient(4, kTraceFrameHeld);
+            TraceClient(4, kTraceFrameStray);
             return;
         }
         if (verdict == StreamSession::Verdict::Suspect) {
@@ -221,7 +228,7 @@ void ClientCore::HandleStreamFrame(const SessionView& view, const char* payload,
     const int decoded =
         ostra::client::DecodeFrame(view.protocol, payload, payloadBytes, &streamFrame);
     if (decoded == 1)
-        TraceClient(4, "[Client] Error unpacking frame of data\n");
+        TraceClient(4, kTraceFrameUnreadable);
     if (!CheckStreamFrame(decoded))
         return;
     const sDataDescriptions* models = streamModels_.load(std::memory_order_acquire);
@@ -283,12 +290,19 @@ void ClientCore::FrameRelease::operator()(sFrameOfMocapData* frame) const {
 }
 
 void ClientCore::TellStreamNews(const StreamSession::News& news) {
+    if (news.dataPort) {
+        TraceEngine(1,
+                    "[Client] Frames come from the server's data port %d: they are the stream "
+                    "delivered from now on, not those of source port %d heard first.",
+                    static_cast<int>(dataPort), ntohs(news.port));
+    }
     if (news.secondStream) {
         if (news.otherPort) {
-            TraceEngine(1,
-                        "%sfrom source port %d of the server's address: only the first stream "
-                        "heard after the ping reply is delivered.",
-                        kTraceSecondStream, ntohs(news.port));
+            TraceEngine(1, "%sfrom source port %d of the server's address: only %s is delivered.",
+                        kTraceSecondStream, ntohs(news.port),
+                        news.dataPort || stream_.numbers.OnDataPort()
+                            ? "the stream from the server's data port"
+                            : "the first stream heard after the ping reply");
         } else {
             TraceEngine(1,
                         "%swith its own frame numbers (near %lld), interleaved with this one's "
@@ -298,10 +312,8 @@ void ClientCore::TellStreamNews(const StreamSession::News& news) {
         }
     }
     if (news.restart) {
+        // The new source's first frames went as a second stream's: each was traced so then.
         streamRestarts_.fetch_add(1, std::memory_order_acq_rel);
-        // The new source's first frames were taken for a second stream's: they were held back.
-        for (int i = 0; i < news.held; ++i)
-            TraceClient(4, kTraceFrameHeld);
         TraceEngine(2, "%s%lld to %lld.", kTraceNumberingRestarted,
                     static_cast<long long>(news.from), static_cast<long long>(news.to));
     }

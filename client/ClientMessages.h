@@ -8,6 +8,17 @@ namespace ostra::client {
 // or being learnt again: it is not decoded (level 4).
 constexpr const char* kTraceFrameHeld =
     "[Client] Frame dropped: waiting for the server's ping reply to learn its protocol version.";
+// A stream frame whose number follows on from none of the stream's numberings: a duplicate
+// (or a copy of a frame delivered already), or the first frame of a new numbering, which the
+// frames after it settle. Not decoded (level 4).
+constexpr const char* kTraceFrameStray =
+    "[Client] Frame dropped: its number follows on from none of the stream's (a duplicate, or "
+    "the first frame of a new numbering).";
+// A datagram from the server's address too short for its header (level 4).
+constexpr const char* kTraceRuntDatagram =
+    "[Client] Datagram dropped: shorter than a datagram's header.";
+// A stream frame that failed to decode (level 4), as the engine has always traced it.
+constexpr const char* kTraceFrameUnreadable = "[Client] Error unpacking frame of data\n";
 // The same for a reply to a frame request or a model-definition request (level 4).
 constexpr const char* kTraceFrameReplyHeld =
     "[Client] Frame reply dropped: waiting for the server's ping reply to learn its protocol "

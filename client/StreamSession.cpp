@@ -56,8 +56,13 @@ void StreamSession::Reset() {
 }
 
 void StreamSession::Adopt(uint16_t sourcePort) {
+    adopted_ = true;
     if (locked_ && sourcePort == port_)
         return;
+    Take(sourcePort);
+}
+
+void StreamSession::Take(uint16_t sourcePort) {
     otherPort_ = port_;
     locked_ = true;
     port_ = sourcePort;
@@ -87,6 +92,13 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
         locked_ = true;
         port_ = sourcePort;
     }
+    if (sourcePort != port_ && sourcePort == dataPort_ && !adopted_) {
+        // The server's own stream: the source heard first was another's.
+        Take(sourcePort);
+        otherHeard_ = true;
+        news_.dataPort = true;
+        news_.port = otherPort_;
+    }
     if (sourcePort != port_) {
         ++otherSourceFrames_;
         if (otherPort_ != sourcePort) {
@@ -94,7 +106,8 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
             otherRun_ = 0;
         }
         otherHeard_ = true;
-        if (++otherRun_ < kSourceSwitchRun)
+        // The server streams from its data port, and comes back on it.
+        if (++otherRun_ < kSourceSwitchRun || (port_ == dataPort_ && !adopted_))
             return Verdict::OtherSource;
         // Ours fell silent while this one went on: the server came back on another port.
         port_ = sourcePort;
@@ -104,7 +117,6 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
         news_.restart = true;
         news_.from = current_.high;
         news_.to = number;
-        news_.held = kSourceSwitchRun - 1;
         current_.Start(number);
         candidate_ = Numbering();
         second_ = Numbering();
@@ -132,7 +144,12 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
     }
     const int64_t allowance = Allowance(at);
     const int64_t high = current_.high;
-    const bool ours = current_.Takes(n, allowance);
+    // A number that follows on from a pending break and would fill a gap far behind: after a
+    // restart the numbers come again, and the old numbering's gaps (frames lost on the way)
+    // are no home for the new one's.
+    const bool followsBreak = candidate_.started && n > candidate_.high &&
+                              n - candidate_.high <= allowance && n < high - kLossSlack;
+    const bool ours = !followsBreak && current_.Takes(n, allowance);
     if (ours || (twoNumberings_ && second_.Takes(n, allowance))) {
         if (ours && n == high + 1) {
             const double gap = std::chrono::duration<double>(at - last_).count();

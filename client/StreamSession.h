@@ -8,6 +8,13 @@
 // first source fall silent while the other streams on (kSourceSwitchRun frames in a row), the
 // server came back on another port: that is a restart.
 //
+// The server's data port. Servers stream from their data port; a source of the server's
+// address with another port may be another program on that computer (a server still
+// streaming to a client that had this client's port before it). Once frames come from the
+// data port they are the stream delivered, whatever source was heard first, and no run of
+// another source takes their place. A server that streams from another port is served by the
+// rules above alone; so is one whose source matched the models (Adopt), which the data decides.
+//
 // Restarts and reordering. Within a numbering a frame that fills a gap among numbers not seen
 // yet is reordering and is delivered. A number seen already, one far behind, or a jump
 // further ahead than the time since the last frame explains, is not passed on: a duplicate,
@@ -50,11 +57,14 @@ public:
         int64_t from = 0;           // restart or break: the last number before it
         int64_t to = 0;             // ... and the first after it
         uint16_t port = 0;          // the second stream's source port (network order)
-        int held = 0;               // a restart on another port: its frames held back before it
+        bool dataPort = false;      // frames came from the server's data port: delivered
+                                    // from now on in place of the source heard first
     };
 
     // A new connection: nothing heard yet.
     void Reset();
+    // The server's data port (network order; 0 none), after Reset.
+    void SetDataPort(uint16_t port) { dataPort_ = port; }
     // One stream frame from the server's address. `answered`: the server has answered a ping
     // on this connection; the source is chosen only then (before it the engine holds every
     // frame, and another server's might come first).
@@ -67,6 +77,8 @@ public:
     // Two numberings interleave on the stream's source: both are delivered, unless the
     // engine can tell the one asked for by its models.
     bool TwoNumberings() const { return twoNumberings_; }
+    // The stream delivered is the one from the server's data port.
+    bool OnDataPort() const { return locked_ && port_ == dataPort_ && !adopted_; }
     int64_t Restarts() const { return restarts_; }
     int64_t OtherSourceFrames() const { return otherSourceFrames_; }
 
@@ -82,10 +94,13 @@ private:
         bool Takes(int64_t n, int64_t allowance);
     };
     Verdict Number(int64_t n, Clock::time_point at);
+    void Take(uint16_t sourcePort);
     int64_t Allowance(Clock::time_point at) const;
 
     bool locked_ = false;
     uint16_t port_ = 0;
+    uint16_t dataPort_ = 0;
+    bool adopted_ = false;  // by the models: the data port no longer decides
     uint16_t otherPort_ = 0;
     int otherRun_ = 0;
     bool otherHeard_ = false;  // another source was heard since the last frame of ours

@@ -42,14 +42,19 @@ SOCKET Abandon(SOCKET s) {
     return INVALID_SOCKET;
 }
 
-// A new UDP socket with its address reusable and bound, or INVALID_SOCKET (reported).
+// A new UDP socket with its address reusable and bound, or INVALID_SOCKET (reported). A port
+// of 0 is taken before reuse is set: with reuse on, Linux may hand out a port that another
+// socket with reuse holds, and the two programs then get each other's datagrams (the newer
+// one all of them, replies and streams alike).
 SOCKET BoundSocket(std::uint32_t address, unsigned short port) {
     const SOCKET s = ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s == INVALID_SOCKET) {
         PalluxHelper::ProcessSocketError();
         return INVALID_SOCKET;
     }
-    if (!SetInt(s, SocketOption::ReuseAddress, 1) || !Bind(s, address, port)) {
+    const bool shared = port != 0;
+    if ((shared && !SetInt(s, SocketOption::ReuseAddress, 1)) || !Bind(s, address, port) ||
+        (!shared && !SetInt(s, SocketOption::ReuseAddress, 1))) {
         return Abandon(s);
     }
     return s;
@@ -104,9 +109,17 @@ SOCKET PalluxHelper::CreateSocketForBroadcasting(unsigned long Address, unsigned
 
 SOCKET PalluxHelper::CreateMultiCast(struct in_addr localAddress, int port,
                                      struct in_addr multicastAddress) {
-    // Bound to the wildcard address: Linux hands no group traffic to a socket bound to a
-    // unicast interface address. The membership names the interface instead.
-    const SOCKET s = BoundSocket(INADDR_ANY, static_cast<unsigned short>(port));
+    // Linux hands no group traffic to a socket bound to a unicast interface address (the
+    // membership names the interface instead), and one bound to the wildcard address also
+    // gets every unicast datagram sent to the port: a stream another program sends there (to
+    // a client gone from that port, say) would mix with the group's. Bound to the group, it
+    // gets the group's datagrams only. Windows refuses a group as the address: the wildcard.
+#if defined(_WIN32)
+    const std::uint32_t boundTo = INADDR_ANY;
+#else
+    const std::uint32_t boundTo = multicastAddress.s_addr;
+#endif
+    const SOCKET s = BoundSocket(boundTo, static_cast<unsigned short>(port));
     if (s == INVALID_SOCKET) {
         return INVALID_SOCKET;
     }

@@ -10,9 +10,11 @@ falls back, then to the next. Each received frame is found in the account by its
 stream frame), so the stretch of the stream the listener saw is known exactly. Over that stretch
 it works out from the account alone what a listener should report: frames lost on the way,
 frames the listener misread, and the counts of missing, duplicate and out-of-order frames and
-restarts (from the frames' true place in the stream, not their numbers). Frames the client says
-it held back for a ping reply are not counted as lost. Prints one JSON object; with --require-exact exits 1 unless nothing was lost or misread
-and every reported count equals the expected one.
+restarts (from the frames' true place in the stream, not their numbers). Datagrams the client
+says it dropped, each with its reason (held back for a ping reply, strays, a second stream's
+frames, unreadable ones), are not counted as lost. Prints one JSON object; with
+--require-exact exits 1 unless nothing was lost or misread and every reported count equals the
+expected one.
 """
 import json
 import sys
@@ -44,20 +46,23 @@ def read_account(path):
     return wire, done
 
 
-def evaluate(wire, received, decoded_malformed, restart_every, from_start):
+def evaluate(wire, received, decoded_malformed, restart_every, from_start, to_end):
     """What a listener should report of the frames it got (`received`, stream indices in
     arrival order), and how many datagrams of that stretch of `wire` never reached it. A
-    listener that was there before the server started (`from_start`) owes the whole stream."""
+    listener that was there before the server started (`from_start`) owes the whole stream,
+    and one that stayed on after it (`to_end`, a run followed by another) all of it."""
     good = [d for d in wire if not d["malformed"] or d["index"] in decoded_malformed]
-    # From the first datagram of the first frame to the last copy of the last frame. The
-    # client passes on no number it has seen already, so the copy it delivered is the first
-    # one; a later copy is held back, and the listener counts what was held from its first
-    # frame on.
-    p = min(i for i, d in enumerate(good) if d["index"] == received[0])
-    if from_start:
-        p = 0
-    q = max(i for i, d in enumerate(good) if d["index"] == received[-1])
-    stretch = good[p:q + 1]
+    # From the datagram the first frame was delivered from to the one the last frame was
+    # delivered from, malformed ones included: the client counts what it drops (held back,
+    # strays, a second stream's frames, unreadable ones) from its first delivered frame to its
+    # last. It passes on no number it has seen already, so the copy it delivered is the first
+    # one that reads.
+    def first_copy(index):
+        return next(i for i, d in enumerate(wire)
+                    if d["index"] == index and (not d["malformed"] or index in decoded_malformed))
+    p = 0 if from_start else first_copy(received[0])
+    q = len(wire) - 1 if to_end else first_copy(received[-1])
+    stretch = wire[p:q + 1]
 
     seen, duplicates, out_of_order, highest = set(), 0, 0, None
     for i in received:
@@ -69,7 +74,7 @@ def evaluate(wire, received, decoded_malformed, restart_every, from_start):
             seen.add(i)
         highest = i if highest is None else max(highest, i)
     lo, hi = min(seen), max(seen)
-    sent = {d["index"] for d in stretch}
+    sent = {d["index"] for d in stretch if not d["malformed"] or d["index"] in decoded_malformed}
     # Frames the server never sent whole (dropped, spoilt) within what the listener saw.
     true_missing = sum(1 for i in range(lo, hi + 1) if i not in sent)
     # By frame numbers alone a loss shows only between two frames of the same numbering.
@@ -131,7 +136,8 @@ def check(account_paths, listen_path, restart_every=0):
         if not received:
             continue
         result["runsReached"] += 1
-        e = evaluate(wire, received, decoded, restart_every, from_start=n > 0)
+        e = evaluate(wire, received, decoded, restart_every, from_start=n > 0,
+                     to_end=n < len(accounts) - 1)
         for key in expected:
             expected[key] += e[key]
         if result["runsReached"] > 1:
@@ -142,9 +148,14 @@ def check(account_paths, listen_path, restart_every=0):
             # How far the listener's last frame lies behind the server's last one.
             result["behind"] = e["lastSent"] - max(received)
     # Datagrams that reached the listener's computer but not its program: those the client
-    # held back for a ping reply (its own count) are accounted for, the rest are lost.
+    # says it dropped (its own counts: held back for a ping reply, strays, a second stream's,
+    # unreadable) are accounted for, the rest are lost.
     held = summary.get("framesHeld", 0) if summary else 0
-    result.update(trueLoss=undelivered - held if frames else None, held=held,
+    dropped = {key: summary.get(key, 0) if summary else 0
+               for key in ("framesStray", "framesOtherStream", "framesUnreadable")}
+    accounted = held + sum(dropped.values())
+    result.update(trueLoss=undelivered - accounted if frames else None, held=held,
+                  dropped=dropped,
                   trueMissing=true_missing,
                   expected=expected,
                   reported=None if summary is None else {

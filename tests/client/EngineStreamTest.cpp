@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "EngineFixtures.h"
+#include "client/ClientMessages.h"
 #include "win32/Wine.h"
 
 namespace ostra::client {
@@ -67,6 +68,33 @@ TEST_P(FramesBeforeThePingReply, AreDroppedUntilTheReplySetsTheVersion) {
     EXPECT_EQ(f.timecode, 0x01020304u);
     EXPECT_EQ(s.traces.Count(kFrameHeld), 3);
     EXPECT_EQ(s.traces.CountPrefix("[Client] Connected."), 1) << "connected once only";
+}
+
+// A copy of a frame delivered already is dropped as a stray, not as a frame held for the ping
+// reply: the two are counted apart. A runt from the server is traced as one.
+class StreamDrops : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, StreamDrops, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param ? "Unicast" : "Multicast"; });
+
+TEST_P(StreamDrops, DuplicatesAndRuntsAreToldByTheirOwnTraces) {
+    const int mode = GetParam();
+    Session s(mode);
+    s.server.AnswerPings(2, 3);
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(WaitConnected(s.client));
+    auto stream = [&](const Bytes& datagram) {
+        return mode ? s.server.StreamToClient(datagram) : s.server.Multicast(s.dataPort, datagram);
+    };
+    for (int n : {1, 2, 2, 3})
+        ASSERT_TRUE(stream(TestFrame(n, 2, 3)));
+    ASSERT_TRUE(stream(Bytes{7, 0, 0}));
+    ASSERT_TRUE(stream(TestFrame(4, 2, 3)));
+    ASSERT_TRUE(s.frames.WaitForFrames(4, 2000));
+    EXPECT_EQ(s.frames.Count(), 4u);
+    EXPECT_EQ(s.traces.Count(kTraceFrameStray, 4), 1u);
+    EXPECT_EQ(s.traces.Count(kFrameHeld, 4), 0u);
+    EXPECT_EQ(s.traces.Count(kTraceRuntDatagram, 4), 1u);
 }
 
 struct Version {

@@ -88,6 +88,18 @@ TEST(StreamSession, RestartsOfAnySizeAreToldByWhatFollows) {
         EXPECT_EQ(f.delivered, Join(Range(c.oldTo >= c.oldFrom ? c.oldFrom : 0, c.oldTo),
                                     Range(c.newFrom + 2, c.newFrom + 50)));
     }
+    {
+        SCOPED_TRACE("back to 0, where the old numbering lost frames 1 to 3 on the way");
+        Feed f;
+        f.Frame(0);
+        f.Run(4, 249);
+        EXPECT_EQ(f.Frame(0), Verdict::Stray);
+        EXPECT_EQ(f.Frame(1), Verdict::Suspect) << "the new numbering's, not a late frame";
+        EXPECT_EQ(f.Frame(2), Verdict::Deliver);
+        f.Run(3, 20);
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.delivered, Join(Join({0}, Range(4, 249)), Range(2, 20)));
+    }
 }
 
 // What is no restart: reordering (a gap filled, however far back within the window), frames
@@ -120,6 +132,24 @@ TEST(StreamSession, ReorderingLossAndStraysAreNoRestart) {
         EXPECT_EQ(f.Frame(50), Verdict::Stray);
         f.Run(100, 110);
         EXPECT_EQ(f.delivered, Range(0, 110));
+    }
+    {
+        SCOPED_TRACE("a late frame far back, just after a duplicate of the number before it");
+        // It follows on from the duplicate as a new numbering would: held, and no restart.
+        Feed f;
+        f.Run(0, 50);
+        f.Run(52, 99);
+        EXPECT_EQ(f.Frame(50), Verdict::Stray);
+        EXPECT_EQ(f.Frame(51), Verdict::Suspect);
+        f.Run(100, 110);
+        EXPECT_EQ(f.session.Restarts(), 0);
+        EXPECT_EQ(f.delivered, Join(Join(Range(0, 50), Range(52, 99)), Range(100, 110)));
+        SCOPED_TRACE("and one close behind it still fills its gap");
+        Feed g;
+        g.Run(0, 90);
+        g.Run(92, 99);
+        EXPECT_EQ(g.Frame(90), Verdict::Stray);
+        EXPECT_EQ(g.Frame(91), Verdict::Deliver);
     }
     {
         SCOPED_TRACE("the old server's last frames arrive after the new one's first");
@@ -195,3 +225,64 @@ TEST(StreamSession, ASecondSourceIsNotDeliveredUnlessTheFirstFallsSilent) {
 }
 
 }  // namespace
+
+// The server's data port decides where it is heard: its frames are the stream, whatever was
+// heard first, and no run of another source takes their place. A server that streams from
+// another port keeps the rules above.
+TEST(StreamSession, TheServersDataPortIsTheStream) {
+    constexpr uint16_t kDataPort = 0x4321;
+    struct Case {
+        const char* name;
+        bool adopted;  // the models chose the first source before the data port was heard
+    };
+    for (const Case& c : {Case{"the data port decides", false}, Case{"the models did", true}}) {
+        SCOPED_TRACE(c.name);
+        Feed f;
+        f.session.SetDataPort(kDataPort);
+        // Another program's stream to this port, heard first after the ping reply.
+        for (int i = 0; i < 5; ++i)
+            f.Frame(7000 + i, kOtherPort);
+        if (c.adopted)
+            f.session.Adopt(kOtherPort);
+        for (int i = 0; i < 100; ++i) {
+            f.Frame(i, kDataPort);
+            f.Frame(7005 + i, kOtherPort);
+        }
+        if (c.adopted) {
+            EXPECT_EQ(f.delivered, Join(Range(7000, 7004), Range(7005, 7104)));
+            EXPECT_EQ(f.session.OtherSourceFrames(), 100);
+            continue;
+        }
+        EXPECT_EQ(f.delivered, Join(Range(7000, 7004), Range(0, 99)));
+        EXPECT_EQ(f.session.OtherSourceFrames(), 100);
+        EXPECT_EQ(f.secondStreamNews, 1);
+        // The server stops a while; the other streams on alone, then the server comes back
+        // with its numbering started again.
+        for (int i = 0; i < 3 * StreamSession::kSourceSwitchRun; ++i)
+            EXPECT_EQ(f.Frame(8000 + i, kOtherPort), Verdict::OtherSource);
+        f.Run(0, 30, kDataPort);
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.delivered.back(), 30);
+    }
+    {
+        SCOPED_TRACE("a server that streams from another port");
+        Feed f;
+        f.session.SetDataPort(kDataPort);
+        f.Run(0, 99, kPort);
+        for (int i = 0; i < StreamSession::kSourceSwitchRun; ++i)
+            f.Frame(i, kOtherPort);
+        f.Run(StreamSession::kSourceSwitchRun, 40, kOtherPort);
+        EXPECT_EQ(f.session.Restarts(), 1) << "it came back on another port";
+        EXPECT_EQ(f.delivered, Join(Range(0, 99), Range(StreamSession::kSourceSwitchRun, 40)));
+    }
+    {
+        SCOPED_TRACE("before the ping reply nothing is chosen");
+        Feed f;
+        f.session.SetDataPort(kDataPort);
+        for (int i = 0; i < 20; ++i)
+            f.Frame(9000 + i, kOtherPort, false);
+        f.Run(0, 20, kDataPort);
+        EXPECT_EQ(f.delivered, Join(Range(9000, 9019), Range(0, 20)));
+        EXPECT_EQ(f.Frame(9020, kOtherPort), Verdict::OtherSource);
+    }
+}

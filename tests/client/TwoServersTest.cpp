@@ -10,6 +10,7 @@
 #include "EngineFixtures.h"
 #include "SimFixture.h"
 #include "client/ClientMessages.h"
+#include "win32/Wine.h"
 
 namespace ostra::client {
 namespace {
@@ -128,6 +129,78 @@ TEST_P(TwoSources, TheStreamMatchingTheModelsIsTheOneDelivered) {
     for (size_t i = fetched; i < got.size(); ++i)
         ASSERT_EQ(got[i].rigidBodyCount, 2) << "frame " << got[i].frameNumber;
     EXPECT_EQ(s.traces.CountPrefix("[Client] The stream from source port "), 1);
+    EXPECT_EQ(s.traces.CountPrefix(kTraceNumberingRestarted), 0);
+}
+
+// Another program's stream reaches the client from the server's address (a server still
+// streaming to a client that had this client's port before it), and the server streams from
+// its data port: from the data port's first frame on only the server's frames are delivered,
+// and none of the other's when the data port is heard first.
+struct StaleStart {
+    const char* name;
+    int staleFirst;  // frames of the other stream before the server's first
+};
+
+class StaleStream : public ::testing::TestWithParam<std::tuple<bool, StaleStart>> {};
+
+INSTANTIATE_TEST_SUITE_P(Starts, StaleStream,
+                         ::testing::Combine(::testing::Values(false, true),
+                                            ::testing::Values(StaleStart{"DataPortFirst", 0},
+                                                              StaleStart{"StaleFirst", 5})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Unicast" : "Multicast") +
+                                    std::get<1>(info.param).name;
+                         });
+
+TEST_P(StaleStream, TheDataPortsFramesAreTheStream) {
+    using namespace testwire;
+    const bool unicast = std::get<0>(GetParam());
+    const StaleStart start = std::get<1>(GetParam());
+    // The client's multicast socket and the server's both hold the data port: under Wine
+    // (on Linux) the client's, bound to the wildcard address there, cannot share it.
+    if (!unicast && ostra::test::RunningUnderWine())
+        GTEST_SKIP() << "under Wine the client cannot bind the data port a server holds";
+    Session s(unicast ? 1 : 0);
+    s.server.AnswerPings(2, 0);
+    nettest::UdpPeer ours("127.0.0.1", s.dataPort);
+    ASSERT_TRUE(ours.Ok());
+    ours.SetMulticastInterface();
+    nettest::UdpPeer stale("127.0.0.1", 0);
+    stale.SetMulticastInterface();
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(WaitConnected(s.client));
+    auto send = [&](nettest::UdpPeer& from, const Bytes& frame) {
+        return unicast ? from.SendTo(s.server.Client(), frame)
+                       : from.SendTo("239.255.42.99", s.dataPort, frame);
+    };
+    // The other stream has 3 rigid bodies, the server's 2.
+    int number = 0, theirs = 5000;
+    for (int i = 0; i < start.staleFirst; ++i)
+        ASSERT_TRUE(send(stale, TestFrame(theirs++, 2, 0, 3)));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(send(ours, TestFrame(number++, 2, 0, 2)));
+        ASSERT_TRUE(send(stale, TestFrame(theirs++, 2, 0, 3)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto f = s.frames.Frames();
+        return !f.empty() && f.back().frameNumber == number - 1;
+    }));
+    const auto got = s.frames.Frames();
+    size_t theirsDelivered = 0;
+    for (const FrameSummary& frame : got) {
+        if (frame.rigidBodyCount == 3) {
+            ++theirsDelivered;
+            EXPECT_EQ(&frame - got.data(), static_cast<std::ptrdiff_t>(theirsDelivered - 1))
+                << "a frame of the other stream after the server's first";
+        }
+    }
+    EXPECT_EQ(theirsDelivered, static_cast<size_t>(start.staleFirst));
+    EXPECT_EQ(got.size(), theirsDelivered + 100);
+    EXPECT_EQ(s.traces.CountPrefix("[Client] Frames come from the server's data port "),
+              start.staleFirst > 0 ? 1 : 0);
+    EXPECT_EQ(s.traces.CountPrefix(kTraceSecondStream), 1);
+    EXPECT_EQ(s.traces.Count(kTraceOtherStreamFrame, 4), 100u);
     EXPECT_EQ(s.traces.CountPrefix(kTraceNumberingRestarted), 0);
 }
 

@@ -1,6 +1,7 @@
 // The three socket constructors and the send functions on real sockets, 127.0.0.1 only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -176,13 +177,30 @@ in_addr TestGroup() {
     return group;
 }
 
+// A socket that sends to groups on the loopback interface, or INVALID_SOCKET.
+SOCKET MulticastSender() {
+    const SOCKET s = PalluxHelper::CreateUDPSocket(kLoopback, 0);
+    const in_addr loopback = Addr(kLoopback);
+    if (s != INVALID_SOCKET &&
+        ostra::net::setsockopt(s, SocketOption::MulticastInterface,
+                               reinterpret_cast<const char*>(&loopback), sizeof loopback) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
 TEST_F(HelperSockets, MulticastReceiverOnLoopbackGetsItsGroup) {
     TraceCapture capture(2);
     const in_addr group = TestGroup();
     Owned receiver{PalluxHelper::CreateMultiCast(Addr(kLoopback), 0, group)};
     ASSERT_NE(receiver.s, INVALID_SOCKET);
     const unsigned short port = PortOf(receiver.s);
+#if defined(_WIN32)
     EXPECT_EQ(BoundAddressOf(receiver.s).s_addr, htonl(INADDR_ANY));
+#else
+    EXPECT_EQ(BoundAddressOf(receiver.s).s_addr, group.s_addr);
+#endif
     EXPECT_EQ(GetInt(receiver.s, SocketOption::ReuseAddress), 1);
     const int granted = GetInt(receiver.s, SocketOption::ReceiveBuffer);
     // Granted in full, or the shortfall traced at level 2.
@@ -194,11 +212,8 @@ TEST_F(HelperSockets, MulticastReceiverOnLoopbackGetsItsGroup) {
         EXPECT_TRUE(capture.Messages().empty());
     }
 
-    Owned sender{PalluxHelper::CreateUDPSocket(kLoopback, 0)};
-    const in_addr loopback = Addr(kLoopback);
-    ASSERT_EQ(ostra::net::setsockopt(sender.s, SocketOption::MulticastInterface,
-                                     reinterpret_cast<const char*>(&loopback), sizeof loopback),
-              0);
+    Owned sender{MulticastSender()};
+    ASSERT_NE(sender.s, INVALID_SOCKET);
     char data[] = "frame";
     ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, group, data, 5), 5);
     EXPECT_EQ(Receive(receiver.s), "frame");
@@ -219,11 +234,8 @@ TEST_F(HelperSockets, MulticastReceiversOnOnePortGetOnlyTheirOwnGroup) {
     ASSERT_NE(second.s, INVALID_SOCKET);
     EXPECT_EQ(GetInt(first.s, SocketOption::MulticastAll), 0);
 
-    Owned sender{PalluxHelper::CreateUDPSocket(kLoopback, 0)};
-    const in_addr loopback = Addr(kLoopback);
-    ASSERT_EQ(ostra::net::setsockopt(sender.s, SocketOption::MulticastInterface,
-                                     reinterpret_cast<const char*>(&loopback), sizeof loopback),
-              0);
+    Owned sender{MulticastSender()};
+    ASSERT_NE(sender.s, INVALID_SOCKET);
     char a[] = "to-a";
     char b[] = "to-b";
     ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, groups[0], a, 4), 4);
@@ -235,6 +247,51 @@ TEST_F(HelperSockets, MulticastReceiversOnOnePortGetOnlyTheirOwnGroup) {
     EXPECT_EQ(Receive(first.s), "to-a");
     EXPECT_EQ(Receive(second.s), "to-b");
     EXPECT_EQ(Receive(second.s), "to-b");
+}
+
+// A datagram sent to the port by unicast (another program's stream, addressed to a client
+// that had the port before) is no datagram of the group.
+TEST_F(HelperSockets, MulticastReceiverGetsNoUnicastSentToItsPort) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows binds a multicast receiver to the wildcard address";
+#endif
+    const in_addr group = TestGroup();
+    Owned receiver{PalluxHelper::CreateMultiCast(Addr(kLoopback), 0, group)};
+    ASSERT_NE(receiver.s, INVALID_SOCKET);
+    const unsigned short port = PortOf(receiver.s);
+    Owned sender{MulticastSender()};
+    ASSERT_NE(sender.s, INVALID_SOCKET);
+    char stray[] = "stray";
+    char frame[] = "frame";
+    ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, Addr(kLoopback), stray, 5), 5);
+    ASSERT_EQ(PalluxHelper::SendToAddress(sender.s, port, group, frame, 5), 5);
+    // In the order sent: the unicast datagram would come first.
+    EXPECT_EQ(Receive(receiver.s), "frame");
+}
+
+// Sockets on ports the system picks never share one, though each allows address reuse: two
+// clients on one port would each get the other's replies and stream.
+TEST_F(HelperSockets, SocketsOnPickedPortsNeverShareOne) {
+    constexpr int kSockets = 1500;  // shared ports, were they possible, by the dozen
+    struct AllOwned {
+        std::vector<SOCKET> s;
+        ~AllOwned() {
+            for (SOCKET each : s)
+                closesocket(each);
+        }
+    } sockets;
+    std::vector<unsigned short> ports;
+    for (int i = 0; i < kSockets; ++i) {
+        const SOCKET each = i % 2 == 0 ? PalluxHelper::CreateUDPSocket(kLoopback, 0)
+                                       : PalluxHelper::CreateSocketForBroadcasting(kLoopback, 0);
+        ASSERT_NE(each, INVALID_SOCKET);
+        sockets.s.push_back(each);
+        EXPECT_EQ(GetInt(each, SocketOption::ReuseAddress), 1);
+        ports.push_back(PortOf(each));
+    }
+    std::sort(ports.begin(), ports.end());
+    const auto shared = std::adjacent_find(ports.begin(), ports.end());
+    EXPECT_TRUE(shared == ports.end()) << "port " << *shared << " was handed out twice";
 }
 
 TEST_F(HelperSockets, RefusedMembershipIsFatalAndLeavesNoSocketOpen) {

@@ -332,14 +332,15 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
     h.systemCounts = true;
     h.systemBufferErrors = 9;
     s.SetHeld(3);
-    EXPECT_EQ(
-        ListenFormat(true).Summary(s, h),
-        "{\"summary\":{\"framesReceived\":6,\"framesMissing\":1,\"outOfOrder\":1,"
-        "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
-        "\"duplicates\":1,\"restarts\":0,\"framesHeld\":3,\"secondStreams\":0,\"systemDrops\":7,"
-        "\"receiveBuffer\":1048576,"
-        "\"receiveBufferAdvice\":null,\"bufferDrops\":7,\"checksumDrops\":0,"
-        "\"systemBufferErrors\":9,\"systemChecksumErrors\":0}}");
+    EXPECT_EQ(ListenFormat(true).Summary(s, h),
+              "{\"summary\":{\"framesReceived\":6,\"framesMissing\":1,\"outOfOrder\":1,"
+              "\"seconds\":0.05,\"rate\":100,\"largestGap\":0.01,\"bytesPerSecond\":12000,"
+              "\"duplicates\":1,\"restarts\":0,\"framesHeld\":3,\"secondStreams\":0,"
+              "\"framesStray\":0,\"framesOtherStream\":0,"
+              "\"framesUnreadable\":0,\"systemDrops\":7,"
+              "\"receiveBuffer\":1048576,"
+              "\"receiveBufferAdvice\":null,\"bufferDrops\":7,\"checksumDrops\":0,"
+              "\"systemBufferErrors\":9,\"systemChecksumErrors\":0}}");
     EXPECT_EQ(
         ListenFormat(false).Summary(s, h),
         "summary: 6 frames received, 1 missing by frame number, 1 out of order, 100.0 "
@@ -370,12 +371,27 @@ TEST(ListenFormat, SummaryAndStatsKeepTheirFieldsAndAddTheNewOnes) {
     EXPECT_EQ(ListenFormat(true).Stats(r),
               "{\"stats\":{\"rate\":50,\"framesReceived\":6,\"missing\":1,\"outOfOrder\":1,"
               "\"bytesPerSecond\":5000,\"largestGap\":0.25,\"duplicates\":1,\"restarts\":0,"
-              "\"framesHeld\":3,\"secondStreams\":0,\"systemDrops\":null,\"receiveBuffer\":null,"
+              "\"framesHeld\":3,\"secondStreams\":0,\"framesStray\":0,\"framesOtherStream\":0,"
+              "\"framesUnreadable\":0,\"systemDrops\":null,\"receiveBuffer\":null,"
               "\"receiveBufferAdvice\":null,\"bufferDrops\":null,\"checksumDrops\":null,"
               "\"systemBufferErrors\":null,\"systemChecksumErrors\":null}}");
     EXPECT_EQ(ListenFormat(false).Stats(r),
               "stats: 50.0 frames a second, 1 missing, 1 duplicates, 1 out of order, 0 restarts, "
               "5000 bytes a second, largest gap 0.250 s, 3 held back for a ping reply");
+    // What the client dropped for other reasons, each kind by itself.
+    FrameStats::Dropped dropped;
+    dropped.stray = 2;
+    dropped.otherStream = 5;
+    dropped.unreadable = 1;
+    s.SetDropped(dropped);
+    EXPECT_NE(ListenFormat(true).Stats(r).find("\"framesStray\":2,\"framesOtherStream\":5,"
+                                               "\"framesUnreadable\":1,"),
+              std::string::npos);
+    EXPECT_NE(ListenFormat(false).Stats(r).find(
+                  "3 held back for a ping reply, 2 dropped as duplicates or a new numbering's "
+                  "first frame, 1 unreadable, 5 frames of a second stream dropped"),
+              std::string::npos)
+        << ListenFormat(false).Stats(r);
     EXPECT_EQ(ListenFormat(false).Interfaces({"10.0.0.2", "127.0.0.1"}),
               (std::vector<std::string>{
                   "10.0.0.2  (the client takes this one when --local is \"\")", "127.0.0.1"}));

@@ -16,6 +16,8 @@ cases=(
     "duplicate|--duplicate 0.1"
     "restart|--restart-every 200"
     "everything|--app ostra --toes --reorder 0.05 --duplicate 0.05 --drop 0.02 --malformed 0.01 --restart-every 250 --seed 7"
+    # More frames spoilt: a restart's first numbers fall into gaps the old numbering left.
+    "spoilt|--app ostra --toes --reorder 0.05 --duplicate 0.05 --drop 0.02 --malformed 0.05 --restart-every 250 --seed 9"
 )
 
 one_case() {  # name mode flags...
@@ -29,7 +31,7 @@ one_case() {  # name mode flags...
         --multicast-address "$group" --account "$dir/account.jsonl" $mode "$@" || return 1
     local simpid=$sim_pid
     local listened=0
-    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --multicast-address "$sim_group" --json --stats 1 --timeout 2 \
+    "${run[@]}" "$listen" --command-port "$cp" --data-port "$dp" --json --stats 1 --timeout 2 \
         --multicast-address "$group" --verbosity 0 $mode > "$dir/listen.jsonl" || listened=$?
     wait "$simpid" || true
     if [ $listened != 0 ]; then
@@ -42,28 +44,6 @@ one_case() {  # name mode flags...
         --require-exact > "$dir/result.json"; then
         echo "FAILED: $name ${mode:-multicast}: $(cat "$dir/result.json")"
         grep -q '"systemDrops": [1-9]' "$dir/result.json" && return 2
-        # An open fault of the unicast client under load: now and then about 0.1 s of frames
-        # reach neither the callback nor the count of held frames (the counts themselves still
-        # agree). It is shown, and the case gets one more try, so that any other fault, and
-        # this one when it stops being rare, still fails here.
-        if [ "$mode" = --unicast ] && python3 -c '
-import json, sys
-r = json.load(open(sys.argv[1]))
-sys.exit(0 if r["trueLoss"] > 0 and r["reported"] == r["expected"] and r["misread"] == 0
-         and r["unknown"] == 0 else 1)' "$dir/result.json"; then
-            echo "uncounted loss (open fault of the unicast client): trying $name once more"
-            return 2
-        fi
-        # Frames held beyond all the server sent: a stream of another program on this computer
-        # reached the client (an open fault of the tests' isolation). Shown, and tried again.
-        if python3 -c '
-import json, sys
-r = json.load(open(sys.argv[1]))
-sys.exit(0 if r["held"] > r["datagrams"] and r["reported"] == r["expected"] else 1)' \
-            "$dir/result.json"; then
-            echo "another stream reached the client: trying $name once more"
-            return 2
-        fi
         return 1
     fi
     echo "ok: $name ${mode:-multicast}: $(cat "$dir/result.json")"
@@ -73,8 +53,7 @@ for mode in "" --unicast; do
     for c in "${cases[@]}"; do
         IFS='|' read -r name flags <<< "$c"
         # A machine too busy to read its sockets drops datagrams (the summary's systemDrops):
-        # only such a case (and the open fault above) gets one more try, and both results are
-        # shown.
+        # only such a case gets one more try, and both results are shown.
         # shellcheck disable=SC2086
         (
             one_case "$name" "$mode" $flags || {

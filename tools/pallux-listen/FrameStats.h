@@ -46,6 +46,17 @@ public:
     // frame of the new numbering): the next frame begins a new run, counted as a restart, and
     // nothing between the two numberings counts as missing, duplicate or out of order.
     void NewNumbering() { newNumbering_ = true; }
+    // Frames the client received and dropped for other reasons (its own counts, given by
+    // SetDropped): numbers that followed on from none of the stream's (duplicates, or the
+    // first frame of a new numbering), frames of a second stream from the server's address,
+    // and datagrams that did not decode.
+    struct Dropped {
+        int64_t stray = 0;
+        int64_t otherStream = 0;
+        int64_t unreadable = 0;
+    };
+    const Dropped& ClientDropped() const { return dropped_; }
+    void SetDropped(const Dropped& dropped) { dropped_ = dropped; }
     // Second streams the client heard from the server's address (the client's own count).
     int64_t SecondStreams() const { return secondStreams_; }
     void SetSecondStreams(int64_t streams) { secondStreams_ = streams; }
@@ -80,6 +91,7 @@ private:
     int64_t restarts_ = 0;
     int64_t bytes_ = 0;
     int64_t held_ = 0;
+    Dropped dropped_;
     int64_t secondStreams_ = 0;
     bool newNumbering_ = false;
     double first_ = 0.0;

@@ -188,6 +188,9 @@ std::string JsonHealth(const FrameStats& s, const SocketHealth& h) {
            ",\"restarts\":" + std::to_string(s.Restarts()) +
            ",\"framesHeld\":" + std::to_string(s.Held()) +
            ",\"secondStreams\":" + std::to_string(s.SecondStreams()) +
+           ",\"framesStray\":" + std::to_string(s.ClientDropped().stray) +
+           ",\"framesOtherStream\":" + std::to_string(s.ClientDropped().otherStream) +
+           ",\"framesUnreadable\":" + std::to_string(s.ClientDropped().unreadable) +
            ",\"systemDrops\":" + JsonCount(h.known, h.drops) +
            ",\"receiveBuffer\":" + JsonCount(h.smallestBuffer >= 0, h.smallestBuffer) +
            ",\"receiveBufferAdvice\":" + (advice.empty() ? "null" : JsonString(advice)) +
@@ -200,9 +203,18 @@ std::string JsonHealth(const FrameStats& s, const SocketHealth& h) {
 std::string TextDrops(const FrameStats& s, const SocketHealth& h) {
     std::string line =
         Format(", %lld held back for a ping reply", static_cast<long long>(s.Held()));
+    const FrameStats::Dropped& dropped = s.ClientDropped();
+    if (dropped.stray > 0)
+        line += Format(", %lld dropped as duplicates or a new numbering's first frame",
+                       static_cast<long long>(dropped.stray));
+    if (dropped.unreadable > 0)
+        line += Format(", %lld unreadable", static_cast<long long>(dropped.unreadable));
     if (s.SecondStreams() > 0)
         line += Format(", %lld second streams from the server's address",
                        static_cast<long long>(s.SecondStreams()));
+    if (dropped.otherStream > 0)
+        line += Format(", %lld frames of a second stream dropped",
+                       static_cast<long long>(dropped.otherStream));
     if (!h.known)
         return line;
     const auto n = [](int64_t v) { return static_cast<long long>(v); };

@@ -38,14 +38,28 @@ void PrintLines(const std::vector<std::string>& lines, std::FILE* to = stdout) {
 // only the levels the user asked for are printed.
 std::atomic<int> printedLevel{2};
 std::atomic<long long> framesHeld{0};
+// The frames it dropped for other reasons: each kind is told by a trace of its own.
+std::atomic<long long> framesStray{0};
+std::atomic<long long> framesOtherStream{0};
+std::atomic<long long> framesUnreadable{0};
 // What the client told of the stream: numberings started again, second streams heard.
 std::atomic<long long> numberingRestarts{0};
 std::atomic<long long> secondStreams{0};
 
 // The client's messages, on whichever thread traces.
 void OnMessage(int level, char* message) {
-    if (level == 4 && std::strcmp(message, ostra::client::kTraceFrameHeld) == 0)
-        ++framesHeld;
+    if (level == 4) {
+        using namespace ostra::client;
+        if (std::strcmp(message, kTraceFrameHeld) == 0)
+            ++framesHeld;
+        else if (std::strcmp(message, kTraceFrameStray) == 0)
+            ++framesStray;
+        else if (std::strcmp(message, kTraceOtherStreamFrame) == 0)
+            ++framesOtherStream;
+        else if (std::strcmp(message, kTraceFrameUnreadable) == 0 ||
+                 std::strcmp(message, kTraceRuntDatagram) == 0)
+            ++framesUnreadable;
+    }
     if (level == 2 && std::strncmp(message, ostra::client::kTraceNumberingRestarted,
                                    sizeof ostra::client::kTraceNumberingRestarted - 1) == 0)
         ++numberingRestarts;
@@ -57,6 +71,30 @@ void OnMessage(int level, char* message) {
     const size_t length = std::strlen(message);
     const bool endsLine = length > 0 && message[length - 1] == '\n';
     std::fprintf(stderr, "pallux-listen: [%d] %s%s", level, message, endsLine ? "" : "\n");
+}
+
+// The client's counts of what it did not deliver, as they stand.
+struct DropCounts {
+    long long held = 0;
+    FrameStats::Dropped dropped;
+};
+
+DropCounts ReadDrops() {
+    DropCounts c;
+    c.held = framesHeld;
+    c.dropped.stray = framesStray;
+    c.dropped.otherStream = framesOtherStream;
+    c.dropped.unreadable = framesUnreadable;
+    return c;
+}
+
+DropCounts Since(const DropCounts& now, const DropCounts& then) {
+    DropCounts c;
+    c.held = now.held - then.held;
+    c.dropped.stray = now.dropped.stray - then.dropped.stray;
+    c.dropped.otherStream = now.dropped.otherStream - then.dropped.otherStream;
+    c.dropped.unreadable = now.dropped.unreadable - then.dropped.unreadable;
+    return c;
 }
 
 // Shared between the data callback (a listener thread of the client) and main.
@@ -84,14 +122,21 @@ struct Listener {
     std::atomic<bool> ready{false};
     std::atomic<bool> enough{false};
     std::atomic<bool> senseKnown{false};
-    // The client's count of held frames when the first frame was counted: the summary's held
-    // frames are those of the stretch its frames span, as its missing ones are. Under mutex.
-    long long heldAtFirst = 0;
+    // The client's counts when the first frame was counted and when the last one was: the
+    // summary's are those of the stretch its frames span, as its missing ones are. Under
+    // mutex.
+    DropCounts dropsAtFirst;
+    DropCounts dropsAtLast;
 };
 
-// Frames held back since the first frame counted (since `before` while none is).
-long long HeldSince(const Listener& l, long long before) {
-    return framesHeld - (l.stats.Received() > 0 ? l.heldAtFirst : before);
+// What the client dropped since the first frame counted (since `before` while none is); up
+// to the last frame counted for the summary (`toLast`).
+void SetDrops(Listener& l, const DropCounts& before, bool toLast) {
+    const bool any = l.stats.Received() > 0;
+    const DropCounts counts =
+        Since(any && toLast ? l.dropsAtLast : ReadDrops(), any ? l.dropsAtFirst : before);
+    l.stats.SetHeld(counts.held);
+    l.stats.SetDropped(counts.dropped);
 }
 
 double SecondsSince(Clock::time_point start, Clock::time_point now) {
@@ -120,10 +165,11 @@ void OnFrame(sFrameOfMocapData* frame, void* user) {
             l.stats.NewNumbering();
     }
     l.stats.SetSecondStreams(secondStreams);
-    // The client traces a held frame on this thread before the next frame reaches us: what it
-    // held before this one lies before the stretch the summary accounts for.
+    // The client traces a dropped frame on this thread before the next frame reaches us: what
+    // it dropped before this one lies before the stretch the summary accounts for.
+    l.dropsAtLast = ReadDrops();
     if (l.stats.Received() == 0)
-        l.heldAtFirst = framesHeld;
+        l.dropsAtFirst = l.dropsAtLast;
     l.stats.Add(frame->frameNumber, SecondsSince(l.start, now),
                 FrameWireBytes(*frame, l.major, l.minor));
     l.lastFrame = now;
@@ -320,7 +366,7 @@ int main(int argc, char** argv) {
         PrintLines({advice});
     listener.start = Clock::now();
     StatsClock statsClock{listener.start};
-    const long long heldBefore = framesHeld;
+    const DropCounts dropsBefore = ReadDrops();
     listener.ready = true;
 
     int status = 0;
@@ -338,7 +384,7 @@ int main(int argc, char** argv) {
             if (Connected(client, description))
                 LearnVersion(listener, description);
             std::lock_guard<std::mutex> lock(listener.mutex);
-            listener.stats.SetHeld(HeldSince(listener, heldBefore));
+            SetDrops(listener, dropsBefore, false);
             listener.stats.SetSecondStreams(secondStreams);
             PrintLines({StatsLine(listener, statsClock, Clock::now())});
         }
@@ -398,7 +444,7 @@ int main(int argc, char** argv) {
     client.GetRotationSense(&sense);
     std::lock_guard<std::mutex> lock(listener.mutex);
     listener.enough = true;
-    listener.stats.SetHeld(HeldSince(listener, heldBefore));
+    SetDrops(listener, dropsBefore, true);
     listener.stats.SetSecondStreams(secondStreams);
     if (listener.stats.Received() > 0) {
         // A sense learnt in the last moments, or none at all, is said before the summary.

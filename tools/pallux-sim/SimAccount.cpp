@@ -53,14 +53,16 @@ void SimAccount::Close(const SimCounters& c) {
         return;
     std::fprintf(file_,
                  "{\"done\":{\"framesGenerated\":%llu,\"framesSent\":%llu,\"dropped\":%llu,"
-                 "\"duplicated\":%llu,\"reordered\":%llu,\"malformed\":%llu,\"restarts\":%llu}}\n",
+                 "\"duplicated\":%llu,\"reordered\":%llu,\"malformed\":%llu,\"restarts\":%llu,"
+                 "\"sendFailures\":%llu}}\n",
                  static_cast<unsigned long long>(c.framesGenerated),
                  static_cast<unsigned long long>(c.framesSent),
                  static_cast<unsigned long long>(c.framesDropped),
                  static_cast<unsigned long long>(c.framesDuplicated),
                  static_cast<unsigned long long>(c.framesReordered),
                  static_cast<unsigned long long>(c.malformedSent),
-                 static_cast<unsigned long long>(c.restarts));
+                 static_cast<unsigned long long>(c.restarts),
+                 static_cast<unsigned long long>(c.sendFailures));
     std::fclose(file_);
     file_ = nullptr;
 }

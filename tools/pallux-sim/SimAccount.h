@@ -6,7 +6,7 @@
 //    "looseMarkers":3,"rigidBodies":1,"skeletons":1,"labeledMarkers":4,
 //    "firstRigidBody":{"id":1,"position":[..],"orientation":[..]}}
 //   {"done":{"framesGenerated":..,"framesSent":..,"dropped":..,"duplicated":..,
-//    "reordered":..,"malformed":..,"restarts":..}}
+//    "reordered":..,"malformed":..,"restarts":..,"sendFailures":..}}
 //
 // `index` counts the stream's frames from 0 whatever their frame numbers; a malformed datagram
 // is marked "malformed":true with the frame it was made from. Counts are those the protocol

@@ -246,6 +246,7 @@ SimCounters SimServer::Impl::Counters() {
     c.framesGenerated = s.framesGenerated.load();
     c.malformedSent = s.malformed.load();
     c.restarts = s.restarts.load();
+    c.sendFailures = s.sendFailures.load();
     c.clients = s.clientCount.load();
     std::lock_guard<std::mutex> lock(s.stateMutex);
     c.framesDropped = s.tally.dropped;
@@ -422,8 +423,17 @@ void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch, bool frames
         return;  // unicast, and nobody has pinged yet
     }
     for (const Outgoing& out : batch) {
+        // A datagram the system refused to send is not on the wire: the account says so.
+        bool sent = false;
         for (const Endpoint& e : to) {
-            dataSocket.SendTo(e, out.bytes);
+            if (dataSocket.SendTo(e, out.bytes) >= 0) {
+                sent = true;
+            } else {
+                ++sendFailures;
+            }
+        }
+        if (!sent) {
+            continue;
         }
         if (frames) {
             ++(out.malformed ? malformed : framesSent);

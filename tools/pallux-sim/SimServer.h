@@ -34,8 +34,9 @@ struct SimCounters {
     uint64_t framesDuplicated = 0;
     uint64_t framesReordered = 0;
     uint64_t malformedSent = 0;
-    uint64_t restarts = 0;  // times the frame numbering started again
-    uint64_t clients = 0;   // distinct clients that pinged (unicast streams to the last 64)
+    uint64_t restarts = 0;      // times the frame numbering started again
+    uint64_t sendFailures = 0;  // stream sends the system refused (not in framesSent)
+    uint64_t clients = 0;       // distinct clients that pinged (unicast streams to the last 64)
 };
 
 class SimServer {

@@ -65,7 +65,7 @@ struct SimServer::Impl {
     std::vector<std::chrono::steady_clock::time_point> clientsHeard;
 
     std::atomic<uint64_t> pings{0}, answered{0}, framesSent{0}, framesGenerated{0}, malformed{0},
-        restarts{0};
+        restarts{0}, sendFailures{0};
     std::atomic<int64_t> lastIndex{0};
     std::atomic<int32_t> lastFrameNumber{0};
     std::atomic<int32_t> nextFrameNumber{0};
