@@ -6,12 +6,13 @@ share the reader's core). The "package" reader decodes every part of every frame
 plain decoder does, so its lazy decoding saves nothing; "package-skeletons" reads every
 skeleton's segments, as a host driving figures; "package-numbers" takes every frame and reads
 only its number, as a reader that looks at little, against "plain-numbers", which receives
-each datagram and reads only its number (the cost of receiving alone). These three receive the stream on the
-reading thread, as the package does by default; "package-listener" reads as "package" does
-but lets the module's listener thread receive and hand each frame over. CPU is the
-process's, all threads, and of it the reading thread's and the others' (the module's
-listener and keep-alive threads; none for the plain decoder). Prints one line per stream and reader, the frames missing from the
-numbering and the losses counted, then the ratios.
+each datagram and reads only its number (the cost of receiving alone). These three receive
+the stream on the reading thread, as the package does by default; "package-listener" reads
+as "package" does but lets the module's listener thread receive and hand each frame over.
+CPU is the process's, all threads, and of it the reading thread's and the others' (the
+module's listener and keep-alive threads; none for the plain readers). Prints one line per
+stream and reader, the frames missing from the numbering and the losses counted, then the
+ratios.
 
     python3 bench/python/pallux_decode_bench.py [--seconds 3] [--rounds 3] [--sim PATH]
                                                 [--library PATH] [--streams small,full]
