@@ -96,6 +96,10 @@ public:
     int HandleLentDatagram() { return transport_.HandleLentDatagram(); }
     // [the borrower]
     void EndDataSocketLoan(bool giveBack = false) { transport_.EndDataSocketLoan(giveBack); }
+    // [any thread] See Transport::SetRestStarted.
+    void SetLendReady(ostra::client::Transport::RestStarted function, void* user) {
+        transport_.SetRestStarted(function, user);
+    }
 
     // Sends the text as a PLX_MESSAGESTRING without waiting.
     void SendMessage(const char* text);

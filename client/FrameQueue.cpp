@@ -153,7 +153,8 @@ FrameQueue::Taken FrameQueue::TakeOldest(int timeoutMs, void* buffer, int buffer
                 q.readersLeft_.notify_all();
         }
     } leave{*this};
-    const auto arrived = [this] { return queued_ > 0 || closed_; };
+    const unsigned nudged = nudges_;
+    const auto arrived = [this, nudged] { return queued_ > 0 || closed_ || nudges_ != nudged; };
     // A zero time-out only looks: waiting on a deadline already past would still sleep for the
     // system's timer slack (some 50 us) on every poll of an empty queue.
     if (timeoutMs == 0) {
@@ -165,7 +166,7 @@ FrameQueue::Taken FrameQueue::TakeOldest(int timeoutMs, void* buffer, int buffer
         return Taken::None;
     }
     if (queued_ == 0)
-        return Taken::Closed;
+        return closed_ ? Taken::Closed : Taken::None;
     const Taken taken = CopyOut(first_, buffer, bufferSize, bytes);
     if (taken == Taken::Frame) {
         first_ = (first_ + 1) % slots_.size();
@@ -192,6 +193,14 @@ void FrameQueue::Close() {
     {
         std::lock_guard<std::mutex> hold(lock_);
         closed_ = true;
+    }
+    ready_.notify_all();
+}
+
+void FrameQueue::Nudge() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++nudges_;
     }
     ready_.notify_all();
 }

@@ -45,6 +45,9 @@ public:
     // [any thread] Wakes every waiting reader; later takes give what is still queued, then
     // Closed.
     void Close();
+    // [any thread] Ends the waits of the readers now in TakeOldest with None (their time-outs
+    // not yet run out), so that they can look elsewhere for a frame.
+    void Nudge();
     Counts GetCounts() const;
 
 private:
@@ -57,6 +60,7 @@ private:
     std::size_t queued_ = 0;
     bool closed_ = false;
     int readers_ = 0;  // inside TakeOldest
+    unsigned nudges_ = 0;
     std::condition_variable readersLeft_;
     Counts counts_;
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "client/ClientCore.h"
 #include "client/PalluxC.h"
 #include "client/PalluxCHandle.h"
 
@@ -66,17 +67,21 @@ FrameQueue::Taken TakeReceiving(PalluxClientHandle& handle, FrameQueue& queue,
                                 int bufferSize, int& bytes) {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        const FrameQueue::Taken taken = queue.TakeOldest(0, buffer, bufferSize, bytes);
+        FrameQueue::Taken taken = queue.TakeOldest(0, buffer, bufferSize, bytes);
         if (taken != FrameQueue::Taken::None)
             return taken;
         const int left = Remaining(start, timeoutMs);
-        if (handle.receiving.load(std::memory_order_acquire) > 1)
-            return queue.TakeOldest(left, buffer, bufferSize, bytes);
-        switch (receiver.ReceiveOne(left)) {
+        const bool shared = handle.receiving.load(std::memory_order_acquire) > 1;
+        switch (shared ? QueueReceiver::Turn::NotLent : receiver.ReceiveOne(left)) {
             case QueueReceiver::Turn::Handled:
                 break;
             case QueueReceiver::Turn::NotLent:
-                return queue.TakeOldest(left, buffer, bufferSize, bytes);
+                // The listener hands the frame over; a wait it ends by a nudge (it has begun to
+                // rest and will lend the socket now) looks again while time is left.
+                taken = queue.TakeOldest(left, buffer, bufferSize, bytes);
+                if (taken != FrameQueue::Taken::None || Remaining(start, timeoutMs) == 0)
+                    return taken;
+                break;
             case QueueReceiver::Turn::Quiet:
                 if (left == 0)
                     return queue.TakeOldest(0, buffer, bufferSize, bytes);
@@ -157,6 +162,9 @@ int PalluxClient_ReceiveInReader(PalluxClientHandle* client) {
         return kFailure;
     }
     client->receiverInUse.store(client->receiver.get(), std::memory_order_release);
+    // The queue goes with the handle, after the client and so after its listener.
+    client->Engine().SetLendReady([](void* queue) { static_cast<FrameQueue*>(queue)->Nudge(); },
+                                  client->queue.get());
     return 0;
 }
 

@@ -101,6 +101,13 @@ void Transport::RestWhileLent() {
     const std::chrono::milliseconds quiet(kLendQuietMs);
     std::unique_lock<std::mutex> hold(lendLock_);
     listenerResting_ = true;
+    if (restStarted_ != nullptr) {
+        const RestStarted tell = restStarted_;
+        void* user = restStartedUser_;
+        hold.unlock();
+        tell(user);
+        hold.lock();
+    }
     while (!stopping_ && (lent_ || std::chrono::steady_clock::now() - loanEnded_ < quiet)) {
         if (lent_)
             lendChanged_.wait_for(hold, quiet);
@@ -123,6 +130,12 @@ SOCKET Transport::LendDataSocket() {
     }
     lent_ = true;
     return dataSocket_.load();
+}
+
+void Transport::SetRestStarted(RestStarted function, void* user) {
+    std::lock_guard<std::mutex> hold(lendLock_);
+    restStarted_ = function;
+    restStartedUser_ = user;
 }
 
 int Transport::HandleLentDatagram() {

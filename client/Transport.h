@@ -70,6 +70,12 @@ public:
     // [the borrower] Ends the loan; with giveBack the listener takes the socket back at once
     // instead of after kLendQuietMs.
     void EndDataSocketLoan(bool giveBack);
+    // [any thread] Called on the data listener each time it starts to rest, outside its locks:
+    // a reader that was refused a loan while the listener still received waits for a frame
+    // that the resting listener will not hand it, and must be told to ask again. The function
+    // and what `user` points to must outlive the listener.
+    using RestStarted = void (*)(void* user);
+    void SetRestStarted(RestStarted function, void* user);
 
 private:
     void CommandLoop();
@@ -102,6 +108,8 @@ private:
     bool lent_ = false;
     std::chrono::steady_clock::time_point loanEnded_{};
     std::atomic<bool> lendWanted_{false};
+    RestStarted restStarted_ = nullptr;  // with restStartedUser_, under lendLock_
+    void* restStartedUser_ = nullptr;
 };
 
 }  // namespace ostra::client

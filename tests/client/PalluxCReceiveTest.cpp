@@ -59,15 +59,21 @@ struct Threads {
     static void OSTRA_CDECL Callback(sFrameOfMocapData*, void* user) {
         Threads& t = *static_cast<Threads*>(user);
         std::lock_guard<std::mutex> hold(t.lock);
-        if (std::this_thread::get_id() == t.reader)
+        if (std::this_thread::get_id() == t.reader) {
             ++t.onReader;
-        else
+        } else {
             ++t.elsewhere;
+            if (t.slowElsewhere)
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
     }
     std::mutex lock;
     std::thread::id reader;
     int onReader = 0;
     int elsewhere = 0;
+    // The listener lingers in each callback after it queued the frame: the reader it woke asks
+    // for the socket again before the listener can lend it.
+    bool slowElsewhere = false;
 };
 
 // A multicast client of `sim` with a queue of `capacity` whose readers receive the stream.
@@ -133,13 +139,14 @@ INSTANTIATE_TEST_SUITE_P(Servers, PalluxCReceiveStream, ::testing::ValuesIn(kSer
                              return std::string(info.param.name);
                          });
 
-TEST_P(PalluxCReceiveStream, AWaitingReaderHandlesEveryFrameOnItsOwnThreadInOrder) {
-    std::unique_ptr<ostra::sim::SimServer> sim = StartSim(GetParam().app, 200.0);
+// Reads `frames` frames of a stream at `rate` in a reader that receives it, as a reader does
+// that takes each frame as it comes: their numbers, and the threads the callback ran on.
+void ReadStream(App app, double rate, int frames, std::vector<int>& numbers, Threads& threads,
+                sFrameQueueCounts& counts) {
+    std::unique_ptr<ostra::sim::SimServer> sim = StartSim(app, rate);
     ASSERT_TRUE(sim);
-    Threads threads;
     PalluxClientHandle* client = ReceivingClient(*sim, 256);
     ASSERT_NE(client, nullptr);
-    std::vector<int> numbers;
     std::thread reader([&] {
         {
             std::lock_guard<std::mutex> hold(threads.lock);
@@ -150,7 +157,7 @@ TEST_P(PalluxCReceiveStream, AWaitingReaderHandlesEveryFrameOnItsOwnThreadInOrde
             // What the listener queued while the client connected.
         }
         PalluxClient_SetDataCallback(client, &Threads::Callback, &threads);
-        for (int n = 0; n < 150; ++n) {
+        for (int n = 0; n < frames; ++n) {
             const int number = Next(client, 2000, buffer);
             if (number < 0)
                 break;
@@ -158,18 +165,41 @@ TEST_P(PalluxCReceiveStream, AWaitingReaderHandlesEveryFrameOnItsOwnThreadInOrde
         }
     });
     reader.join();
-    const sFrameQueueCounts counts = Counts(client);
+    counts = Counts(client);
     PalluxClient_Destroy(client);
-    ASSERT_EQ(numbers.size(), 150u);
-    for (std::size_t i = 1; i < numbers.size(); ++i)
-        EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "at " << i;
-    EXPECT_EQ(counts.dropped, 0);
-    std::lock_guard<std::mutex> hold(threads.lock);
-    // The listener hands over only until it has seen that a reader waits, and again whenever
-    // the reader stayed away longer than the listener's quiet period (a busy machine can hold a
-    // thread back that long now and then): a few, never most.
-    EXPECT_GE(threads.onReader, 135);
-    EXPECT_LE(threads.elsewhere, 15);
+}
+
+TEST_P(PalluxCReceiveStream, AWaitingReaderHandlesEveryFrameOnItsOwnThreadInOrder) {
+    // 200 frames a second, and 25: slower than the listener's quiet period, so the listener
+    // has gone back to its receive by the time each frame comes.
+    // 200 frames a second, and 25 (slower than the listener's quiet period); and with a listener
+    // that lingers after it queued a frame, so that the reader it wakes is refused the socket.
+    const struct {
+        double rate;
+        int frames;
+        bool slowElsewhere;
+    } streams[] = {{200.0, 150, false}, {25.0, 25, false}, {200.0, 100, true}};
+    for (const auto& stream : streams) {
+        SCOPED_TRACE(testing::Message()
+                     << stream.rate << " Hz" << (stream.slowElsewhere ? ", lingering" : ""));
+        std::vector<int> numbers;
+        Threads threads;
+        threads.slowElsewhere = stream.slowElsewhere;
+        sFrameQueueCounts counts{};
+        ReadStream(GetParam().app, stream.rate, stream.frames, numbers, threads, counts);
+        ASSERT_EQ(numbers.size(), static_cast<std::size_t>(stream.frames));
+        for (std::size_t i = 1; i < numbers.size(); ++i)
+            EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "at " << i;
+        EXPECT_EQ(counts.dropped, 0);
+        std::lock_guard<std::mutex> hold(threads.lock);
+        // The listener hands over only until it has seen that a reader waits, and again
+        // whenever the reader stayed away longer than its quiet period (a busy machine can
+        // hold a thread back that long now and then): a few, never most.
+        printf("rate %g onReader %d elsewhere %d\n", stream.rate, threads.onReader,
+               threads.elsewhere);
+        EXPECT_GE(threads.onReader, stream.frames * 9 / 10);
+        EXPECT_LE(threads.elsewhere, stream.frames / 10);
+    }
 }
 
 TEST_P(PalluxCReceiveStream, DatagramsLargeForTheSystemsBufferAreLeftToTheListener) {
