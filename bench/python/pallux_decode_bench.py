@@ -5,15 +5,18 @@ same time in processes of their own, each pinned to a core of its own (the modul
 share the reader's core). The "package" reader decodes every part of every frame, as the
 plain decoder does, so its lazy decoding saves nothing; "package-skeletons" reads every
 skeleton's segments, as a host driving figures; "package-numbers" takes every frame and reads
-only its number, as a reader that looks at little. These three receive the stream on the
-reading thread, as the package does by default; "package-listener" reads as "package" does
-but lets the module's listener thread receive and hand each frame over. CPU is the
-process's, all threads, and of it the reading thread's and the others' (the module's
-listener and keep-alive threads; none for the plain decoder). Prints one line per stream and reader, the frames missing from the
-numbering and the losses counted, then the ratios.
+only its number, as a reader that looks at little, against "plain-numbers", which receives
+each datagram and reads only its number (the cost of receiving alone). These three receive
+the stream on the reading thread, as the package does by default; "package-listener" reads
+as "package" does but lets the module's listener thread receive and hand each frame over.
+CPU is the process's, all threads, and of it the reading thread's and the others' (the
+module's listener and keep-alive threads; none for the plain readers). Prints one line per
+stream and reader, the frames missing from the numbering and the losses counted, then the
+ratios.
 
     python3 bench/python/pallux_decode_bench.py [--seconds 3] [--rounds 3] [--sim PATH]
-                                                [--library PATH]
+                                                [--library PATH] [--streams small,full]
+                                                [--readers plain,package,...]
 
 The simulator and module default to those of build-rel/, then build-dev/ (PALLUX_SIM and
 OSTRAMOCAP_LIBRARY override them); a release build gives the numbers that count.
@@ -36,6 +39,9 @@ SOURCE = Path(__file__).resolve().parents[2]
 # the stream itself (the package's default) or the module's listener hands each frame over.
 READERS = {"package": ("all", True), "package-skeletons": ("skeletons", True),
            "package-numbers": ("number", True), "package-listener": ("all", False)}
+# The plain readers, each package reader's baseline: what it reads.
+PLAIN = {"package": "plain", "package-skeletons": "plain", "package-numbers": "plain-numbers",
+         "package-listener": "plain"}
 STREAMS = {
     "small": ["--skeletons", "1", "--rigid-bodies", "2"],
     "full": ["--skeletons", "42", "--rigid-bodies", "2"],
@@ -117,7 +123,7 @@ def cpu():
     return usage.ru_utime + usage.ru_stime
 
 
-def read_plain(settings, seconds):
+def read_plain(settings, seconds, decode=True):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
@@ -128,7 +134,12 @@ def read_plain(settings, seconds):
     numbers = []
     start_cpu, start_reader, start = cpu(), time.thread_time(), time.monotonic()
     while time.monotonic() - start < seconds:
-        frame = plain_decode(s.recv(65536))
+        datagram = s.recv(65536)
+        if not decode:  # only the frame's number, as package-numbers reads it
+            if datagram[:2] == b"\x07\x00":
+                numbers.append(_I.unpack_from(datagram, 4)[0])
+            continue
+        frame = plain_decode(datagram)
         if frame is not None:
             numbers.append(frame[0])
     used, reader = cpu() - start_cpu, time.thread_time() - start_reader
@@ -160,8 +171,8 @@ def read_package(settings, seconds, parts, in_reader):
 def reader_main(kind, settings, seconds, core):
     if core is not None:
         os.sched_setaffinity(0, {core})  # before any thread: the module's threads too
-    if kind == "plain":
-        result = read_plain(settings, seconds)
+    if kind in set(PLAIN.values()):
+        result = read_plain(settings, seconds, kind == "plain")
     else:
         result = read_package(settings, seconds, *READERS[kind])
     numbers = result.pop("numbers")
@@ -184,7 +195,7 @@ def run_round(flags, args, cores):
                PYTHONPATH=os.pathsep.join([str(SOURCE / "python"),
                                            os.environ.get("PYTHONPATH", "")]))
     readers = {}
-    for kind, core in zip(("plain", *READERS), cores):
+    for kind, core in zip(args.readers, cores):
         readers[kind] = subprocess.Popen(
             [sys.executable, __file__, "--reader", kind, "--settings", json.dumps(settings),
              "--seconds", str(args.seconds), "--core", str(core)],
@@ -225,9 +236,10 @@ def run_stream(name, flags, args, cores):
         print(f"{name:5} {kind:17} {frames:6d} frames  {per_frame[kind]:8.1f} us CPU a frame "
               f"(median of {len(rounds)}; reader thread {reader:.1f}, others "
               f"{median(rounds, kind, 'cpu', 'reader'):.1f})  missing {lost[0]}  "
-              f"queue dropped {lost[1]}  system dropped {lost[2] if kind != 'plain' else '-'}")
-    for kind in READERS:
-        print(f"{name:5} ratio {kind} / plain: {per_frame[kind] / per_frame['plain']:.2f}")
+              f"queue dropped {lost[1]}  system dropped {lost[2] if kind in READERS else '-'}")
+    for kind in (k for k in READERS if k in per_frame and PLAIN[k] in per_frame):
+        plain = PLAIN[kind]
+        print(f"{name:5} ratio {kind} / {plain}: {per_frame[kind] / per_frame[plain]:.2f}")
 
 
 def main():
@@ -237,6 +249,10 @@ def main():
     parser.add_argument("--rate", type=int, default=1000)
     parser.add_argument("--sim")
     parser.add_argument("--library")
+    parser.add_argument("--streams", default=",".join(STREAMS),
+                        help="the streams to measure, of " + ", ".join(STREAMS))
+    parser.add_argument("--readers", default=",".join(("plain", "plain-numbers", *READERS)),
+                        help="the readers to run side by side")
     parser.add_argument("--reader", help=argparse.SUPPRESS)
     parser.add_argument("--settings", help=argparse.SUPPRESS)
     parser.add_argument("--core", type=int, help=argparse.SUPPRESS)
@@ -244,15 +260,16 @@ def main():
     if args.reader:
         reader_main(args.reader, json.loads(args.settings), args.seconds, args.core)
         return
+    args.readers = args.readers.split(",")
     args.sim = args.sim or built("pallux-sim", "PALLUX_SIM")
     args.library = args.library or built("libOstraMoCap.so", "OSTRAMOCAP_LIBRARY")
     allowed = sorted(os.sched_getaffinity(0))
-    cores = [allowed[-1 - i % len(allowed)] for i in range(1 + len(READERS))]
+    cores = [allowed[-1 - i % len(allowed)] for i in range(len(args.readers))]
     print(f"{args.rate} Hz, {args.rounds} rounds of {args.seconds:g} s; readers on cores "
           f"{cores}; load {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; module "
           f"{args.library}")
-    for name, flags in STREAMS.items():
-        run_stream(name, flags, args, cores)
+    for name in args.streams.split(","):
+        run_stream(name, STREAMS[name], args, cores)
 
 
 if __name__ == "__main__":

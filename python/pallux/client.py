@@ -89,7 +89,10 @@ class Client:
         self._handle = None
         self._closed = False
         self._readers = 0  # threads inside a take of the module's queue
-        self._gate = threading.Condition(threading.Lock())
+        # _gate's lock, taken on its own by every take: a Condition's with-statement is two
+        # Python calls more for each frame read.
+        self._lock = threading.Lock()
+        self._gate = threading.Condition(self._lock)
         self._left = collections.deque()  # frames still queued when the client closed
         self._final = None  # the queue's counts at close
         self._buffers = threading.local()
@@ -290,8 +293,8 @@ class Client:
 
     def _take(self, function, *wait):
         """A packed frame's bytes from the module's queue, or None when none came."""
-        gate = self._gate
-        with gate:
+        lock = self._lock
+        with lock:
             if self._closed:
                 self._wait_out_closing()
                 if self._handle is None:
@@ -324,10 +327,10 @@ class Client:
                     raise ClientClosed("the client is closed")
                 raise PalluxError("the frame queue failed", result)
         finally:
-            with gate:
+            with lock:
                 self._readers -= 1
                 if self._closed:  # close() waits for the readers to leave
-                    gate.notify_all()
+                    self._gate.notify_all()
 
     def _newest_left(self):
         newest = self._left.pop()
