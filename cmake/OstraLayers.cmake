@@ -6,10 +6,14 @@
 # links it; PRIVATE ones by the target's own sources only; FLAT ones are public under their bare
 # file name as well, as the installed interface spells them ("PalluxClient.h"). Headers are given
 # relative to the project root, globs allowed. An include of a header that no linked target
-# offers therefore fails to build: the layering is the link graph.
+# offers therefore fails to build: the layering is the link graph. The target's folder is
+# recorded (OSTRA_LAYER_FOLDERS) for the check that no include climbs out of it with "..", which
+# the compiler would resolve from the including file's folder, around the layer folders.
 function(ostra_layer_headers target)
     cmake_parse_arguments(L "" "" "PUBLIC;PRIVATE;FLAT" ${ARGN})
     get_target_property(_type ${target} TYPE)
+    get_target_property(_folder ${target} SOURCE_DIR)
+    set_property(GLOBAL APPEND PROPERTY OSTRA_LAYER_FOLDERS ${_folder})
     set(_public_scope PUBLIC)
     if(_type STREQUAL "INTERFACE_LIBRARY")
         set(_public_scope INTERFACE)

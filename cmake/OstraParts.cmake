@@ -5,8 +5,10 @@ check_cxx_compiler_flag(-fno-gnu-unique OSTRA_HAS_NO_GNU_UNIQUE)
 # ostra_module_part(lib): lib is a static library whose code goes whole into the module.
 function(ostra_module_part lib)
     set_property(GLOBAL APPEND PROPERTY OSTRA_MODULE_PARTS ${lib})
-    # Code inside the module exports its public classes rather than importing them.
-    target_compile_definitions(${lib} PUBLIC OSTRAMOCAP_BUILDING)
+    # Code inside the module exports its public classes rather than importing them. A program
+    # that links a part carries that code itself, and neither imports nor exports it; one that
+    # links the module (the installed interface) imports it.
+    target_compile_definitions(${lib} PRIVATE OSTRAMOCAP_BUILDING INTERFACE OSTRAMOCAP_STATIC)
     if(OSTRA_HAS_NO_GNU_UNIQUE)
         target_compile_options(${lib} PRIVATE -fno-gnu-unique)
     endif()

@@ -22,12 +22,28 @@ endif()
 # run need not build everything.
 add_custom_target(threaded-tests)
 
+# A build that runs only some subsystems' suites (the 64-bit Windows check runs those that
+# differ by width) leaves the other test programs out of `all`; the rest of the tree is built.
+set(OSTRA_TEST_LABELS "" CACHE STRING
+    "Build only the test programs carrying one of these labels (all of them when empty)")
+
 function(ostra_add_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
     add_executable(${name} ${T_SOURCES})
+    if(OSTRA_TEST_LABELS)
+        set(_wanted FALSE)
+        foreach(_label IN LISTS T_LABELS)
+            if(_label IN_LIST OSTRA_TEST_LABELS)
+                set(_wanted TRUE)
+            endif()
+        endforeach()
+        if(NOT _wanted)
+            set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        endif()
+    endif()
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     gtest_discover_tests(${name}

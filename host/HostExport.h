@@ -7,6 +7,8 @@
 // without the host (plugin/HostPresence.h): on Windows through functions of its own that call
 // the host's by address once its library is found loaded (plugin/HostCallsWin32.cpp);
 // elsewhere its references to them are weak, null where no host library was loaded before it.
+// A program that links the module's code in itself (OSTRAMOCAP_STATIC) reaches the host as
+// the module does: it carries the module's own functions for the host's.
 //
 // On Windows every binary carries the compiler's unwinder statically, and an unwinder knows
 // only its own binary's frames: a host fault thrown in OstraStandin.dll cannot reach a handler
@@ -19,14 +21,14 @@
 #else
 #define OSTRA_HOST_API __declspec(dllimport)
 #endif
-#if defined(OSTRAMOCAP_BUILDING) && !defined(OSTRA_HOST_BUILDING)
+#if (defined(OSTRAMOCAP_BUILDING) || defined(OSTRAMOCAP_STATIC)) && !defined(OSTRA_HOST_BUILDING)
 #define OSTRA_HOST_FUNCTION
 #else
 #define OSTRA_HOST_FUNCTION OSTRA_HOST_API
 #endif
 #else
 #define OSTRA_HOST_API __attribute__((visibility("default")))
-#if defined(OSTRAMOCAP_BUILDING) && !defined(OSTRA_HOST_BUILDING)
+#if (defined(OSTRAMOCAP_BUILDING) || defined(OSTRAMOCAP_STATIC)) && !defined(OSTRA_HOST_BUILDING)
 #define OSTRA_HOST_FUNCTION __attribute__((visibility("default"), weak))
 #else
 #define OSTRA_HOST_FUNCTION OSTRA_HOST_API

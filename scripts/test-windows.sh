@@ -7,7 +7,9 @@
 # (tests/capi), built against the installed DLL (by MinGW, and by clang and lld-link for the
 # MSVC target) or loading it alone by path, and run against the Windows simulator. Then the
 # same tree for 64-bit Windows (the width of the programs that use the client there), whose
-# suites of the client, the helpers and the C interface run under 64-bit Wine.
+# suites of the client, the helpers and the C interface run under 64-bit Wine; the test
+# programs of the suites that run on the 32-bit build alone (plug-in, host, retargeting) are
+# not built there.
 #
 #   scripts/test-windows.sh [LINUX_BUILD]
 #
@@ -29,13 +31,14 @@ source scripts/stages.sh
 ensure_packages
 ensure_windows_packages
 
-# cross_build BUILD TOOLCHAIN: a release build, without the debug information that takes a
-# third of the cross build's time; warnings are errors, as in every build of the project's
-# checks.
+# cross_build BUILD TOOLCHAIN [CMAKE ARGUMENTS...]: a release build, without the debug
+# information that takes a third of the cross build's time; warnings are errors, as in every
+# build of the project's checks.
 cross_build() {
     local dir=$1 toolchain=$2
+    shift 2
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTRA_WERROR=ON \
-        -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$toolchain" > "$work/configure-$dir.log" ||
+        -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$toolchain" "$@" > "$work/configure-$dir.log" ||
         { cat "$work/configure-$dir.log"; exit 1; }
     cmake --build "$dir" -j "$jobs"
 }
@@ -107,7 +110,8 @@ echo "-- panel check: $((SECONDS - start)) s"
 echo "== cross build for 64-bit Windows"
 start=$SECONDS
 stage64=$SECONDS
-cross_build "$build64" mingw-x86_64.cmake
+# The whole tree but the test programs of the suites that run on the 32-bit build only.
+cross_build "$build64" mingw-x86_64.cmake -DOSTRA_TEST_LABELS="client;helpers"
 echo "-- cross build: $((SECONDS - start)) s"
 
 echo "== suites under 64-bit Wine"

@@ -7,10 +7,9 @@
 #define _POSIX_C_SOURCE 200809L
 #endif
 
-#include "PalluxC.h"
+#include "capi_stream.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 /* Any function, as the loader hands it out; the caller gives it its type. */
@@ -61,46 +60,27 @@ static void Pause(int ms) {
 }
 #endif
 
-typedef PalluxClientHandle*(OSTRA_CDECL* CreateFn)(int);
-typedef void(OSTRA_CDECL* DestroyFn)(PalluxClientHandle*);
-typedef int(OSTRA_CDECL* InitializeFn)(PalluxClientHandle*, const char*, const char*, int, int);
-typedef int(OSTRA_CDECL* UninitializeFn)(PalluxClientHandle*);
-typedef void(OSTRA_CDECL* SetMulticastAddressFn)(PalluxClientHandle*, const char*);
-typedef int(OSTRA_CDECL* SetDataCallbackFn)(PalluxClientHandle*, PalluxDataCallback, void*);
-typedef int(OSTRA_CDECL* GetServerDescriptionFn)(PalluxClientHandle*, sServerDescription*);
 typedef const char* (*LibDescriptionFn)(void);
 
-static const int kWanted = 20;
-
-typedef struct {
-    int frames; /* written by the listener thread, read by the main thread: atomically */
-    int lastNumber;
-    int outOfOrder;
-} Count;
-
-static void OSTRA_CDECL OnFrame(sFrameOfMocapData* frame, void* user) {
-    Count* c = (Count*)user;
-    if (frame->frameNumber <= c->lastNumber)
-        ++c->outOfOrder;
-    c->lastNumber = frame->frameNumber;
-    __atomic_add_fetch(&c->frames, 1, __ATOMIC_RELEASE);
+/* Finds the function name in module and stores it in field, a pointer to a function of its
+ * own type; every function pointer has the same form on the systems this runs on. */
+static int FindInto(Module module, const char* name, void* field) {
+    AnyFunction f = Find(module, name);
+    if (f == NULL) {
+        fprintf(stderr, "the module lacks %s\n", name);
+        return 0;
+    }
+    memcpy(field, &f, sizeof f);
+    return 1;
 }
 
 int main(int argc, char** argv) {
     Module module;
-    CreateFn create;
-    DestroyFn destroy;
-    InitializeFn initialize;
-    UninitializeFn uninitialize;
-    SetDataCallbackFn setDataCallback;
-    SetMulticastAddressFn setMulticastAddress;
-    GetServerDescriptionFn getServer;
+    StreamCalls calls;
     LibDescriptionFn libDescription;
-    PalluxClientHandle* client;
-    sServerDescription server;
-    Count count = {0, -1, 0};
-    int waited, frames;
-    if (argc != 7) {
+    StreamCount count;
+    StreamOutcome outcome;
+    if (argc != 2 + kStreamArguments) {
         fprintf(stderr, "usage: capi_loader MODULE MODE COMMAND_PORT DATA_PORT GROUP APP\n");
         return 2;
     }
@@ -109,45 +89,30 @@ int main(int argc, char** argv) {
         SayWhyNot();
         return 1;
     }
-    create = (CreateFn)Find(module, "PalluxClient_Create");
-    destroy = (DestroyFn)Find(module, "PalluxClient_Destroy");
-    initialize = (InitializeFn)Find(module, "PalluxClient_Initialize");
-    uninitialize = (UninitializeFn)Find(module, "PalluxClient_Uninitialize");
-    setDataCallback = (SetDataCallbackFn)Find(module, "PalluxClient_SetDataCallback");
-    setMulticastAddress = (SetMulticastAddressFn)Find(module, "PalluxClient_SetMulticastAddress");
-    getServer = (GetServerDescriptionFn)Find(module, "PalluxClient_GetServerDescription");
-    libDescription = (LibDescriptionFn)Find(module, "LibDescription");
-    if (!create || !destroy || !initialize || !uninitialize || !setDataCallback ||
-        !setMulticastAddress || !getServer || !libDescription) {
-        fprintf(stderr, "the module lacks a function of its C interface or its entry points\n");
+    if (!FindInto(module, "PalluxClient_Create", &calls.create) ||
+        !FindInto(module, "PalluxClient_Destroy", &calls.destroy) ||
+        !FindInto(module, "PalluxClient_Initialize", &calls.initialize) ||
+        !FindInto(module, "PalluxClient_Uninitialize", &calls.uninitialize) ||
+        !FindInto(module, "PalluxClient_SetDataCallback", &calls.setDataCallback) ||
+        !FindInto(module, "PalluxClient_SetMulticastAddress", &calls.setMulticastAddress) ||
+        !FindInto(module, "PalluxClient_GetServerDescription", &calls.getServerDescription) ||
+        !FindInto(module, "LibDescription", &libDescription))
         return 1;
-    }
+    calls.pause = Pause;
     printf("module: %s\n", libDescription());
 
-    client = create(atoi(argv[2]));
-    if (client != NULL)
-        setMulticastAddress(client, argv[5]);
-    if (client == NULL || setDataCallback(client, OnFrame, &count) != 0 ||
-        initialize(client, "127.0.0.1", "127.0.0.1", atoi(argv[3]), atoi(argv[4])) != 0) {
+    outcome = Stream(&calls, argv + 2, &count);
+    if (outcome == kNotCreated || outcome == kNotStarted) {
         fprintf(stderr, "the client did not start\n");
         return 1;
     }
-    for (waited = 0; waited < 10000; waited += 20) {
-        if (__atomic_load_n(&count.frames, __ATOMIC_ACQUIRE) >= kWanted)
-            break;
-        Pause(20);
-    }
-    memset(&server, 0, sizeof server);
-    getServer(client, &server);
-    uninitialize(client);
-    destroy(client); /* the listeners have ended: count is this thread's alone now */
-    frames = count.frames;
-    printf("server: %s, frames: %d, out of order: %d\n", server.hostApp, frames, count.outOfOrder);
+    printf("server: %s, frames: %d, out of order: %d\n", count.server.hostApp, count.frames,
+           count.outOfOrder);
     if (Unload(module) != 0) {
         fprintf(stderr, "the module did not unload\n");
         return 1;
     }
-    if (frames < kWanted || strcmp(server.hostApp, argv[6]) != 0 || count.outOfOrder != 0) {
+    if (outcome != kStreamed) {
         fprintf(stderr, "wanted %d frames in order from %s\n", kWanted, argv[6]);
         return 1;
     }

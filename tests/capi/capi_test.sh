@@ -7,12 +7,8 @@
 set -euo pipefail
 build=$1 source=$2 cc=$3 flags=$4 link_flags=$5 cmake=$6 sim=$7 toolchain=${8:-}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-capi.XXXXXX")
-source "$(dirname "$0")/../net/sim_ports.sh"
-trap 'stop_sim; rm -rf "$work"' EXIT
-prefix=$work/prefix
-read -r -a run <<< "${OSTRA_EMULATOR:-}"
-"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
+source "$(dirname "$0")/capi_start.sh"
+capi_start capi "$build" "$cmake"
 
 functions=(Create Destroy Initialize LocalAddress Uninitialize SetMulticastAddress
            SetDataCallback SetRawCallback GetServerDescription GetDataDescriptions GetLastFrameOfData

@@ -7,14 +7,10 @@
 set -euo pipefail
 build=$1 loader=$2 cmake=$3 sim=$4 module_name=$5
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-alone.XXXXXX")
-source "$(dirname "$0")/../net/sim_ports.sh"
-trap 'stop_all_sims; rm -rf "$work"' EXIT
-read -r -a run <<< "${OSTRA_EMULATOR:-}"
-
-"$cmake" --install "$build" --prefix "$work/prefix" > "$work/install.log"
+source "$(dirname "$0")/capi_start.sh"
+capi_start alone "$build" "$cmake"
 mkdir -p "$work/alone" "$work/program"
-installed=$(find "$work/prefix" -name "$module_name" -type f | head -n1)
+installed=$(find "$prefix" -name "$module_name" -type f | head -n1)
 [ -n "$installed" ] || { echo "the prefix holds no $module_name"; exit 1; }
 cp "$installed" "$work/alone/"
 cp "$loader" "$work/program/"
@@ -25,13 +21,4 @@ if [ ${#run[@]} -gt 0 ]; then
 fi
 echo "the module's folder: $(ls "$work/alone")"
 
-runs=0
-for setting in "0 Halden halden" "1 Ostra ostra"; do
-    read -r mode app app_flag <<< "$setting"
-    unicast=()
-    [ "$mode" = 1 ] && unicast=(--unicast)
-    start_sim "$work/sim-$((++runs)).log" "$sim" --duration 20 --rate 200 --quiet \
-        --app "$app_flag" "${unicast[@]}"
-    "${run[@]}" "$program" "$module" "$mode" "$cp" "$dp" "$sim_group" "$app"
-    stop_sim
-done
+stream_each "$program" "$module"

@@ -8,13 +8,8 @@
 set -euo pipefail
 build=$1 source=$2 cmake=$3 sim=$4 clang=$5 lld_link=$6 dlltool=$7 target=$8 machine=$9
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostra-msvc.XXXXXX")
-source "$(dirname "$0")/../net/sim_ports.sh"
-trap 'stop_all_sims; rm -rf "$work"' EXIT
-read -r -a run <<< "${OSTRA_EMULATOR:-}"
-prefix=$work/prefix
-
-"$cmake" --install "$build" --prefix "$prefix" > "$work/install.log"
+source "$(dirname "$0")/capi_start.sh"
+capi_start msvc "$build" "$cmake"
 for f in lib/OstraMoCap.lib lib/OstraMoCap.def bin/OstraMoCap.dlu; do
     [ -f "$prefix/$f" ] || { echo "missing from the prefix: $f"; exit 1; }
 done
@@ -45,16 +40,4 @@ fi
     /out:"$prefix/bin/msvc_client.exe" "$work/msvc_client.obj" "$prefix/lib/OstraMoCap.lib" \
     "$work/kernel32.lib"
 
-runs=0
-for setting in "0 Halden halden" "1 Ostra ostra"; do
-    read -r mode app app_flag <<< "$setting"
-    unicast=()
-    [ "$mode" = 1 ] && unicast=(--unicast)
-    start_sim "$work/sim-$((++runs)).log" "$sim" --duration 20 --rate 200 --quiet \
-        --app "$app_flag" "${unicast[@]}"
-    status=0
-    "${run[@]}" "$prefix/bin/msvc_client.exe" "$mode" "$cp" "$dp" "$sim_group" "$app" || status=$?
-    stop_sim
-    [ "$status" -eq 0 ] || { echo "msvc_client, $app, mode $mode: exit $status"; exit 1; }
-    echo "ok: an lld-link program streams from $app, mode $mode"
-done
+stream_each "$prefix/bin/msvc_client.exe"

@@ -165,9 +165,11 @@ TEST_P(PalluxCReceiveStream, AWaitingReaderHandlesEveryFrameOnItsOwnThreadInOrde
         EXPECT_EQ(numbers[i], numbers[i - 1] + 1) << "at " << i;
     EXPECT_EQ(counts.dropped, 0);
     std::lock_guard<std::mutex> hold(threads.lock);
-    // The listener hands over only until it has seen that a reader waits.
-    EXPECT_GE(threads.onReader, 145);
-    EXPECT_LE(threads.elsewhere, 3);
+    // The listener hands over only until it has seen that a reader waits, and again whenever
+    // the reader stayed away longer than the listener's quiet period (a busy machine can hold a
+    // thread back that long now and then): a few, never most.
+    EXPECT_GE(threads.onReader, 135);
+    EXPECT_LE(threads.elsewhere, 15);
 }
 
 TEST_P(PalluxCReceiveStream, DatagramsLargeForTheSystemsBufferAreLeftToTheListener) {

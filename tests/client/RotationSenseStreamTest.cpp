@@ -124,6 +124,11 @@ TEST_P(SenseOnTheStream, TheClientNamesTheServersSenseAndMeasuresAgainAfterARest
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(again.sense, Expected(other));
+    // The data thread traces the finding just after it publishes it.
+    const auto traced = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (traces.CountPrefix("[Client] Rotation sense of the stream:") < 2 &&
+           std::chrono::steady_clock::now() < traced)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(traces.CountPrefix("[Client] Rotation sense of the stream:"), 2);
 
     // A new connection starts from nothing. The server is gone first: frames of a live one

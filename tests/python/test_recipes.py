@@ -88,9 +88,12 @@ class Shell:
         self.home.mkdir()
         self.exports.write_text("")
         subprocess.run(["git", "clone", "--quiet", str(SOURCE), str(self.clone)], check=True)
+        # Beside the user's own, the compiler cache that the project's check lends to the
+        # builds (scripts/test-all.sh): it changes no object, only how soon it is there.
         env = {k: v for k, v in os.environ.items()
                if k in ("PATH", "LANG", "LC_ALL", "TERM", "TMPDIR", "USER", "LOGNAME", "CI",
-                        "JOBS")}
+                        "JOBS", "CMAKE_C_COMPILER_LAUNCHER", "CMAKE_CXX_COMPILER_LAUNCHER")
+               or k.startswith("CCACHE_")}
         env["HOME"] = str(self.home)
         self.env = env
 

@@ -1,0 +1,2 @@
+// A header of the client's own folder.
+#pragma once
