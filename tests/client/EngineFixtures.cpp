@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "net/OwnSockets.h"
+
 namespace ostra::client {
 
 FakeServer::FakeServer(const std::string& address, uint16_t commandPort)
@@ -26,6 +28,13 @@ void FakeServer::On(uint16_t commandId, Handler handler) {
 }
 
 void FakeServer::Handle(const Received& datagram, UdpPeer& peer) {
+    // A ping of another test's client, still pinging a port that was its server's, would
+    // take the place of this test's client and add to its counts.
+    if (datagram.Command() == testwire::kPing && !nettest::SentByThisProcess(datagram.from)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++foreignPings_;
+        return;
+    }
     Handler handler;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -60,6 +69,11 @@ bool FakeServer::Multicast(uint16_t dataPort, const Bytes& datagram) {
 
 bool FakeServer::StreamToClient(const Bytes& datagram) {
     return stream.SendTo(Client(), datagram);
+}
+
+size_t FakeServer::ForeignPings() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return foreignPings_;
 }
 
 std::vector<Received> FakeServer::Requests(uint16_t commandId) const {

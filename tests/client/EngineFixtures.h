@@ -27,7 +27,8 @@ constexpr uint8_t kServerVersion[4] = {1, 2, 3, 4};
 
 // A server on 127.0.0.1 (or the address given): `command` is its command socket, `stream`
 // a second socket whose port is the server's data port. Requests are answered through the
-// handler table; the client's endpoint is learnt from its ping.
+// handler table; the client's endpoint is learnt from its ping, from a socket of this process
+// only.
 class FakeServer {
 public:
     using Handler = std::function<void(const Received&, UdpPeer&)>;
@@ -47,6 +48,8 @@ public:
     bool StreamToClient(const Bytes& datagram);
     // Datagrams received on the command socket with this command, in order.
     std::vector<Received> Requests(uint16_t command) const;
+    // Pings from sockets of other processes: left out of Requests, and never the client.
+    size_t ForeignPings() const;
 
 private:
     void Handle(const Received& datagram, UdpPeer& peer);
@@ -58,6 +61,7 @@ private:
     std::vector<Received> received_;
     bool hasClient_ = false;
     sockaddr_in client_ = {};
+    size_t foreignPings_ = 0;
 
 public:
     UdpPeer command;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -207,8 +208,13 @@ TEST(UnicastStream, RequestsSucceedWhileTheStreamSharesTheSocket) {
     });
     ASSERT_TRUE(s.frames.WaitForFrames(50, 5000));
     const size_t framesBefore = s.frames.Count();
-    int good = 0;
-    for (int i = 0; i < 100; ++i) {
+    // A hundred requests, and on until frames have come between them: on a loaded machine
+    // the stream's thread may not run at all while a hundred quick replies go by (bounded).
+    int asked = 0, good = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (asked < 100 || (s.frames.Count() == framesBefore && asked < 5000 &&
+                           std::chrono::steady_clock::now() < until)) {
+        ++asked;
         void* reply = nullptr;
         int bytes = 0;
         if (s.client.SendMessageAndWait("ask", 5, 100, &reply, &bytes) == 0 && bytes == 7 &&
@@ -216,13 +222,14 @@ TEST(UnicastStream, RequestsSucceedWhileTheStreamSharesTheSocket) {
             ++good;
         }
     }
+    const size_t framesDuring = s.frames.Count();
     sDataDescriptions* models = nullptr;
     const int count = s.client.GetDataDescriptions(&models);
     streaming = false;
     stream.join();
-    EXPECT_EQ(good, 100);
+    EXPECT_EQ(good, asked);
     EXPECT_EQ(count, 2);
-    EXPECT_GT(s.frames.Count(), framesBefore) << "the stream went on during the requests";
+    EXPECT_GT(framesDuring, framesBefore) << "the stream went on during the requests";
 }
 
 TEST(ReceivedLength, TheShorterOfHeaderAndDatagramIsDecoded) {

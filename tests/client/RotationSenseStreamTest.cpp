@@ -131,12 +131,16 @@ TEST_P(SenseOnTheStream, TheClientNamesTheServersSenseAndMeasuresAgainAfterARest
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(traces.CountPrefix("[Client] Rotation sense of the stream:"), 2);
 
-    // A new connection starts from nothing.
+    // A new connection starts from nothing. The server is gone first: frames of a live one
+    // would reach the new connection while Initialize waits, as many as the machine's pace
+    // lets through, and what was measured could not be told from what was left.
     ASSERT_EQ(client.Uninitialize(), 0);
+    server.reset();
     ASSERT_EQ(client.Initialize(local, address, commandPort, dataPort), 0);
     sRotationSenseReport fresh{};
     ASSERT_EQ(client.GetRotationSense(&fresh), 0);
-    EXPECT_LT(fresh.framesUsed, 30);
+    EXPECT_EQ(fresh.framesUsed, 0);
+    EXPECT_EQ(fresh.sense, PalluxRotationSenseUnknown);
     EXPECT_EQ(client.GetRotationSense(nullptr), 3);
     EXPECT_EQ(client.Uninitialize(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "net/UdpPeer.h"
 #include "platform/Sockets.h"
 #include "tools/pallux-listen/ListenFormat.h"
 #include "tools/pallux-listen/SocketHealth.h"
@@ -106,11 +107,12 @@ TEST(SocketHealth, DropsAreSplitOnlyWhereTheSystemSawOneKind) {
 
 #if defined(__linux__)
 struct Socket {
-    Socket() {
+    explicit Socket(uint16_t port = 0) {
         s = ostra::net::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
         ostra::net::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
         int length = sizeof a;
         ostra::net::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
@@ -128,7 +130,9 @@ TEST(SocketHealth, DropsOfAFullReceiveBufferAreWhatNeverArrived) {
     const UdpErrors errorsBefore = ReadUdpErrors();
     ASSERT_TRUE(before.known);
     ASSERT_TRUE(errorsBefore.known);
-    Socket receiver, sender;
+    // Off the ephemeral range: a port the system hands out may have been another process's
+    // client's a moment ago, whose server still streams to it.
+    Socket receiver(nettest::FreeUdpPort()), sender;
     int small = 4096;
     ASSERT_EQ(ostra::net::setsockopt(receiver.s, ostra::net::SocketOption::ReceiveBuffer,
                                      reinterpret_cast<const char*>(&small), sizeof small),
@@ -162,13 +166,27 @@ TEST(SocketHealth, DropsOfAFullReceiveBufferAreWhatNeverArrived) {
     }
     // Drain what was kept: once shut down, a receive hands out what is queued, then 0.
     ASSERT_EQ(ostra::net::shutdown(receiver.s, SD_RECEIVE), 0);
-    int received = 0;
+    int received = 0, foreign = 0;
     char buffer[2048];
-    while (received <= kSent &&
-           ostra::net::recvfrom(receiver.s, buffer, sizeof buffer, 0, nullptr, nullptr) > 0)
-        ++received;
+    for (;;) {
+        sockaddr_in from{};
+        int fromLength = sizeof from;
+        if (received + foreign > kSent ||
+            ostra::net::recvfrom(receiver.s, buffer, sizeof buffer, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLength) <= 0)
+            break;
+        if (from.sin_port == sender.address.sin_port)
+            ++received;
+        else
+            ++foreign;
+    }
     EXPECT_GT(received, 0);
-    EXPECT_EQ(full.drops - before.drops, kSent - received);
+    // Datagrams of another process took room in the buffer, and those of them dropped count
+    // among the drops as well.
+    if (foreign == 0)
+        EXPECT_EQ(full.drops - before.drops, kSent - received);
+    else
+        EXPECT_GE(full.drops - before.drops, kSent - received) << foreign << " from elsewhere";
 }
 #endif
 

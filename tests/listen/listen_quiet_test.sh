@@ -86,13 +86,15 @@ for mode in "" --unicast; do
     read -r cp dp <<< "$(sed -n 's/.*command port \([0-9]*\), data port \([0-9]*\).*/\1 \2/p' \
         "$work/ns-sim.log")"
     "${inside[@]}" "$listen" --command-port "$cp" --data-port "$dp" $mode --quiet --json \
-        --timeout 1 > "$work/ns.json" &
+        --timeout 1 > "$work/ns.json" 2> "$work/ns.err" &
     lpid=$!
     sleep 1
     # The listener's own pid inside `ip netns exec`: the child of that process.
     target=$(pgrep -P "$lpid" || echo "$lpid")
-    ports=$(corrupt "$target" 25)
-    wait "$lpid" || fail "listener in the namespace ended with $?"
+    # A listener gone already (no frame in its first second) is told by its status below.
+    ports=$(corrupt "$target" 25) || ports=0
+    wait "$lpid" || fail "listener in the namespace ended with $?: $(cat "$work/ns.json" \
+        "$work/ns.err"); the server said: $(cat "$work/ns-sim.log")"
     wait "$simpid" || true
     expected=$((ports * 25))
     python3 - "$work/ns.json" "$expected" "${mode:-multicast}" <<'PY' || exit 1
