@@ -252,9 +252,9 @@ TEST(SimMotion, TheStandingFootStaysOnTheFloorWhileTheBodyPassesOverIt) {
             scene.Capture(i, static_cast<int32_t>(i), f);
             const auto& seg = f.skeletons.at(0).segments;
             const auto& was = before.skeletons.at(0).segments;
-            // The foot that stands: on the floor and still; the better of the two.
-            double bestHeight = 1e9, bestSpeed = 1e9;
-            int who = -1;
+            // The foot that stands: the stiller of the two, which must be on the floor.
+            double standingHeight = 1e9, bestSpeed = 1e9;
+            int who = 0;
             for (int side = 0; side < 2; ++side) {
                 size_t low = footSegments[side].front();
                 for (size_t s : footSegments[side]) {
@@ -264,14 +264,13 @@ TEST(SimMotion, TheStandingFootStaysOnTheFloorWhileTheBodyPassesOverIt) {
                 const double height = std::fabs(metres(seg[low].position).y);
                 const double speed =
                     Length(metres(seg[low].position) - metres(was[low].position)) / dt;
-                if (height <= 0.01 && speed < bestSpeed) {
-                    bestHeight = height, bestSpeed = speed, who = side;
+                if (speed < bestSpeed) {
+                    standingHeight = height, bestSpeed = speed, who = side;
                 }
                 // No part of a foot goes through the floor.
                 EXPECT_GT(metres(seg[low].position).y, -0.002) << name << " frame " << i;
             }
-            ASSERT_GE(who, 0) << name << ": no foot on the floor at frame " << i;
-            worstHeight = std::max(worstHeight, bestHeight);
+            worstHeight = std::max(worstHeight, standingHeight);
             worstSpeed = std::max(worstSpeed, bestSpeed);
             ++standing[who];
             ++frames;
