@@ -353,21 +353,19 @@ void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payl
     {
         std::lock_guard<std::mutex> lock(clientsMutex);
         const auto now = std::chrono::steady_clock::now();
-        for (size_t i = 0; i < clients.size(); ++i) {
-            if (clients[i] == from) {
-                clientsHeard[i] = now;
+        for (Client& c : clients) {
+            if (c.at == from) {
+                c.heard = now;
                 return;
             }
         }
         if (clients.size() >= kMaxClients) {
             // A client that starts again pings from a new port; the oldest is likely gone.
-            dropped = clients.front();
+            dropped = clients.front().at;
             clients.erase(clients.begin());
-            clientsHeard.erase(clientsHeard.begin());
             full = true;
         }
-        clients.push_back(from);
-        clientsHeard.push_back(now);
+        clients.push_back({from, now});
     }
     ++clientCount;
     if (options.quiet) {
@@ -386,19 +384,22 @@ void SimServer::Impl::NoteClient(Endpoint from, const uint8_t* payload, int payl
     }
 }
 
-void SimServer::Impl::DropSilentClients() {
+std::vector<Endpoint> SimServer::Impl::DropSilentClients() {
+    std::vector<Endpoint> gone;
     if (options.clientTimeout <= 0) {
-        return;
+        return gone;
     }
     const auto since = std::chrono::steady_clock::now() -
                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                            std::chrono::duration<double>(options.clientTimeout));
-    for (size_t i = clients.size(); i-- > 0;) {
-        if (clientsHeard[i] < since) {
-            clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
-            clientsHeard.erase(clientsHeard.begin() + static_cast<std::ptrdiff_t>(i));
+    const auto silent = [&](const Client& c) { return c.heard < since; };
+    for (const Client& c : clients) {
+        if (silent(c)) {
+            gone.push_back(c.at);
         }
     }
+    clients.erase(std::remove_if(clients.begin(), clients.end(), silent), clients.end());
+    return gone;
 }
 
 // ---- Stream ----
@@ -413,9 +414,22 @@ std::vector<uint8_t> SimServer::Impl::FrameDatagram(int64_t index, int32_t frame
 void SimServer::Impl::SendStream(const std::vector<Outgoing>& batch, bool frames) {
     std::vector<Endpoint> to;
     if (options.unicast) {
-        std::lock_guard<std::mutex> lock(clientsMutex);
-        DropSilentClients();
-        to = clients;
+        std::vector<Endpoint> gone;
+        {
+            std::lock_guard<std::mutex> lock(clientsMutex);
+            gone = DropSilentClients();
+            for (const Client& c : clients) {
+                to.push_back(c.at);
+            }
+        }
+        if (!options.quiet) {
+            char timeout[32];
+            std::snprintf(timeout, sizeof timeout, "%g", options.clientTimeout);
+            for (const Endpoint& e : gone) {
+                Say("no longer streaming to " + FormatEndpoint(e) + " (silent for " + timeout +
+                    " s)");
+            }
+        }
     } else {
         to.push_back({groupAddress, dataPort});
     }

@@ -58,11 +58,14 @@ struct SimServer::Impl {
     bool stopping = false;
     bool done = false;
 
+    // A unicast client and when it last pinged: one silent for --client-timeout is gone (its
+    // port may belong to another program by now), and the stream to it stops.
+    struct Client {
+        Endpoint at;
+        std::chrono::steady_clock::time_point heard;
+    };
     std::mutex clientsMutex;
-    std::vector<Endpoint> clients;
-    // When each of `clients` last pinged: one silent for --client-timeout is gone (its port
-    // may belong to another program by now), and the stream to it stops.
-    std::vector<std::chrono::steady_clock::time_point> clientsHeard;
+    std::vector<Client> clients;
 
     std::atomic<uint64_t> pings{0}, answered{0}, framesSent{0}, framesGenerated{0}, malformed{0},
         restarts{0}, sendFailures{0};
@@ -87,8 +90,9 @@ struct SimServer::Impl {
     void CommandLoop();
     void Answer(const uint8_t* datagram, int length, Endpoint from);
     void NoteClient(Endpoint from, const uint8_t* payload, int payloadBytes);
-    // Under clientsMutex: forgets the unicast clients silent for longer than --client-timeout.
-    void DropSilentClients();
+    // Under clientsMutex: forgets the unicast clients silent for longer than --client-timeout
+    // and returns them.
+    std::vector<Endpoint> DropSilentClients();
     void StreamLoop();
     // Sends one frame's datagrams and keeps the fault tally; the end of the stream sends the
     // frame still held back and wakes Wait.
