@@ -144,6 +144,16 @@ FrameQueue::Taken FrameQueue::CopyOut(std::size_t slot, void* buffer, int buffer
 }
 
 FrameQueue::Taken FrameQueue::TakeOldest(int timeoutMs, void* buffer, int bufferSize, int& bytes) {
+    return Take(false, 0, timeoutMs, buffer, bufferSize, bytes);
+}
+
+FrameQueue::Taken FrameQueue::TakeOldestUnlessNudged(unsigned nudgesSeen, int timeoutMs,
+                                                     void* buffer, int bufferSize, int& bytes) {
+    return Take(true, nudgesSeen, timeoutMs, buffer, bufferSize, bytes);
+}
+
+FrameQueue::Taken FrameQueue::Take(bool nudgeable, unsigned nudgesSeen, int timeoutMs, void* buffer,
+                                   int bufferSize, int& bytes) {
     std::unique_lock<std::mutex> hold(lock_);
     ++readers_;
     struct Leave {
@@ -153,8 +163,9 @@ FrameQueue::Taken FrameQueue::TakeOldest(int timeoutMs, void* buffer, int buffer
                 q.readersLeft_.notify_all();
         }
     } leave{*this};
-    const unsigned nudged = nudges_;
-    const auto arrived = [this, nudged] { return queued_ > 0 || closed_ || nudges_ != nudged; };
+    const auto arrived = [&] {
+        return queued_ > 0 || closed_ || (nudgeable && nudges_ != nudgesSeen);
+    };
     // A zero time-out only looks: waiting on a deadline already past would still sleep for the
     // system's timer slack (some 50 us) on every poll of an empty queue.
     if (timeoutMs == 0) {
@@ -203,6 +214,11 @@ void FrameQueue::Nudge() {
         ++nudges_;
     }
     ready_.notify_all();
+}
+
+unsigned FrameQueue::Nudges() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return nudges_;
 }
 
 FrameQueue::Counts FrameQueue::GetCounts() const {

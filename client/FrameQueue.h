@@ -40,18 +40,27 @@ public:
     // (0: not at all, below 0: without limit) for one. TooSmall leaves it queued, with `bytes` the
     // size it needs.
     Taken TakeOldest(int timeoutMs, void* buffer, int bufferSize, int& bytes);
+    // [any thread] The same, but a wait also ends, with None, once the queue has been nudged
+    // since Nudges() gave `nudgesSeen` (so a nudge given before the wait began is not missed).
+    Taken TakeOldestUnlessNudged(unsigned nudgesSeen, int timeoutMs, void* buffer, int bufferSize,
+                                 int& bytes);
     // [any thread] The newest frame, at once; the older ones queued are passed over.
     Taken TakeLatest(void* buffer, int bufferSize, int& bytes);
     // [any thread] Wakes every waiting reader; later takes give what is still queued, then
     // Closed.
     void Close();
-    // [any thread] Ends the waits of the readers now in TakeOldest with None (their time-outs
-    // not yet run out), so that they can look elsewhere for a frame.
+    // [any thread] Ends the waits in TakeOldestUnlessNudged with None (their time-outs not yet
+    // run out), so that their readers can look elsewhere for a frame; TakeOldest ignores it.
     void Nudge();
+    // [any thread] How often the queue has been nudged.
+    unsigned Nudges() const;
     Counts GetCounts() const;
 
 private:
     Taken CopyOut(std::size_t slot, void* buffer, int bufferSize, int& bytes);
+    // TakeOldest, whose wait ends on a nudge after `nudgesSeen` when `nudgeable`.
+    Taken Take(bool nudgeable, unsigned nudgesSeen, int timeoutMs, void* buffer, int bufferSize,
+               int& bytes);
 
     mutable std::mutex lock_;
     std::condition_variable ready_;

@@ -71,6 +71,8 @@ FrameQueue::Taken TakeReceiving(PalluxClientHandle& handle, FrameQueue& queue,
         if (taken != FrameQueue::Taken::None)
             return taken;
         const int left = Remaining(start, timeoutMs);
+        // Read before the socket is asked for: a nudge given from then on ends the wait below.
+        const unsigned nudges = queue.Nudges();
         const bool shared = handle.receiving.load(std::memory_order_acquire) > 1;
         switch (shared ? QueueReceiver::Turn::NotLent : receiver.ReceiveOne(left)) {
             case QueueReceiver::Turn::Handled:
@@ -78,7 +80,7 @@ FrameQueue::Taken TakeReceiving(PalluxClientHandle& handle, FrameQueue& queue,
             case QueueReceiver::Turn::NotLent:
                 // The listener hands the frame over; a wait it ends by a nudge (it has begun to
                 // rest and will lend the socket now) looks again while time is left.
-                taken = queue.TakeOldest(left, buffer, bufferSize, bytes);
+                taken = queue.TakeOldestUnlessNudged(nudges, left, buffer, bufferSize, bytes);
                 if (taken != FrameQueue::Taken::None || Remaining(start, timeoutMs) == 0)
                     return taken;
                 break;

@@ -261,6 +261,40 @@ TEST_F(QueueTest, AReaderWaitsForTheNextFrame) {
     listener.join();
 }
 
+TEST_F(QueueTest, ANudgeEndsTheWaitsThatWatchForItEvenOneGivenBeforeTheWaitBegan) {
+    FrameQueue queue(4);
+    // Given between reading the count and waiting: the wait ends at once, with nothing taken.
+    const unsigned seen = queue.Nudges();
+    queue.Nudge();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(queue.TakeOldestUnlessNudged(seen, 10000, buffer, sizeof buffer, bytes),
+              FrameQueue::Taken::None);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Given while it waits.
+    std::atomic<int> result{-1};
+    std::thread reader([&] {
+        char own[64];
+        int n = 0;
+        result =
+            static_cast<int>(queue.TakeOldestUnlessNudged(queue.Nudges(), -1, own, sizeof own, n));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(result, -1);
+    queue.Nudge();
+    reader.join();
+    EXPECT_EQ(result, static_cast<int>(FrameQueue::Taken::None));
+    // A plain take waits on through nudges, for its frame.
+    std::thread listener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        queue.Nudge();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        Push(queue, 5);
+    });
+    EXPECT_EQ(queue.TakeOldest(10000, buffer, sizeof buffer, bytes), FrameQueue::Taken::Frame);
+    EXPECT_EQ(Number(buffer), 5);
+    listener.join();
+}
+
 TEST(PalluxCFrameQueue, DestroyingTheHandleReleasesAWaitingReader) {
     // The caller should close the queue first; destroying the handle alone must not leave a
     // reader waiting in memory that is gone.
