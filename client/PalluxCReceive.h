@@ -36,10 +36,10 @@ public:
     void WakeForGood();
 
     // While the reader receives, datagrams wait in the system's receive buffer whenever it is
-    // busy elsewhere (up to ClientCore::kLendQuietMs, longer on a loaded computer): a stream
-    // whose datagrams are large for that buffer, fewer than kBufferedDatagrams of them fitting,
-    // is left to the listener, which takes each into the queue at once. Looked at again after
-    // kLookAgainMs.
+    // busy elsewhere (up to the listener's quiet period, longer on a loaded computer): a
+    // stream whose datagrams are large for that buffer, fewer than kBufferedDatagrams of them
+    // fitting, is left to the listener, which takes each into the queue at once. Looked at
+    // again after kLookAgainMs.
     static constexpr int kBufferedDatagrams = 64;
     static constexpr int kLookAgainMs = 1000;
 

@@ -1,5 +1,6 @@
 #include "client/Transport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -95,12 +96,27 @@ int Transport::ReceiveOnce(SOCKET socket, sDatagram& packet, Hand hand) {
     return received;
 }
 
+int Transport::LendQuietMs(int64_t load, int64_t elapsedMs, int bufferBytes) {
+    // The time the stream takes to fill a share of the buffer, at the load it brought; a
+    // silent one tells nothing of what comes when it resumes (a restarted server's stream).
+    if (bufferBytes <= 0 || elapsedMs <= 0 || load <= 0)
+        return kLendQuietMs;
+    const int64_t share = bufferBytes / kLendBufferShare;
+    const int64_t fills = share * elapsedMs / load;
+    return static_cast<int>(
+        std::max<int64_t>(kLendQuietMs, std::min<int64_t>(kLendQuietLongestMs, fills)));
+}
+
 void Transport::RestWhileLent() {
     // A loan's end does not wake the listener (that would be a hand-off per frame again): it
-    // looks again each kLendQuietMs while loans go on.
-    const std::chrono::milliseconds quiet(kLendQuietMs);
+    // looks again each quiet period while loans go on, that period fitted at each look to
+    // what the borrowers received since the one before. It starts at the shortest.
+    using Clock = std::chrono::steady_clock;
+    std::chrono::milliseconds quiet(kLendQuietMs);
     std::unique_lock<std::mutex> hold(lendLock_);
     listenerResting_ = true;
+    lentLoad_ = 0;
+    Clock::time_point looked = Clock::now();
     if (restStarted_ != nullptr) {
         const RestStarted tell = restStarted_;
         void* user = restStartedUser_;
@@ -108,7 +124,17 @@ void Transport::RestWhileLent() {
         tell(user);
         hold.lock();
     }
-    while (!stopping_ && (lent_ || std::chrono::steady_clock::now() - loanEnded_ < quiet)) {
+    for (;;) {
+        const Clock::time_point now = Clock::now();
+        if (stopping_ || (!lent_ && now - loanEnded_ >= quiet))
+            break;
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - looked).count();
+        if (elapsed >= kLendQuietMs) {
+            quiet = std::chrono::milliseconds(LendQuietMs(lentLoad_, elapsed, dataBufferBytes_));
+            lentLoad_ = 0;
+            looked = now;
+        }
         if (lent_)
             lendChanged_.wait_for(hold, quiet);
         else
@@ -139,11 +165,16 @@ void Transport::SetRestStarted(RestStarted function, void* user) {
 }
 
 int Transport::HandleLentDatagram() {
-    return ReceiveOnce(dataSocket_.load(), dataPacket_, receiver_.data);
+    const int received = ReceiveOnce(dataSocket_.load(), dataPacket_, receiver_.data);
+    lentBytes_ = received;
+    return received;
 }
 
 void Transport::EndDataSocketLoan(bool giveBack) {
     std::lock_guard<std::mutex> hold(lendLock_);
+    if (lentBytes_ > 0)
+        lentLoad_ += BufferLoad(lentBytes_);
+    lentBytes_ = 0;
     lent_ = false;
     loanEnded_ =
         giveBack ? std::chrono::steady_clock::time_point{} : std::chrono::steady_clock::now();
@@ -172,6 +203,15 @@ void Transport::DataLoop(in_addr local, unsigned short port, in_addr group) {
             return;
         }
         dataSocket_ = socket;
+    }
+    int granted = 0;
+    int length = sizeof granted;
+    if (ostra::net::getsockopt(socket, ostra::net::SocketOption::ReceiveBuffer,
+                               reinterpret_cast<char*>(&granted), &length) != 0)
+        granted = 0;  // not known: the quiet period stays the shortest
+    {
+        std::lock_guard<std::mutex> hold(lendLock_);
+        dataBufferBytes_ = granted;
     }
     std::memset(&dataPacket_, 0, sizeof dataPacket_);
     ReceiveUntilStopped(socket, dataPacket_, receiver_.data, true);

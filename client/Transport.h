@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "client/PalluxWire.h"
@@ -56,9 +57,24 @@ public:
     // A thread that would otherwise wait for the data listener to hand it each frame (a frame
     // queue's reader) may borrow the data socket and receive the stream itself, saving that
     // hand-off. While the socket is lent the data listener rests; it takes the socket back
-    // kLendQuietMs after the last loan ended (or was asked for), so datagrams wait in the
+    // a quiet period after the last loan ended (or was asked for), so datagrams wait in the
     // system's buffer no longer than that while no reader calls. One loan at a time.
+    //
+    // The quiet period starts at kLendQuietMs and follows the stream the borrowers receive:
+    // long enough that the resting listener seldom wakes (each wake costs the reader's core as
+    // much as a frame's decoding), short enough that what the stream brings meanwhile fills at
+    // most 1/kLendBufferShare of the socket's receive buffer; never above kLendQuietLongestMs.
     static constexpr int kLendQuietMs = 20;
+    static constexpr int kLendQuietLongestMs = 200;
+    static constexpr int kLendBufferShare = 4;
+    // What a datagram of `bytes` is taken to hold of the receive buffer: the system counts
+    // its own bookkeeping too, as much again as a small datagram's bytes.
+    static constexpr int64_t BufferLoad(int bytes) {
+        return 2 * static_cast<int64_t>(bytes) + 1024;
+    }
+    // The quiet period for a stream that brought `load` (summed BufferLoad) in `elapsedMs` to
+    // a socket whose receive buffer holds `bufferBytes`.
+    static int LendQuietMs(int64_t load, int64_t elapsedMs, int bufferBytes);
     // [any thread] The data socket, now lent to the caller until EndDataSocketLoan; or
     // INVALID_SOCKET while the listener receives (it is asked to rest after its current
     // datagram), another loan runs, or there is no data listener or it is stopping. The
@@ -68,7 +84,7 @@ public:
     // data listener does, on this thread: the bytes received, or SOCKET_ERROR.
     int HandleLentDatagram();
     // [the borrower] Ends the loan; with giveBack the listener takes the socket back at once
-    // instead of after kLendQuietMs.
+    // instead of after the quiet period.
     void EndDataSocketLoan(bool giveBack);
     // [any thread] Called on the data listener each time it starts to rest, outside its locks:
     // a reader that was refused a loan while the listener still received waits for a frame
@@ -108,6 +124,11 @@ private:
     bool lent_ = false;
     std::chrono::steady_clock::time_point loanEnded_{};
     std::atomic<bool> lendWanted_{false};
+    // What the borrowers received since the resting listener last looked (BufferLoad summed),
+    // and the last datagram's bytes (the borrower's alone, added at the loan's end).
+    int64_t lentLoad_ = 0;
+    int lentBytes_ = 0;
+    int dataBufferBytes_ = 0;  // the data socket's receive buffer, as the system reports it
     RestStarted restStarted_ = nullptr;  // with restStartedUser_, under lendLock_
     void* restStartedUser_ = nullptr;
 };

@@ -258,6 +258,45 @@ TEST_P(PalluxCReceiveStream, TheListenerQueuesAndDropsForAReaderThatIsAway) {
     EXPECT_GT(first, 0);
 }
 
+TEST_P(PalluxCReceiveStream, AReaderAwayLosesNothingOfAStreamThatWouldFillTheBuffer) {
+    // The listener's quiet period follows the stream: a light one leaves it resting long, but
+    // one of some 14 kB datagrams at 1000 Hz (still the reader's to receive) would fill the
+    // system's buffer in its longest period. Light and heavy alike, every frame reaches the queue
+    // while the reader is away.
+    const struct {
+        double rate;
+        int skeletons;
+    } streams[] = {{200.0, 1}, {1000.0, 9}};
+    for (const auto& stream : streams) {
+        SCOPED_TRACE(testing::Message() << stream.rate << " Hz, " << stream.skeletons);
+        std::unique_ptr<ostra::sim::SimServer> sim =
+            StartSim(GetParam().app, stream.rate, 0, stream.skeletons);
+        ASSERT_TRUE(sim);
+        PalluxClientHandle* client = ReceivingClient(*sim, 2048);
+        ASSERT_NE(client, nullptr);
+        std::vector<char> buffer(1 << 20);
+        std::vector<int> numbers;
+        // Long enough for the listener to have fitted its period to the stream.
+        const auto reading = Clock::now() + std::chrono::milliseconds(600);
+        while (Clock::now() < reading) {
+            const int number = Next(client, 2000, buffer);
+            ASSERT_GE(number, 0);
+            numbers.push_back(number);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        for (int number; (number = Next(client, 0, buffer)) >= 0;)
+            numbers.push_back(number);
+        const sFrameQueueCounts counts = Counts(client);
+        PalluxClient_Destroy(client);
+        EXPECT_EQ(counts.dropped, 0);
+        int missing = 0;
+        for (std::size_t i = 1; i < numbers.size(); ++i)
+            missing += numbers[i] - numbers[i - 1] - 1;
+        EXPECT_EQ(missing, 0);
+        EXPECT_GE(numbers.size(), static_cast<std::size_t>(stream.rate));
+    }
+}
+
 TEST_P(PalluxCReceiveStream, TwoReadersShareTheStreamWithoutLossOrRepeat) {
     std::unique_ptr<ostra::sim::SimServer> sim = StartSim(GetParam().app, 300.0);
     ASSERT_TRUE(sim);
