@@ -66,7 +66,7 @@ public:
     // most 1/kLendBufferShare of the socket's receive buffer; never above kLendQuietLongestMs.
     static constexpr int kLendQuietMs = 20;
     static constexpr int kLendQuietLongestMs = 200;
-    static constexpr int kLendBufferShare = 4;
+    static constexpr int kLendBufferShare = 2;
     // What a datagram of `bytes` is taken to hold of the receive buffer: the system counts
     // its own bookkeeping too, as much again as a small datagram's bytes.
     static constexpr int64_t BufferLoad(int bytes) {

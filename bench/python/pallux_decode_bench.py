@@ -2,8 +2,11 @@
 """CPU per frame of the pallux package against a plain-Python decoder (a socket and struct
 unpacking of the same datagrams), both reading one multicast stream of pallux-sim at the
 same time in processes of their own, each pinned to a core of its own (the module's threads
-share the reader's core). The "package" reader decodes every part of every frame, as the
-plain decoder does, so its lazy decoding saves nothing; "package-skeletons" reads every
+share the reader's core). The "package" reader decodes every part of every frame that the
+package hands out, and the "plain" decoder the same parts (the marker sets and the unlabeled
+markers, which the package's frames do not carry, it passes over unread), so the package's
+lazy decoding saves nothing; "plain-all" unpacks those too, for reference (the ratio against
+it is printed last). "package-skeletons" reads every
 skeleton's segments, as a host driving figures; "package-numbers" takes every frame and reads
 only its number, as a reader that looks at little, against "plain-numbers", which receives
 each datagram and reads only its number (the cost of receiving alone). These three receive
@@ -42,6 +45,7 @@ READERS = {"package": ("all", True), "package-skeletons": ("skeletons", True),
 # The plain readers, each package reader's baseline: what it reads.
 PLAIN = {"package": "plain", "package-skeletons": "plain", "package-numbers": "plain-numbers",
          "package-listener": "plain"}
+PLAIN_READERS = ("plain", "plain-numbers", "plain-all")
 STREAMS = {
     "small": ["--skeletons", "1", "--rigid-bodies", "2"],
     "full": ["--skeletons", "42", "--rigid-bodies", "2"],
@@ -85,22 +89,30 @@ def _bodies(data, at):
     return bodies, at
 
 
-def plain_decode(datagram):
-    """A frame of protocol 2.3 as plain tuples and lists."""
+def plain_decode(datagram, every_part=False):
+    """A frame of protocol 2.3 as plain tuples and lists: the parts the package hands out
+    (number, bodies, skeletons, labeled markers, timecode), and with every_part the marker
+    sets and unlabeled markers too (otherwise None, passed over unread)."""
     command, size = struct.unpack_from("<HH", datagram)
     if command != 7:
         return None
     data = datagram[4:4 + size]
     (number,), at = _I.unpack_from(data, 0), 4
     (sets,), at = _I.unpack_from(data, at), at + 4
-    marker_sets = []
+    marker_sets = [] if every_part else None
     for _ in range(sets):
-        name, at = _text(data, at)
+        if every_part:
+            name, at = _text(data, at)
+        else:
+            at = data.index(b"\0", at) + 1
         (n,), at = _I.unpack_from(data, at), at + 4
-        marker_sets.append((name, [_XYZ.unpack_from(data, at + 12 * k) for k in range(n)]))
+        if every_part:
+            marker_sets.append((name, [_XYZ.unpack_from(data, at + 12 * k)
+                                       for k in range(n)]))
         at += 12 * n
     (loose,), at = _I.unpack_from(data, at), at + 4
-    loose_markers = [_XYZ.unpack_from(data, at + 12 * k) for k in range(loose)]
+    loose_markers = ([_XYZ.unpack_from(data, at + 12 * k) for k in range(loose)]
+                     if every_part else None)
     at += 12 * loose
     bodies, at = _bodies(data, at)
     (count,), at = _I.unpack_from(data, at), at + 4
@@ -123,7 +135,7 @@ def cpu():
     return usage.ru_utime + usage.ru_stime
 
 
-def read_plain(settings, seconds, decode=True):
+def read_plain(settings, seconds, decode=True, every_part=False):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
@@ -139,7 +151,7 @@ def read_plain(settings, seconds, decode=True):
             if datagram[:2] == b"\x07\x00":
                 numbers.append(_I.unpack_from(datagram, 4)[0])
             continue
-        frame = plain_decode(datagram)
+        frame = plain_decode(datagram, every_part)
         if frame is not None:
             numbers.append(frame[0])
     used, reader = cpu() - start_cpu, time.thread_time() - start_reader
@@ -171,8 +183,8 @@ def read_package(settings, seconds, parts, in_reader):
 def reader_main(kind, settings, seconds, core):
     if core is not None:
         os.sched_setaffinity(0, {core})  # before any thread: the module's threads too
-    if kind in set(PLAIN.values()):
-        result = read_plain(settings, seconds, kind == "plain")
+    if kind in PLAIN_READERS:
+        result = read_plain(settings, seconds, kind != "plain-numbers", kind == "plain-all")
     else:
         result = read_package(settings, seconds, *READERS[kind])
     numbers = result.pop("numbers")
@@ -237,9 +249,10 @@ def run_stream(name, flags, args, cores):
               f"(median of {len(rounds)}; reader thread {reader:.1f}, others "
               f"{median(rounds, kind, 'cpu', 'reader'):.1f})  missing {lost[0]}  "
               f"queue dropped {lost[1]}  system dropped {lost[2] if kind in READERS else '-'}")
-    for kind in (k for k in READERS if k in per_frame and PLAIN[k] in per_frame):
-        plain = PLAIN[kind]
-        print(f"{name:5} ratio {kind} / {plain}: {per_frame[kind] / per_frame[plain]:.2f}")
+    pairs = [(k, PLAIN[k]) for k in READERS] + [("package", "plain-all")]
+    for kind, plain in pairs:
+        if kind in per_frame and plain in per_frame:
+            print(f"{name:5} ratio {kind} / {plain}: {per_frame[kind] / per_frame[plain]:.2f}")
 
 
 def main():
@@ -251,7 +264,7 @@ def main():
     parser.add_argument("--library")
     parser.add_argument("--streams", default=",".join(STREAMS),
                         help="the streams to measure, of " + ", ".join(STREAMS))
-    parser.add_argument("--readers", default=",".join(("plain", "plain-numbers", *READERS)),
+    parser.add_argument("--readers", default=",".join((*PLAIN_READERS, *READERS)),
                         help="the readers to run side by side")
     parser.add_argument("--reader", help=argparse.SUPPRESS)
     parser.add_argument("--settings", help=argparse.SUPPRESS)

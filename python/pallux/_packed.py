@@ -54,10 +54,6 @@ class _Run:
     def records(self, cls, tail, data, start, count):
         """The records, made by cls (a repeat of the class) from each record's fields and
         then tail's next (a repeat of the last field's value, or None)."""
-        if count <= self.CHUNK:  # most blocks: the Struct, zip and map in one pass
-            f = iter(self.structs[count].unpack_from(data, start))
-            return tuple(map(_new, cls, zip(*(f,) * self.arity, *(() if tail is None
-                                                                  else (tail,)))))
         made = []
         for run in self.runs(data, start, count):
             f = iter(run)
@@ -70,6 +66,30 @@ _BODY_RUN = _Run("i7f", 8)
 _COUNT_RUN = _Run("i", 1)
 _POINT_RUN = _Run("3f", 3)
 _LABELED_RUN = _Run("i3f", 4)
+_SKELETON_RUN = _Run("ii", 2)
+# Most blocks fit one run: their Struct by count, and the records made in one expression
+# below, without _Run's general path (each frame pays the steps around a block's decoding,
+# and a small frame's blocks are short).
+_BODY_STRUCTS = _BODY_RUN.structs
+_LABELED_STRUCTS = _LABELED_RUN.structs
+_POINT_STRUCTS = _POINT_RUN.structs
+_COUNT_STRUCTS = _COUNT_RUN.structs
+_CHUNK = _Run.CHUNK
+
+
+def _bare_bodies(data, start, count):
+    """count RigidBody records from start, none with markers."""
+    if count <= _CHUNK:
+        f = iter(_BODY_STRUCTS[count].unpack_from(data, start))
+        return tuple(map(_new, _BODIES, zip(f, f, f, f, f, f, f, f, _NO_MARKERS_EACH)))
+    return _BODY_RUN.records(_BODIES, _NO_MARKERS_EACH, data, start, count)
+
+
+def _counts(data, start, count):
+    """count ints from start, as a tuple."""
+    if count <= _CHUNK:
+        return _COUNT_STRUCTS[count].unpack_from(data, start)
+    return tuple(_COUNT_RUN.fields(data, start, count))
 
 
 class _Bodies:
@@ -103,12 +123,11 @@ class _Bodies:
         start = self.start + _BODY.size * first
         if self.marker_total == 0 or (first >= self.free and
                                       self._free_markers() == self.marker_total):
-            return _BODY_RUN.records(_BODIES, _NO_MARKERS_EACH, data, start, count)
+            return _bare_bodies(data, start, count)
         v = iter(_BODY_RUN.fields(data, start, count))
-        counts = _COUNT_RUN.fields(data, self.counts + _COUNT.size * first, count)
         if first == 0:
             low = 0
-            counts = tuple(counts)
+            counts = _counts(data, self.counts, count)
         else:
             low = self._starts()[first]
             counts = self._starts_counts(first, count)
@@ -123,7 +142,7 @@ class _Bodies:
 
     def _free_markers(self):
         if self.free_markers is None:
-            self.free_markers = sum(_COUNT_RUN.fields(self.data, self.counts, self.free))
+            self.free_markers = sum(_counts(self.data, self.counts, self.free))
         return self.free_markers
 
     def _starts(self):
@@ -169,11 +188,13 @@ class Frame:
         """The skeletons, as Skeleton, in the server's order."""
         if self._skeletons is None:
             skeletons = []
-            first = self._head[3]
+            head = self._head
+            first = head[3]
             block = self._block
-            for sid, count in _SKELETON.iter_unpack(
-                    memoryview(block.data)[HEAD.size:block.start]):
-                skeletons.append(Skeleton(block, sid, first, count, self._layouts.get(sid)))
+            layout = self._layouts.get
+            f = iter(_SKELETON_RUN.fields(block.data, HEAD.size, head[4]))
+            for sid, count in zip(f, f):
+                skeletons.append(Skeleton(block, sid, first, count, layout(sid)))
                 first += count
             self._skeletons = tuple(skeletons)
         return self._skeletons
@@ -181,8 +202,14 @@ class Frame:
     @property
     def labeled_markers(self):
         if self._labeled is None:
-            self._labeled = _LABELED_RUN.records(_LABELED_MARKERS, None, self._block.data,
-                                                 self._block.end(), self._head[6])
+            block = self._block
+            count = self._head[6]
+            if count <= _CHUNK:
+                f = iter(_LABELED_STRUCTS[count].unpack_from(block.data, block.end()))
+                self._labeled = tuple(map(_new, _LABELED_MARKERS, zip(f, f, f, f)))
+            else:
+                self._labeled = _LABELED_RUN.records(_LABELED_MARKERS, None, block.data,
+                                                     block.end(), count)
         return self._labeled
 
     def skeleton(self, key):

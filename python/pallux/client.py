@@ -58,9 +58,12 @@ def timecode_text(timecode, subframe):
     # words as unsigned 32 bits, one byte a field, the subframe printed signed.
     timecode &= 0xFFFFFFFF
     subframe &= 0xFFFFFFFF
-    return "%02d:%02d:%02d:%02d.%d" % (timecode >> 24, (timecode >> 16) & 255,
-                                       (timecode >> 8) & 255, timecode & 255,
-                                       subframe - (subframe >> 31 << 32))
+    two = _TWO_DIGITS
+    return (f"{two[timecode >> 24]}:{two[(timecode >> 16) & 255]}:{two[(timecode >> 8) & 255]}"
+            f":{two[timecode & 255]}.{subframe - (subframe >> 31 << 32)}")
+
+
+_TWO_DIGITS = tuple("%02d" % n for n in range(256))  # a field of a timecode, as printed
 
 
 class Client:
