@@ -141,7 +141,8 @@ public:
     static constexpr int kPromptPingSpacingMs = 200;  // prompt pings at most this often
     static constexpr int kFailedFramesBeforeRelearning = 3;
     // How often the stream showed that the server started its numbering again (or came back
-    // on another source port) since this engine was made. [any thread]
+    // on another source port) since this engine was made, less the restarts withdrawn (the
+    // numbering taken for restarted went on). [any thread]
     unsigned StreamRestarts() const { return streamRestarts_.load(std::memory_order_acquire); }
     // What the stream shows of the frame being delivered, for whatever the data callback hands
     // it to. [stream thread, inside the data callback]

@@ -296,6 +296,11 @@ void ClientCore::TellStreamNews(const StreamSession::News& news) {
                     "delivered from now on, not those of source port %d heard first.",
                     static_cast<int>(dataPort), ntohs(news.port));
     }
+    if (news.withdrawn) {
+        streamRestarts_.fetch_sub(1, std::memory_order_acq_rel);
+        TraceEngine(2, "%swith %lld beside %lld of the other numbering.", kTraceRestartWithdrawn,
+                    static_cast<long long>(news.to), static_cast<long long>(news.from));
+    }
     if (news.secondStream) {
         if (news.otherPort) {
             TraceEngine(1, "%sfrom source port %d of the server's address: only %s is delivered.",
