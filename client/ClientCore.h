@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "client/HostNameLookup.h"
+#include "client/NumberingModels.h"
 #include "client/PalluxRecords.h"
 #include "client/PalluxWire.h"
 #include "client/Published.h"
@@ -284,9 +285,8 @@ protected:
         // known yet, 0 no, 1 yes).
         const sDataDescriptions* modelsCompared = nullptr;
         int deliveredMatches = -1;
-        // Two numberings on one source: a frame of one has matched the models, so frames that
-        // do not match them are the other server's.
-        bool numberingMatched = false;
+        // Two numberings on one source: which one's frames match the models.
+        ostra::client::NumberingModels numberingModels;
         ostra::client::StreamSigns signs;  // what the delivered frame's stream shows
     };
     StreamState stream_;

@@ -1,6 +1,7 @@
 #include "client/StreamSession.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ostra {
 namespace client {
@@ -40,26 +41,41 @@ bool StreamSession::Numbering::Seen(int64_t n) const {
     return started && n >= low && n <= high && n > high - kWindow && seen[Slot(n)];
 }
 
-bool StreamSession::Numbering::Takes(int64_t n, int64_t allowance, Clock::time_point at) {
+bool StreamSession::Numbering::Fits(int64_t n, int64_t allowance) const {
     if (!started)
         return false;
+    if (n > high)
+        return n - high <= allowance;
+    return n >= low && n > high - kWindow && !seen[Slot(n)];  // a late frame fills its gap
+}
+
+bool StreamSession::Numbering::Takes(int64_t n, int64_t allowance, Clock::time_point at) {
+    if (!Fits(n, allowance))
+        return false;
     if (n > high) {
-        if (n - high > allowance)
-            return false;
         const int64_t cleared = std::min(n - high, kWindow);
         for (int64_t k = 1; k <= cleared; ++k)
             seen[Slot(high + k)] = false;
         high = n;
-        seen[Slot(n)] = true;
         ++ahead;
-        last = at;
-        return true;
     }
-    if (n < low || n <= high - kWindow || seen[Slot(n)])
-        return false;
-    seen[Slot(n)] = true;  // a late frame fills its gap
+    seen[Slot(n)] = true;
     last = at;
     return true;
+}
+
+void StreamSession::Begin(Numbering& numbering, int64_t n, Clock::time_point at) {
+    numbering.Start(n, at);
+    numbering.serial = frames_;
+    numbering.id = ++ids_ == 0 ? ++ids_ : ids_;
+}
+
+StreamSession::Verdict StreamSession::Delivered(Numbering& of, const Numbering& other) {
+    belongs_.id = of.id;
+    belongs_.otherId = other.started ? other.id : 0;
+    belongs_.otherSincePrevious = other.started && other.serial > of.serial;
+    of.serial = frames_;
+    return Verdict::Deliver;
 }
 
 void StreamSession::Reset() {
@@ -130,7 +146,7 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
         news_.restart = true;
         news_.from = current_.high;
         news_.to = number;
-        current_.Start(number, at);
+        Begin(current_, number, at);
         candidate_ = Numbering();
         second_ = Numbering();
         replaced_ = Numbering();  // another port's: two servers on one port cannot be it
@@ -150,9 +166,11 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
 }
 
 StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
+    ++frames_;
+    belongs_ = Belongs();
     if (!current_.started) {
-        current_.Start(n, at);
-        return Verdict::Deliver;
+        Begin(current_, n, at);
+        return Delivered(current_, second_);
     }
     const int64_t high = current_.high;
     const Clock::time_point before = current_.last;
@@ -161,15 +179,23 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
     // are no home for the new one's.
     const bool followsBreak =
         candidate_.MovedOnBy(n, Allowance(candidate_, at)) && n < high - kLossSlack;
-    const bool ours = !followsBreak && current_.Takes(n, Allowance(current_, at), at);
-    if (ours || (twoNumberings_ && second_.Takes(n, Allowance(second_, at), at))) {
+    const int64_t currentAllowance = Allowance(current_, at);
+    const int64_t secondAllowance = Allowance(second_, at);
+    const bool currentFits = !followsBreak && current_.Fits(n, currentAllowance);
+    const bool secondFits = twoNumberings_ && second_.Fits(n, secondAllowance);
+    // Where both could take it (one has been silent a while, so its allowance grew), it is
+    // the frame of the one whose numbers lie nearest.
+    const bool ours = currentFits &&
+                      !(secondFits && std::llabs(n - second_.high) < std::llabs(n - current_.high));
+    if (ours ? current_.Takes(n, currentAllowance, at)
+             : secondFits && second_.Takes(n, secondAllowance, at)) {
         if (ours && n == high + 1) {
             const double gap = std::chrono::duration<double>(at - before).count();
             interval_ = interval_ > 0.0 ? 0.9 * interval_ + 0.1 * gap : gap;
         }
         if (candidate_.started && current_.ahead >= kFollowsToDecide && candidate_.ahead == 0)
             candidate_ = Numbering();  // the odd frame was a stray: the numbering went on
-        return Verdict::Deliver;
+        return ours ? Delivered(current_, second_) : Delivered(second_, current_);
     }
     const bool had = current_.Seen(n);
     if (candidate_.started && candidate_.Takes(n, Allowance(candidate_, at), at)) {
@@ -214,8 +240,9 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
                 }
             }
             candidate_ = Numbering();
+            return twoNumberings_ ? Delivered(second_, current_) : Delivered(current_, second_);
         }
-        return Verdict::Deliver;
+        return Verdict::Deliver;  // what it was is not known yet: of no numbering
     }
     // The numbering the last restart replaced goes on from where it stopped. A number the
     // new one has had is its duplicate, whatever else it might be.
@@ -226,7 +253,7 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
         return Verdict::Stray;
     }
     // It follows on from neither: a new numbering, or a stray. What follows decides.
-    candidate_.Start(n, at);
+    Begin(candidate_, n, at);
     candidate_.copies = had;
     current_.ahead = 0;
     second_.ahead = 0;
@@ -250,7 +277,7 @@ StreamSession::Verdict StreamSession::Withdraw(int64_t n) {
         secondStreamTold_ = true;
         news_.secondStream = true;
     }
-    return Verdict::Deliver;
+    return Delivered(second_, current_);
 }
 
 }  // namespace client

@@ -86,6 +86,15 @@ public:
     // Two numberings interleave on the stream's source: both are delivered, unless the
     // engine can tell the one asked for by its models.
     bool TwoNumberings() const { return twoNumberings_; }
+    // Which numbering the frame last delivered belongs to, while two interleave: each has an
+    // id of its own for as long as it goes on (ids are never 0), and the other's is given
+    // with whether a frame of it came since this one's previous frame (it streams on).
+    struct Belongs {
+        uint32_t id = 0;
+        uint32_t otherId = 0;
+        bool otherSincePrevious = false;
+    };
+    const Belongs& LastBelongs() const { return belongs_; }
     // The stream delivered is the one from the server's data port.
     bool OnDataPort() const { return locked_ && port_ == dataPort_ && !adopted_; }
     int64_t Restarts() const { return restarts_; }
@@ -98,10 +107,14 @@ private:
         int64_t high = 0;
         int ahead = 0;           // frames that moved it on since the other numbering appeared
         Clock::time_point last;  // its last frame
-        bool copies = false;     // a candidate whose every number the current one had
+        uint64_t serial = 0;     // the session's count of frames at its last frame
+        uint32_t id = 0;
+        bool copies = false;  // a candidate whose every number the current one had
         std::bitset<kWindow> seen;
         void Start(int64_t n, Clock::time_point at);
-        // True when n moves it on or fills one of its gaps (and n is then marked).
+        // True when n would move it on or fill one of its gaps.
+        bool Fits(int64_t n, int64_t allowance) const;
+        // Fits, and n is then marked.
         bool Takes(int64_t n, int64_t allowance, Clock::time_point at);
         // True when n moves it on by no more than `allowance`.
         bool MovedOnBy(int64_t n, int64_t allowance) const;
@@ -112,6 +125,10 @@ private:
     // How far ahead of `numbering` its next number may lie at `at`.
     int64_t Allowance(const Numbering& numbering, Clock::time_point at) const;
     Verdict Withdraw(int64_t n);
+    // Starts `numbering` at n with an id of its own.
+    void Begin(Numbering& numbering, int64_t n, Clock::time_point at);
+    // A frame of `of` delivered, the other numbering being `other`.
+    Verdict Delivered(Numbering& of, const Numbering& other);
 
     bool locked_ = false;
     uint16_t port_ = 0;
@@ -126,6 +143,9 @@ private:
     Numbering second_;     // a second numbering interleaved with the current one
     Numbering replaced_;   // the numbering the last restart replaced, while it may go on
     bool twoNumberings_ = false;
+    uint64_t frames_ = 0;  // frames numbered
+    uint32_t ids_ = 0;     // numberings begun
+    Belongs belongs_;
     double interval_ = 0.0;  // seconds per number, smoothed; 0 until measured
     int64_t restarts_ = 0;
     int64_t otherSourceFrames_ = 0;

@@ -182,6 +182,39 @@ TEST(StreamSession, TwoInterleavedNumberingsAreNoRestart) {
     // Until the second numbering went on, its first frames were held; then all pass.
     EXPECT_LE(f.verdicts.size(), 3u);
     EXPECT_EQ(f.delivered.size(), 51u + 400u - f.verdicts.size());
+    // Each frame is placed in its numbering, the other streaming on beside it.
+    f.Frame(1251);
+    const StreamSession::Belongs ours = f.session.LastBelongs();
+    f.Frame(207);
+    const StreamSession::Belongs theirs = f.session.LastBelongs();
+    EXPECT_NE(ours.id, 0u);
+    EXPECT_NE(theirs.id, 0u);
+    EXPECT_EQ(ours.otherId, theirs.id);
+    EXPECT_EQ(theirs.otherId, ours.id);
+    EXPECT_TRUE(ours.otherSincePrevious);
+    EXPECT_TRUE(theirs.otherSincePrevious);
+    f.Frame(1252);
+    f.Frame(1253);
+    EXPECT_FALSE(f.session.LastBelongs().otherSincePrevious);
+}
+
+// Two numberings close together (servers started 40 frames apart): when one stops, the
+// other's numbers run on past where it stopped, within what its silence would allow it; they
+// stay the other's.
+TEST(StreamSession, NumberingsCloseTogetherKeepTheirOwnFrames) {
+    Feed f(2.5);
+    for (int i = 0; i < 60; ++i) {
+        f.Frame(1000 + i);
+        f.Frame(1040 + i);
+    }
+    ASSERT_TRUE(f.session.TwoNumberings());
+    const uint32_t second = f.session.LastBelongs().id;
+    for (int i = 60; i < 200; ++i) {  // the first has stopped at 1059; the other's pace
+        f.Pause(2.5);
+        f.Frame(1040 + i);
+        ASSERT_EQ(f.session.LastBelongs().id, second) << 1040 + i;
+    }
+    EXPECT_EQ(f.session.Restarts(), 0);
 }
 
 // Two servers on one source port, one of them pausing for a few frames before the two were
