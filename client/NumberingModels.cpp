@@ -35,7 +35,7 @@ bool NumberingModels::IsOthers(const StreamSession::Belongs& belongs, bool match
     if (other != nullptr)
         return other->matches;
     // Not known yet: if it streams on, its next frame tells.
-    return belongs.otherId != 0 && belongs.otherSincePrevious;
+    return belongs.otherId != 0 && belongs.otherSilence < kSilenceSeconds;
 }
 
 }  // namespace client

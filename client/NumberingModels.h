@@ -3,8 +3,9 @@
 //
 // Each numbering's frames either match the models or do not; a frame that does not is the
 // other server's when the other numbering's frames match, and when the other's are not known
-// yet but it streams on (its next frame tells). Where neither matches (the server's models
-// changed since they were fetched), both are delivered, as without models.
+// yet but it streams on (its next frame tells; a busy computer may hold it back a while, so
+// it streams on until kSilenceSeconds without a frame). Where neither matches (the server's
+// models changed since they were fetched), both are delivered, as without models.
 //
 // [stream thread]
 #pragma once
@@ -18,6 +19,7 @@ namespace client {
 
 class NumberingModels {
 public:
+    static constexpr double kSilenceSeconds = 0.5;
     // New models, or a new connection: nothing is known of any numbering.
     void Reset() { *this = NumberingModels(); }
     // A frame of the numbering `belongs` names, matching the models or not: true when it is

@@ -66,15 +66,15 @@ bool StreamSession::Numbering::Takes(int64_t n, int64_t allowance, Clock::time_p
 
 void StreamSession::Begin(Numbering& numbering, int64_t n, Clock::time_point at) {
     numbering.Start(n, at);
-    numbering.serial = frames_;
     numbering.id = ++ids_ == 0 ? ++ids_ : ids_;
 }
 
-StreamSession::Verdict StreamSession::Delivered(Numbering& of, const Numbering& other) {
+StreamSession::Verdict StreamSession::Delivered(const Numbering& of, const Numbering& other,
+                                                Clock::time_point at) {
     belongs_.id = of.id;
     belongs_.otherId = other.started ? other.id : 0;
-    belongs_.otherSincePrevious = other.started && other.serial > of.serial;
-    of.serial = frames_;
+    belongs_.otherSilence =
+        other.started ? std::max(0.0, std::chrono::duration<double>(at - other.last).count()) : 0.0;
     return Verdict::Deliver;
 }
 
@@ -166,11 +166,10 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
 }
 
 StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
-    ++frames_;
     belongs_ = Belongs();
     if (!current_.started) {
         Begin(current_, n, at);
-        return Delivered(current_, second_);
+        return Delivered(current_, second_, at);
     }
     const int64_t high = current_.high;
     const Clock::time_point before = current_.last;
@@ -195,7 +194,7 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
         }
         if (candidate_.started && current_.ahead >= kFollowsToDecide && candidate_.ahead == 0)
             candidate_ = Numbering();  // the odd frame was a stray: the numbering went on
-        return ours ? Delivered(current_, second_) : Delivered(second_, current_);
+        return ours ? Delivered(current_, second_, at) : Delivered(second_, current_, at);
     }
     const bool had = current_.Seen(n);
     if (candidate_.started && candidate_.Takes(n, Allowance(candidate_, at), at)) {
@@ -240,7 +239,8 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
                 }
             }
             candidate_ = Numbering();
-            return twoNumberings_ ? Delivered(second_, current_) : Delivered(current_, second_);
+            return twoNumberings_ ? Delivered(second_, current_, at)
+                                  : Delivered(current_, second_, at);
         }
         return Verdict::Deliver;  // what it was is not known yet: of no numbering
     }
@@ -249,7 +249,7 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
     if (!twoNumberings_ && !had && replaced_.MovedOnBy(n, Allowance(replaced_, at))) {
         replaced_.Takes(n, Allowance(replaced_, at), at);
         if (replaced_.ahead >= kFollowsToDecide)
-            return Withdraw(n);
+            return Withdraw(n, at);
         return Verdict::Stray;
     }
     // It follows on from neither: a new numbering, or a stray. What follows decides.
@@ -263,7 +263,7 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
 // The replaced numbering went on: it was no restart but a second server's numbering (or
 // ours, the other's having been taken for it), paused for a few frames before the two were
 // seen going on together. From now on both are delivered, as interleaved numberings are.
-StreamSession::Verdict StreamSession::Withdraw(int64_t n) {
+StreamSession::Verdict StreamSession::Withdraw(int64_t n, Clock::time_point at) {
     --restarts_;
     news_.withdrawn = true;
     news_.from = current_.high;
@@ -277,7 +277,7 @@ StreamSession::Verdict StreamSession::Withdraw(int64_t n) {
         secondStreamTold_ = true;
         news_.secondStream = true;
     }
-    return Delivered(second_, current_);
+    return Delivered(second_, current_, at);
 }
 
 }  // namespace client

@@ -88,11 +88,11 @@ public:
     bool TwoNumberings() const { return twoNumberings_; }
     // Which numbering the frame last delivered belongs to, while two interleave: each has an
     // id of its own for as long as it goes on (ids are never 0), and the other's is given
-    // with whether a frame of it came since this one's previous frame (it streams on).
+    // with how long it has been silent.
     struct Belongs {
         uint32_t id = 0;
         uint32_t otherId = 0;
-        bool otherSincePrevious = false;
+        double otherSilence = 0.0;  // seconds since the other's last frame
     };
     const Belongs& LastBelongs() const { return belongs_; }
     // The stream delivered is the one from the server's data port.
@@ -107,7 +107,6 @@ private:
         int64_t high = 0;
         int ahead = 0;           // frames that moved it on since the other numbering appeared
         Clock::time_point last;  // its last frame
-        uint64_t serial = 0;     // the session's count of frames at its last frame
         uint32_t id = 0;
         bool copies = false;  // a candidate whose every number the current one had
         std::bitset<kWindow> seen;
@@ -124,11 +123,11 @@ private:
     void Take(uint16_t sourcePort);
     // How far ahead of `numbering` its next number may lie at `at`.
     int64_t Allowance(const Numbering& numbering, Clock::time_point at) const;
-    Verdict Withdraw(int64_t n);
+    Verdict Withdraw(int64_t n, Clock::time_point at);
     // Starts `numbering` at n with an id of its own.
     void Begin(Numbering& numbering, int64_t n, Clock::time_point at);
-    // A frame of `of` delivered, the other numbering being `other`.
-    Verdict Delivered(Numbering& of, const Numbering& other);
+    // A frame of `of` delivered at `at`, the other numbering being `other`.
+    Verdict Delivered(const Numbering& of, const Numbering& other, Clock::time_point at);
 
     bool locked_ = false;
     uint16_t port_ = 0;
@@ -143,8 +142,7 @@ private:
     Numbering second_;     // a second numbering interleaved with the current one
     Numbering replaced_;   // the numbering the last restart replaced, while it may go on
     bool twoNumberings_ = false;
-    uint64_t frames_ = 0;  // frames numbered
-    uint32_t ids_ = 0;     // numberings begun
+    uint32_t ids_ = 0;  // numberings begun
     Belongs belongs_;
     double interval_ = 0.0;  // seconds per number, smoothed; 0 until measured
     int64_t restarts_ = 0;

@@ -13,7 +13,8 @@ using ostra::client::StreamSession;
 
 // Frames in the order given: 'A' a frame of numbering 1 matching the models, 'a' one that
 // does not, 'B'/'b' the same for numbering 2, '-' a frame of numbering 1 with numbering 2
-// gone (no frame of it since 1's last). Returns, per frame, 'd' delivered or 'x' dropped.
+// gone (silent for longer than a busy computer holds a stream back). Returns, per frame, 'd'
+// delivered or 'x' dropped.
 std::string Deliveries(const std::string& frames) {
     NumberingModels models;
     std::string out;
@@ -22,7 +23,7 @@ std::string Deliveries(const std::string& frames) {
         StreamSession::Belongs b;
         b.id = first ? 1 : 2;
         b.otherId = first ? 2 : 1;
-        b.otherSincePrevious = f != '-';
+        b.otherSilence = f == '-' ? NumberingModels::kSilenceSeconds : 0.1;
         out += models.IsOthers(b, f == 'A' || f == 'B') ? 'x' : 'd';
     }
     return out;
@@ -51,7 +52,7 @@ TEST(NumberingModels, ANewNumberingIsJudgedAfresh) {
         StreamSession::Belongs b;
         b.id = id;
         b.otherId = other;
-        b.otherSincePrevious = true;
+        b.otherSilence = 0.005;
         return models.IsOthers(b, matches);
     };
     EXPECT_FALSE(frame(1, 2, true));

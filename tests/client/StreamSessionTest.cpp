@@ -191,11 +191,11 @@ TEST(StreamSession, TwoInterleavedNumberingsAreNoRestart) {
     EXPECT_NE(theirs.id, 0u);
     EXPECT_EQ(ours.otherId, theirs.id);
     EXPECT_EQ(theirs.otherId, ours.id);
-    EXPECT_TRUE(ours.otherSincePrevious);
-    EXPECT_TRUE(theirs.otherSincePrevious);
+    EXPECT_DOUBLE_EQ(ours.otherSilence, 0.0025);
+    EXPECT_DOUBLE_EQ(theirs.otherSilence, 0.0025);
     f.Frame(1252);
     f.Frame(1253);
-    EXPECT_FALSE(f.session.LastBelongs().otherSincePrevious);
+    EXPECT_DOUBLE_EQ(f.session.LastBelongs().otherSilence, 0.005);
 }
 
 // Two numberings close together (servers started 40 frames apart): when one stops, the
