@@ -74,7 +74,9 @@ StreamSession::Verdict StreamSession::Delivered(const Numbering& of, const Numbe
     belongs_.id = of.id;
     belongs_.otherId = other.started ? other.id : 0;
     belongs_.otherSilence =
-        other.started ? std::max(0.0, std::chrono::duration<double>(at - other.last).count()) : 0.0;
+        twoNumberings_ && other.started
+            ? std::max(0.0, std::chrono::duration<double>(at - other.last).count())
+            : 0.0;
     return Verdict::Deliver;
 }
 
@@ -176,10 +178,10 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
     // A number that follows on from a pending break and would fill a gap far behind: after a
     // restart the numbers come again, and the old numbering's gaps (frames lost on the way)
     // are no home for the new one's.
-    const bool followsBreak =
-        candidate_.MovedOnBy(n, Allowance(candidate_, at)) && n < high - kLossSlack;
+    const bool followsBreak = candidate_.started && n < high - kLossSlack &&
+                              candidate_.MovedOnBy(n, Allowance(candidate_, at));
     const int64_t currentAllowance = Allowance(current_, at);
-    const int64_t secondAllowance = Allowance(second_, at);
+    const int64_t secondAllowance = twoNumberings_ ? Allowance(second_, at) : 0;
     const bool currentFits = !followsBreak && current_.Fits(n, currentAllowance);
     const bool secondFits = twoNumberings_ && second_.Fits(n, secondAllowance);
     // Where both could take it (one has been silent a while, so its allowance grew), it is
