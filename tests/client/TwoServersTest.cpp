@@ -89,6 +89,21 @@ TEST_P(TwoServers, OnlyTheConnectedServersFramesAreDelivered) {
 // first heard, then the one whose frames match the model definitions once it has them.
 class TwoSources : public ::testing::TestWithParam<int> {};
 
+// The server answers pings and the model definitions: 2 rigid bodies (the other server's
+// frames have 3).
+void ServeTwoBodies(Session& s) {
+    using namespace testwire;
+    s.server.AnswerPings(2, 0);
+    s.server.Answer(kModelDefinitionRequest,
+                    Datagram(kModelDefinition, ModelDefinitionPayload({1, 2}, 2)));
+}
+
+// A stream frame from `from`, as the mode sends it.
+bool SendFrame(Session& s, bool unicast, nettest::UdpPeer& from, const testwire::Bytes& frame) {
+    return unicast ? from.SendTo(s.server.Client(), frame)
+                   : from.SendTo("239.255.42.99", s.dataPort, frame);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, TwoSources, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? "Unicast" : "Multicast"; });
 
@@ -96,16 +111,13 @@ TEST_P(TwoSources, TheStreamMatchingTheModelsIsTheOneDelivered) {
     using namespace testwire;
     const bool unicast = GetParam() != 0;
     Session s(GetParam());
-    s.server.AnswerPings(2, 0);
-    s.server.Answer(kModelDefinitionRequest,
-                    Datagram(kModelDefinition, ModelDefinitionPayload({1, 2}, 2)));
+    ServeTwoBodies(s);
     ASSERT_EQ(s.Start(), 0);
     ASSERT_TRUE(WaitConnected(s.client));
     nettest::UdpPeer other("127.0.0.1", 0);
     other.SetMulticastInterface();
     auto send = [&](nettest::UdpPeer& from, const Bytes& frame) {
-        return unicast ? from.SendTo(s.server.Client(), frame)
-                       : from.SendTo("239.255.42.99", s.dataPort, frame);
+        return SendFrame(s, unicast, from, frame);
     };
     // The other server (3 rigid bodies) is heard first; ours (2, as its models say) joins.
     int ours = 0, theirs = 5000;
@@ -144,9 +156,7 @@ TEST_P(TwoSources, ARestartTakenWhileOnePausedIsWithdrawn) {
     using namespace testwire;
     const bool unicast = GetParam() != 0;
     Session s(GetParam());
-    s.server.AnswerPings(2, 0);
-    s.server.Answer(kModelDefinitionRequest,
-                    Datagram(kModelDefinition, ModelDefinitionPayload({1, 2}, 2)));
+    ServeTwoBodies(s);
     ASSERT_EQ(s.Start(), 0);
     ASSERT_TRUE(WaitConnected(s.client));
     sDataDescriptions* models = nullptr;
@@ -154,8 +164,7 @@ TEST_P(TwoSources, ARestartTakenWhileOnePausedIsWithdrawn) {
     int ours = 0, theirs = 1000;
     auto send = [&](char who) {
         const Bytes frame = who == 'u' ? TestFrame(ours++, 2, 0, 2) : TestFrame(theirs++, 2, 0, 3);
-        const bool sent = unicast ? s.server.stream.SendTo(s.server.Client(), frame)
-                                  : s.server.stream.SendTo("239.255.42.99", s.dataPort, frame);
+        const bool sent = SendFrame(s, unicast, s.server.stream, frame);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return sent;
     };
@@ -216,8 +225,7 @@ TEST_P(StaleStream, TheDataPortsFramesAreTheStream) {
     ASSERT_EQ(s.Start(), 0);
     ASSERT_TRUE(WaitConnected(s.client));
     auto send = [&](nettest::UdpPeer& from, const Bytes& frame) {
-        return unicast ? from.SendTo(s.server.Client(), frame)
-                       : from.SendTo("239.255.42.99", s.dataPort, frame);
+        return SendFrame(s, unicast, from, frame);
     };
     // The other stream has 3 rigid bodies, the server's 2.
     int number = 0, theirs = 5000;
