@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "client/HostNameLookup.h"
+#include "client/NumberingModels.h"
 #include "client/PalluxRecords.h"
 #include "client/PalluxWire.h"
 #include "client/Published.h"
@@ -141,7 +142,8 @@ public:
     static constexpr int kPromptPingSpacingMs = 200;  // prompt pings at most this often
     static constexpr int kFailedFramesBeforeRelearning = 3;
     // How often the stream showed that the server started its numbering again (or came back
-    // on another source port) since this engine was made. [any thread]
+    // on another source port) since this engine was made, less the restarts withdrawn (the
+    // numbering taken for restarted went on). [any thread]
     unsigned StreamRestarts() const { return streamRestarts_.load(std::memory_order_acquire); }
     // What the stream shows of the frame being delivered, for whatever the data callback hands
     // it to. [stream thread, inside the data callback]
@@ -283,9 +285,8 @@ protected:
         // known yet, 0 no, 1 yes).
         const sDataDescriptions* modelsCompared = nullptr;
         int deliveredMatches = -1;
-        // Two numberings on one source: a frame of one has matched the models, so frames that
-        // do not match them are the other server's.
-        bool numberingMatched = false;
+        // Two numberings on one source: which one's frames match the models.
+        ostra::client::NumberingModels numberingModels;
         ostra::client::StreamSigns signs;  // what the delivered frame's stream shows
     };
     StreamState stream_;

@@ -176,7 +176,7 @@ void ClientCore::FollowSession(const SessionView& view) {
         stream_.numbers.SetDataPort(htons(dataPort));
         stream_.modelsCompared = nullptr;
         stream_.deliveredMatches = -1;
-        stream_.numberingMatched = false;
+        stream_.numberingModels.Reset();
     } else if (view.versionChanges != stream_.versionChanges) {
         // Sections the new version lacks are not decoded, so they would keep what the old
         // server sent (skeletons, labeled markers, marker values): the record starts empty.
@@ -235,19 +235,17 @@ void ClientCore::HandleStreamFrame(const SessionView& view, const char* payload,
     if (models != stream_.modelsCompared) {
         stream_.modelsCompared = models;
         stream_.deliveredMatches = -1;
-        stream_.numberingMatched = false;
+        stream_.numberingModels.Reset();
     }
     if (models != nullptr && (stream_.deliveredMatches < 0 || numbers.TwoNumberings())) {
         const bool matches = FrameMatchesModels(streamFrame, *models, view.protocol.HasSkeletons());
         if (stream_.deliveredMatches < 0)
             stream_.deliveredMatches = matches ? 1 : 0;
         // Two servers on one source port: the one whose frames match the models is delivered.
-        if (numbers.TwoNumberings()) {
-            stream_.numberingMatched = stream_.numberingMatched || matches;
-            if (!matches && stream_.numberingMatched) {
-                TraceClient(4, kTraceOtherStreamFrame);
-                return;
-            }
+        if (numbers.TwoNumberings() &&
+            stream_.numberingModels.IsOthers(numbers.LastBelongs(), matches)) {
+            TraceClient(4, kTraceOtherStreamFrame);
+            return;
         }
     }
     const DataCallbackPair deliver = dataCallback_.Read();
@@ -296,6 +294,11 @@ void ClientCore::TellStreamNews(const StreamSession::News& news) {
                     "delivered from now on, not those of source port %d heard first.",
                     static_cast<int>(dataPort), ntohs(news.port));
     }
+    if (news.withdrawn) {
+        streamRestarts_.fetch_sub(1, std::memory_order_acq_rel);
+        TraceEngine(2, "%swith %lld beside %lld of the other numbering.", kTraceRestartWithdrawn,
+                    static_cast<long long>(news.to), static_cast<long long>(news.from));
+    }
     if (news.secondStream) {
         if (news.otherPort) {
             TraceEngine(1, "%sfrom source port %d of the server's address: only %s is delivered.",
@@ -306,9 +309,12 @@ void ClientCore::TellStreamNews(const StreamSession::News& news) {
         } else {
             TraceEngine(1,
                         "%swith its own frame numbers (near %lld), interleaved with this one's "
-                        "(near %lld): both are delivered.",
+                        "(near %lld): %s.",
                         kTraceSecondStream, static_cast<long long>(news.to),
-                        static_cast<long long>(news.from));
+                        static_cast<long long>(news.from),
+                        streamModels_.load(std::memory_order_acquire) != nullptr
+                            ? "the one matching the model definitions is delivered"
+                            : "both are delivered until model definitions tell them apart");
         }
     }
     if (news.restart) {

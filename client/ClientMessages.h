@@ -52,5 +52,10 @@ constexpr char kTraceNumbersBroke[] = "[Client] Frame numbers broke off from ";
 // the last number before and the first after it): the frame numbers begin a new run.
 constexpr char kTraceNumberingRestarted[] =
     "[Client] The server started its frame numbers again: from ";
+// How the trace begins when the numbering a restart replaced goes on from where it stopped
+// (level 2, with its number and the other numbering's last): that restart was none, but two
+// servers on one source port, one of them paused; the restarts counted go down by one.
+constexpr char kTraceRestartWithdrawn[] =
+    "[Client] No restart after all: the frame numbers it replaced go on, ";
 
 }  // namespace ostra::client

@@ -1,6 +1,7 @@
 #include "client/StreamSession.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ostra {
 namespace client {
@@ -22,33 +23,61 @@ constexpr double kFastestInterval = 0.0001;
 
 }  // namespace
 
-void StreamSession::Numbering::Start(int64_t n) {
+void StreamSession::Numbering::Start(int64_t n, Clock::time_point at) {
     started = true;
     low = n;
     high = n;
     ahead = 0;
+    last = at;
     seen.reset();
     seen[Slot(n)] = true;
 }
 
-bool StreamSession::Numbering::Takes(int64_t n, int64_t allowance) {
+bool StreamSession::Numbering::MovedOnBy(int64_t n, int64_t allowance) const {
+    return started && n > high && n - high <= allowance;
+}
+
+bool StreamSession::Numbering::Seen(int64_t n) const {
+    return started && n >= low && n <= high && n > high - kWindow && seen[Slot(n)];
+}
+
+bool StreamSession::Numbering::Fits(int64_t n, int64_t allowance) const {
     if (!started)
         return false;
+    if (n > high)
+        return n - high <= allowance;
+    return n >= low && n > high - kWindow && !seen[Slot(n)];  // a late frame fills its gap
+}
+
+bool StreamSession::Numbering::Takes(int64_t n, int64_t allowance, Clock::time_point at) {
+    if (!Fits(n, allowance))
+        return false;
     if (n > high) {
-        if (n - high > allowance)
-            return false;
         const int64_t cleared = std::min(n - high, kWindow);
         for (int64_t k = 1; k <= cleared; ++k)
             seen[Slot(high + k)] = false;
         high = n;
-        seen[Slot(n)] = true;
         ++ahead;
-        return true;
     }
-    if (n < low || n <= high - kWindow || seen[Slot(n)])
-        return false;
-    seen[Slot(n)] = true;  // a late frame fills its gap
+    seen[Slot(n)] = true;
+    last = at;
     return true;
+}
+
+void StreamSession::Begin(Numbering& numbering, int64_t n, Clock::time_point at) {
+    numbering.Start(n, at);
+    numbering.id = ++ids_ == 0 ? ++ids_ : ids_;
+}
+
+StreamSession::Verdict StreamSession::Delivered(const Numbering& of, const Numbering& other,
+                                                Clock::time_point at) {
+    belongs_.id = of.id;
+    belongs_.otherId = other.started ? other.id : 0;
+    belongs_.otherSilence =
+        twoNumberings_ && other.started
+            ? std::max(0.0, std::chrono::duration<double>(at - other.last).count())
+            : 0.0;
+    return Verdict::Deliver;
 }
 
 void StreamSession::Reset() {
@@ -71,13 +100,15 @@ void StreamSession::Take(uint16_t sourcePort) {
     current_ = Numbering();
     candidate_ = Numbering();
     second_ = Numbering();
+    replaced_ = Numbering();
     twoNumberings_ = false;
 }
 
-// How far ahead the next number may lie: what the time since the last frame holds at twice
-// the pace so far, and a few more.
-int64_t StreamSession::Allowance(Clock::time_point at) const {
-    const double gap = std::chrono::duration<double>(at - last_).count();
+// How far ahead a numbering's next number may lie: what the time since its last frame holds
+// at twice the pace so far, and a few more. Each numbering has its own: one of two servers
+// may pause while the other streams on.
+int64_t StreamSession::Allowance(const Numbering& numbering, Clock::time_point at) const {
+    const double gap = std::chrono::duration<double>(at - numbering.last).count();
     const double interval = interval_ > 0.0 ? interval_ : kUnmeasuredInterval;
     const double frames = 2.0 * std::max(gap, 0.0) / std::max(interval, kFastestInterval);
     return kLossSlack + static_cast<int64_t>(std::min(frames, 1e12));
@@ -117,11 +148,11 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
         news_.restart = true;
         news_.from = current_.high;
         news_.to = number;
-        current_.Start(number);
+        Begin(current_, number, at);
         candidate_ = Numbering();
         second_ = Numbering();
+        replaced_ = Numbering();  // another port's: two servers on one port cannot be it
         twoNumberings_ = false;
-        last_ = at;
         return Verdict::Suspect;
     }
     otherRun_ = 0;
@@ -137,51 +168,71 @@ StreamSession::Verdict StreamSession::Frame(uint16_t sourcePort, int32_t number,
 }
 
 StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
+    belongs_ = Belongs();
     if (!current_.started) {
-        current_.Start(n);
-        last_ = at;
-        return Verdict::Deliver;
+        Begin(current_, n, at);
+        return Delivered(current_, second_, at);
     }
-    const int64_t allowance = Allowance(at);
     const int64_t high = current_.high;
+    const Clock::time_point before = current_.last;
     // A number that follows on from a pending break and would fill a gap far behind: after a
     // restart the numbers come again, and the old numbering's gaps (frames lost on the way)
     // are no home for the new one's.
-    const bool followsBreak = candidate_.started && n > candidate_.high &&
-                              n - candidate_.high <= allowance && n < high - kLossSlack;
-    const bool ours = !followsBreak && current_.Takes(n, allowance);
-    if (ours || (twoNumberings_ && second_.Takes(n, allowance))) {
+    const bool followsBreak = candidate_.started && n < high - kLossSlack &&
+                              candidate_.MovedOnBy(n, Allowance(candidate_, at));
+    const int64_t currentAllowance = Allowance(current_, at);
+    const int64_t secondAllowance = twoNumberings_ ? Allowance(second_, at) : 0;
+    const bool currentFits = !followsBreak && current_.Fits(n, currentAllowance);
+    const bool secondFits = twoNumberings_ && second_.Fits(n, secondAllowance);
+    // Where both could take it (one has been silent a while, so its allowance grew), it is
+    // the frame of the one whose numbers lie nearest.
+    const bool ours = currentFits &&
+                      !(secondFits && std::llabs(n - second_.high) < std::llabs(n - current_.high));
+    if (ours ? current_.Takes(n, currentAllowance, at)
+             : secondFits && second_.Takes(n, secondAllowance, at)) {
         if (ours && n == high + 1) {
-            const double gap = std::chrono::duration<double>(at - last_).count();
+            const double gap = std::chrono::duration<double>(at - before).count();
             interval_ = interval_ > 0.0 ? 0.9 * interval_ + 0.1 * gap : gap;
         }
         if (candidate_.started && current_.ahead >= kFollowsToDecide && candidate_.ahead == 0)
             candidate_ = Numbering();  // the odd frame was a stray: the numbering went on
-        last_ = at;
-        return Verdict::Deliver;
+        return ours ? Delivered(current_, second_, at) : Delivered(second_, current_, at);
     }
-    if (candidate_.started && candidate_.Takes(n, allowance)) {
+    const bool had = current_.Seen(n);
+    if (candidate_.started && candidate_.Takes(n, Allowance(candidate_, at), at)) {
+        candidate_.copies = candidate_.copies && had;
+        if (candidate_.copies && current_.ahead > 0) {
+            // Numbers the stream had, while it goes on: duplicated datagrams (or a second
+            // server sending the same numbers, which nothing tells apart). Of each number the
+            // first frame is the one delivered.
+            if (candidate_.ahead >= kFollowsToDecide)
+                candidate_ = Numbering();
+            return Verdict::Stray;
+        }
         if (candidate_.ahead == 1) {
             // Numbers follow on from the odd frame: a new numbering, perhaps of another
             // version. The decoders must learn the version before anything goes on.
             news_.from = current_.high;
             news_.to = candidate_.low;
-            last_ = at;
             return Verdict::Suspect;
         }
         if (candidate_.ahead >= kFollowsToDecide) {
             if (current_.ahead == 0) {
-                // The old numbering stopped where the new one began: a restart.
+                // The old numbering stopped where the new one began: a restart, unless it
+                // goes on later (see Withdraw).
                 ++restarts_;
                 news_.restart = true;
                 news_.from = current_.high;
                 news_.to = candidate_.low;
+                replaced_ = current_;
+                replaced_.ahead = 0;
                 current_ = candidate_;
                 current_.ahead = 0;
             } else {
                 // Both go on: two numberings interleaved, never restarts.
                 twoNumberings_ = true;
                 second_ = candidate_;
+                replaced_ = Numbering();
                 if (!secondStreamTold_) {
                     secondStreamTold_ = true;
                     news_.secondStream = true;
@@ -190,16 +241,45 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
                 }
             }
             candidate_ = Numbering();
+            return twoNumberings_ ? Delivered(second_, current_, at)
+                                  : Delivered(current_, second_, at);
         }
-        last_ = at;
-        return Verdict::Deliver;
+        return Verdict::Deliver;  // what it was is not known yet: of no numbering
+    }
+    // The numbering the last restart replaced goes on from where it stopped. A number the
+    // new one has had is its duplicate, whatever else it might be.
+    if (!twoNumberings_ && !had && replaced_.MovedOnBy(n, Allowance(replaced_, at))) {
+        replaced_.Takes(n, Allowance(replaced_, at), at);
+        if (replaced_.ahead >= kFollowsToDecide)
+            return Withdraw(n, at);
+        return Verdict::Stray;
     }
     // It follows on from neither: a new numbering, or a stray. What follows decides.
-    candidate_.Start(n);
+    Begin(candidate_, n, at);
+    candidate_.copies = had;
     current_.ahead = 0;
     second_.ahead = 0;
-    last_ = at;
     return Verdict::Stray;
+}
+
+// The replaced numbering went on: it was no restart but a second server's numbering (or
+// ours, the other's having been taken for it), paused for a few frames before the two were
+// seen going on together. From now on both are delivered, as interleaved numberings are.
+StreamSession::Verdict StreamSession::Withdraw(int64_t n, Clock::time_point at) {
+    --restarts_;
+    news_.withdrawn = true;
+    news_.from = current_.high;
+    news_.to = n;
+    twoNumberings_ = true;
+    second_ = replaced_;
+    second_.ahead = 0;
+    replaced_ = Numbering();
+    candidate_ = Numbering();
+    if (!secondStreamTold_) {
+        secondStreamTold_ = true;
+        news_.secondStream = true;
+    }
+    return Delivered(second_, current_, at);
 }
 
 }  // namespace client

@@ -24,6 +24,13 @@
 // are a restart; the old one going on alone makes the odd frame a stray; both going on are a
 // second numbering (reported once), and frames of either are delivered from then on.
 //
+// A restart told can be withdrawn. Two servers on one source port whose numberings have not
+// yet been seen going on together look like a restart while one of them pauses: the old
+// numbering stopped where the new one began. It is kept, and should it go on from where it
+// stopped (kFollowsToDecide frames, within what its own silence explains, none of them
+// numbers the new one has had), the two are two numberings: the restart is withdrawn and the
+// second numbering reported. A restarted server's old numbering never goes on.
+//
 // [stream thread]: the data listener in multicast, the command listener in unicast.
 #pragma once
 
@@ -52,6 +59,8 @@ public:
     // What the last frame settled, for the engine to tell.
     struct News {
         bool restart = false;       // the numbering (or source) started again
+        bool withdrawn = false;     // the last restart told was none: from its numbering
+                                    // (`from`) the replaced one (`to`) went on
         bool secondStream = false;  // the first sign of a second stream (once per connection)
         bool otherPort = false;     // ... and it comes from another source port
         int64_t from = 0;           // restart or break: the last number before it
@@ -77,6 +86,15 @@ public:
     // Two numberings interleave on the stream's source: both are delivered, unless the
     // engine can tell the one asked for by its models.
     bool TwoNumberings() const { return twoNumberings_; }
+    // Which numbering the frame last delivered belongs to, while two interleave: each has an
+    // id of its own for as long as it goes on (ids are never 0), and the other's is given
+    // with how long it has been silent.
+    struct Belongs {
+        uint32_t id = 0;
+        uint32_t otherId = 0;
+        double otherSilence = 0.0;  // seconds since the other's last frame
+    };
+    const Belongs& LastBelongs() const { return belongs_; }
     // The stream delivered is the one from the server's data port.
     bool OnDataPort() const { return locked_ && port_ == dataPort_ && !adopted_; }
     int64_t Restarts() const { return restarts_; }
@@ -87,15 +105,29 @@ private:
         bool started = false;
         int64_t low = 0;  // below it nothing is a gap: it may be another numbering's
         int64_t high = 0;
-        int ahead = 0;  // frames that moved it on since the other numbering appeared
+        int ahead = 0;           // frames that moved it on since the other numbering appeared
+        Clock::time_point last;  // its last frame
+        uint32_t id = 0;
+        bool copies = false;  // a candidate whose every number the current one had
         std::bitset<kWindow> seen;
-        void Start(int64_t n);
-        // True when n moves it on or fills one of its gaps (and n is then marked).
-        bool Takes(int64_t n, int64_t allowance);
+        void Start(int64_t n, Clock::time_point at);
+        // True when n would move it on or fill one of its gaps.
+        bool Fits(int64_t n, int64_t allowance) const;
+        // Fits, and n is then marked.
+        bool Takes(int64_t n, int64_t allowance, Clock::time_point at);
+        // True when n moves it on by no more than `allowance`.
+        bool MovedOnBy(int64_t n, int64_t allowance) const;
+        bool Seen(int64_t n) const;
     };
     Verdict Number(int64_t n, Clock::time_point at);
     void Take(uint16_t sourcePort);
-    int64_t Allowance(Clock::time_point at) const;
+    // How far ahead of `numbering` its next number may lie at `at`.
+    int64_t Allowance(const Numbering& numbering, Clock::time_point at) const;
+    Verdict Withdraw(int64_t n, Clock::time_point at);
+    // Starts `numbering` at n with an id of its own.
+    void Begin(Numbering& numbering, int64_t n, Clock::time_point at);
+    // A frame of `of` delivered at `at`, the other numbering being `other`.
+    Verdict Delivered(const Numbering& of, const Numbering& other, Clock::time_point at);
 
     bool locked_ = false;
     uint16_t port_ = 0;
@@ -108,8 +140,10 @@ private:
     Numbering current_;
     Numbering candidate_;  // a number that follows neither: a new numbering or a stray
     Numbering second_;     // a second numbering interleaved with the current one
+    Numbering replaced_;   // the numbering the last restart replaced, while it may go on
     bool twoNumberings_ = false;
-    Clock::time_point last_;
+    uint32_t ids_ = 0;  // numberings begun
+    Belongs belongs_;
     double interval_ = 0.0;  // seconds per number, smoothed; 0 until measured
     int64_t restarts_ = 0;
     int64_t otherSourceFrames_ = 0;

@@ -2,6 +2,7 @@
 // at a pace of the test's choosing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ public:
         const Verdict v = session.Frame(port, number, answered, at_);
         const StreamSession::News& news = session.Last();
         restartNews += news.restart ? 1 : 0;
+        withdrawnNews += news.withdrawn ? 1 : 0;
         secondStreamNews += news.secondStream ? 1 : 0;
         if (v == Verdict::Deliver)
             delivered.push_back(number);
@@ -41,6 +43,7 @@ public:
     std::vector<int> delivered;
     std::vector<std::pair<int, Verdict>> verdicts;  // every frame not delivered
     int restartNews = 0;
+    int withdrawnNews = 0;
     int secondStreamNews = 0;
 
 private:
@@ -179,6 +182,135 @@ TEST(StreamSession, TwoInterleavedNumberingsAreNoRestart) {
     // Until the second numbering went on, its first frames were held; then all pass.
     EXPECT_LE(f.verdicts.size(), 3u);
     EXPECT_EQ(f.delivered.size(), 51u + 400u - f.verdicts.size());
+    // Each frame is placed in its numbering, the other streaming on beside it.
+    f.Frame(1251);
+    const StreamSession::Belongs ours = f.session.LastBelongs();
+    f.Frame(207);
+    const StreamSession::Belongs theirs = f.session.LastBelongs();
+    EXPECT_NE(ours.id, 0u);
+    EXPECT_NE(theirs.id, 0u);
+    EXPECT_EQ(ours.otherId, theirs.id);
+    EXPECT_EQ(theirs.otherId, ours.id);
+    EXPECT_DOUBLE_EQ(ours.otherSilence, 0.0025);
+    EXPECT_DOUBLE_EQ(theirs.otherSilence, 0.0025);
+    f.Frame(1252);
+    f.Frame(1253);
+    EXPECT_DOUBLE_EQ(f.session.LastBelongs().otherSilence, 0.005);
+}
+
+// Two numberings close together (servers started 40 frames apart): when one stops, the
+// other's numbers run on past where it stopped, within what its silence would allow it; they
+// stay the other's.
+TEST(StreamSession, NumberingsCloseTogetherKeepTheirOwnFrames) {
+    Feed f(2.5);
+    for (int i = 0; i < 60; ++i) {
+        f.Frame(1000 + i);
+        f.Frame(1040 + i);
+    }
+    ASSERT_TRUE(f.session.TwoNumberings());
+    const uint32_t second = f.session.LastBelongs().id;
+    for (int i = 60; i < 200; ++i) {  // the first has stopped at 1059; the other's pace
+        f.Pause(2.5);
+        f.Frame(1040 + i);
+        ASSERT_EQ(f.session.LastBelongs().id, second) << 1040 + i;
+    }
+    EXPECT_EQ(f.session.Restarts(), 0);
+}
+
+// Two servers on one source port, one of them pausing for a few frames before the two were
+// seen going on together: the other's numbers following on look like a restart, and are
+// taken for one until the paused numbering goes on from where it stopped. Then the restart
+// is withdrawn, the second numbering told once, and both are delivered.
+TEST(StreamSession, ANumberingThatGoesOnAfterARestartWasASecondOne) {
+    struct Case {
+        const char* name;
+        const char* order;  // o: a frame of the numbering heard first, u: of the other
+    };
+    const Case cases[] = {
+        {"the first pauses", "ouuuoooouououououououo"},
+        {"the second pauses, then the first", "uooouuuuoooouuuuouououou"},
+        {"each in turn, three frames", "ouuuooouuuooouuuooouuuoooouou"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Feed f(2.5);
+        int first = 1000, second = 5000;
+        std::vector<int> sent;
+        for (const char* p = c.order; *p != '\0'; ++p) {
+            sent.push_back(*p == 'o' ? first++ : second++);
+            f.Frame(sent.back());
+        }
+        EXPECT_EQ(f.session.Restarts(), 0);
+        EXPECT_EQ(f.restartNews, f.withdrawnNews);
+        EXPECT_LE(f.withdrawnNews, 1);
+        EXPECT_EQ(f.secondStreamNews, 1);
+        EXPECT_TRUE(f.session.TwoNumberings());
+        // Of both, only frames before the two were known are not passed on; the last ten are.
+        EXPECT_LE(f.verdicts.size(), 5u);
+        EXPECT_EQ(f.delivered.size() + f.verdicts.size(), sent.size());
+        EXPECT_EQ(std::vector<int>(f.delivered.end() - 10, f.delivered.end()),
+                  std::vector<int>(sent.end() - 10, sent.end()));
+    }
+    {
+        SCOPED_TRACE("once both are known, either may pause longer, its numbers running on");
+        Feed f(2.5);
+        for (int i = 0; i < 20; ++i) {
+            f.Frame(1000 + i);
+            f.Frame(5000 + i);
+        }
+        // The second falls silent for 40 of its frames; its clock runs on meanwhile.
+        for (int i = 20; i < 100; ++i)
+            f.Frame(1000 + i);
+        f.Run(5060, 5080);
+        EXPECT_EQ(f.session.Restarts(), 0);
+        EXPECT_EQ(f.restartNews, 0);
+        EXPECT_EQ(f.delivered.back(), 5080);
+    }
+}
+
+// A restarted server's old numbering never goes on; what might look as if it did leaves the
+// restart told: duplicates of the new numbering's frames once it passes where the old one
+// stopped, a frame of the old server still on its way, a frame the new numbering lost.
+TEST(StreamSession, ARealRestartIsNotWithdrawn) {
+    {
+        SCOPED_TRACE("back to 0 after 90 frames, the new numbering's frames duplicated past 89");
+        Feed f;
+        f.Run(0, 89);
+        f.Run(0, 2);
+        for (int n = 3; n < 120; ++n) {
+            f.Frame(n);
+            f.Frame(n);
+        }
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.withdrawnNews, 0);
+        EXPECT_FALSE(f.session.TwoNumberings());
+        EXPECT_EQ(f.delivered, Join(Range(0, 89), Range(2, 119)));
+    }
+    {
+        SCOPED_TRACE("a jump ahead, the old server's next frame still on its way");
+        Feed f;
+        f.Run(300, 400);
+        f.Run(100000, 100002);
+        EXPECT_EQ(f.Frame(401), Verdict::Stray);
+        f.Run(100003, 100040);
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.withdrawnNews, 0);
+        EXPECT_EQ(f.delivered, Join(Range(300, 400), Range(100002, 100040)));
+    }
+    {
+        SCOPED_TRACE("back by 80, the new numbering losing a frame, then every frame twice");
+        Feed f;
+        f.Run(1000, 1080);
+        f.Run(1000, 1079);
+        f.Run(1081, 1090);  // 1080 lost
+        for (int n = 1091; n <= 1100; ++n) {
+            f.Frame(n);
+            f.Frame(n);
+        }
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.withdrawnNews, 0);
+        EXPECT_EQ(f.delivered, Join(Join(Range(1000, 1080), Range(1002, 1079)), Range(1081, 1100)));
+    }
 }
 
 // A second stream from another source port of the server's address is not delivered and is

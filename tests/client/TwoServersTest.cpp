@@ -73,7 +73,11 @@ TEST_P(TwoServers, OnlyTheConnectedServersFramesAreDelivered) {
     const auto got = frames.Frames();
     for (size_t i = fetched; i < got.size(); ++i)
         ASSERT_EQ(got[i].rigidBodyCount, 2) << "frame " << i << " is the other server's";
-    EXPECT_EQ(traces.CountPrefix("[Client] The server started its frame numbers again"), 0);
+    // Until both numberings are seen going on, one pausing looks like a restart: told, then
+    // withdrawn when the paused one goes on.
+    const int restarts = traces.CountPrefix(kTraceNumberingRestarted);
+    EXPECT_LE(restarts, 1);
+    EXPECT_EQ(restarts, traces.CountPrefix(kTraceRestartWithdrawn));
     if (!unicast) {
         // Heard on the shared group; in unicast the other server never streams to this client.
         EXPECT_EQ(traces.CountPrefix(kTraceSecondStream), 1);
@@ -85,6 +89,21 @@ TEST_P(TwoServers, OnlyTheConnectedServersFramesAreDelivered) {
 // first heard, then the one whose frames match the model definitions once it has them.
 class TwoSources : public ::testing::TestWithParam<int> {};
 
+// The server answers pings and the model definitions: 2 rigid bodies (the other server's
+// frames have 3).
+void ServeTwoBodies(Session& s) {
+    using namespace testwire;
+    s.server.AnswerPings(2, 0);
+    s.server.Answer(kModelDefinitionRequest,
+                    Datagram(kModelDefinition, ModelDefinitionPayload({1, 2}, 2)));
+}
+
+// A stream frame from `from`, as the mode sends it.
+bool SendFrame(Session& s, bool unicast, nettest::UdpPeer& from, const testwire::Bytes& frame) {
+    return unicast ? from.SendTo(s.server.Client(), frame)
+                   : from.SendTo("239.255.42.99", s.dataPort, frame);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, TwoSources, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? "Unicast" : "Multicast"; });
 
@@ -92,16 +111,13 @@ TEST_P(TwoSources, TheStreamMatchingTheModelsIsTheOneDelivered) {
     using namespace testwire;
     const bool unicast = GetParam() != 0;
     Session s(GetParam());
-    s.server.AnswerPings(2, 0);
-    s.server.Answer(kModelDefinitionRequest,
-                    Datagram(kModelDefinition, ModelDefinitionPayload({1, 2}, 2)));
+    ServeTwoBodies(s);
     ASSERT_EQ(s.Start(), 0);
     ASSERT_TRUE(WaitConnected(s.client));
     nettest::UdpPeer other("127.0.0.1", 0);
     other.SetMulticastInterface();
     auto send = [&](nettest::UdpPeer& from, const Bytes& frame) {
-        return unicast ? from.SendTo(s.server.Client(), frame)
-                       : from.SendTo("239.255.42.99", s.dataPort, frame);
+        return SendFrame(s, unicast, from, frame);
     };
     // The other server (3 rigid bodies) is heard first; ours (2, as its models say) joins.
     int ours = 0, theirs = 5000;
@@ -130,6 +146,45 @@ TEST_P(TwoSources, TheStreamMatchingTheModelsIsTheOneDelivered) {
         ASSERT_EQ(got[i].rigidBodyCount, 2) << "frame " << got[i].frameNumber;
     EXPECT_EQ(s.traces.CountPrefix("[Client] The stream from source port "), 1);
     EXPECT_EQ(s.traces.CountPrefix(kTraceNumberingRestarted), 0);
+}
+
+// Two servers on one source port, told apart by their numberings: the other heard first, then
+// ours for three frames while the other pauses, which is taken for a restart until the other
+// goes on. The restart is withdrawn, the second numbering told once, and with the models
+// fetched only ours is delivered from then on.
+TEST_P(TwoSources, ARestartTakenWhileOnePausedIsWithdrawn) {
+    using namespace testwire;
+    const bool unicast = GetParam() != 0;
+    Session s(GetParam());
+    ServeTwoBodies(s);
+    ASSERT_EQ(s.Start(), 0);
+    ASSERT_TRUE(WaitConnected(s.client));
+    sDataDescriptions* models = nullptr;
+    ASSERT_EQ(s.client.GetDataDescriptions(&models), 2);
+    int ours = 0, theirs = 1000;
+    auto send = [&](char who) {
+        const Bytes frame = who == 'u' ? TestFrame(ours++, 2, 0, 2) : TestFrame(theirs++, 2, 0, 3);
+        const bool sent = SendFrame(s, unicast, s.server.stream, frame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return sent;
+    };
+    for (const char* p = "ouuuoooo"; *p != '\0'; ++p)
+        ASSERT_TRUE(send(*p));
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(send('u'));
+        ASSERT_TRUE(send('o'));
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto f = s.frames.Frames();
+        return !f.empty() && f.back().frameNumber == ours - 1;
+    }));
+    EXPECT_EQ(s.traces.CountPrefix(kTraceNumberingRestarted), 1);
+    EXPECT_EQ(s.traces.CountPrefix(kTraceRestartWithdrawn), 1);
+    EXPECT_EQ(s.traces.CountPrefix(kTraceSecondStream), 1);
+    const auto got = s.frames.Frames();
+    ASSERT_GE(got.size(), 30u);
+    for (size_t i = got.size() - 30; i < got.size(); ++i)
+        EXPECT_EQ(got[i].rigidBodyCount, 2) << "frame " << got[i].frameNumber;
 }
 
 // Another program's stream reaches the client from the server's address (a server still
@@ -170,8 +225,7 @@ TEST_P(StaleStream, TheDataPortsFramesAreTheStream) {
     ASSERT_EQ(s.Start(), 0);
     ASSERT_TRUE(WaitConnected(s.client));
     auto send = [&](nettest::UdpPeer& from, const Bytes& frame) {
-        return unicast ? from.SendTo(s.server.Client(), frame)
-                       : from.SendTo("239.255.42.99", s.dataPort, frame);
+        return SendFrame(s, unicast, from, frame);
     };
     // The other stream has 3 rigid bodies, the server's 2.
     int number = 0, theirs = 5000;

@@ -172,6 +172,46 @@ TEST(FrameStats, EachNumberCountedOnce) {
     }
 }
 
+// The client told a restart, then withdrew it (the numbering before went on: two servers on
+// one source port). Whichever numbering is delivered after, nothing counts as a restart,
+// missing or out of order; told and withdrawn before any frame of it, nothing changes.
+TEST(FrameStats, AWithdrawnRestartIsNotCounted) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> before, after;  // the frames delivered around the restart told
+        std::vector<int32_t> afterWithdrawal;
+    };
+    const Case cases[] = {
+        {"the numbering before is delivered again", Range(0, 50), {5000, 5001}, Range(51, 80)},
+        {"the new one goes on", Range(0, 50), {5000, 5001}, Range(5002, 5030)},
+        {"withdrawn before a frame of it", Range(0, 50), {}, Range(51, 80)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameStats s;
+        double t = 0.0;
+        for (int32_t n : c.before)
+            s.Add(n, t += 0.001);
+        s.NewNumbering();
+        for (int32_t n : c.after)
+            s.Add(n, t += 0.001);
+        s.NoNewNumbering();
+        for (int32_t n : c.afterWithdrawal)
+            s.Add(n, t += 0.001);
+        EXPECT_EQ(s.Restarts(), 0);
+        EXPECT_EQ(s.Missing(), 0);
+        EXPECT_EQ(s.OutOfOrder(), 0);
+        EXPECT_EQ(s.Duplicates(), 0);
+    }
+    FrameStats s;
+    s.NoNewNumbering();  // told before the first frame counted
+    for (int32_t n = 0; n < 10; ++n)
+        s.Add(n, n * 0.001);
+    s.NewNumbering();
+    s.Add(0, 0.02);
+    EXPECT_EQ(s.Restarts(), 1);
+}
+
 // A long stream with repeats and replays far behind: each stray counted once, nothing missing.
 TEST(FrameStats, RepeatsAndReplaysOverALongStream) {
     FrameStats s;

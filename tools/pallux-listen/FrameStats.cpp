@@ -1,6 +1,7 @@
 #include "tools/pallux-listen/FrameStats.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ostra::listen {
 
@@ -99,6 +100,8 @@ void FrameStats::Add(int32_t frameNumber, double seconds, int64_t bytes) {
         largestGap_ = std::max(largestGap_, seconds - last_);
         last_ = seconds;
         ++restarts_;
+        ++toldRestarts_;
+        previousGoesOn_ = false;
         if (hasCandidate_)
             DropCandidate();
         previous_ = std::move(current_);
@@ -148,9 +151,15 @@ void FrameStats::Add(int32_t frameNumber, double seconds, int64_t bytes) {
     if (current_.Near(n)) {
         Count(Place(current_, n));
     } else if (hasPrevious_ && previous_.Near(n)) {
-        // A late frame of the numbering before the restart.
         const Placed placed = Place(previous_, n);
-        Count(placed == Placed::Ahead ? Placed::Late : placed);
+        if (placed == Placed::Ahead && previousGoesOn_) {
+            // The numbering before the withdrawn restart is the one delivered again.
+            std::swap(current_, previous_);
+            previousGoesOn_ = false;
+        } else {
+            // A late frame of the numbering before the restart.
+            Count(placed == Placed::Ahead ? Placed::Late : placed);
+        }
     } else if (followsOn) {
         Count(Place(current_, n));  // a gap: everything passed over is missing
     } else {
@@ -158,6 +167,18 @@ void FrameStats::Add(int32_t frameNumber, double seconds, int64_t bytes) {
         hasCandidate_ = true;
         current_.ahead = 0;
     }
+}
+
+void FrameStats::NoNewNumbering() {
+    if (newNumbering_) {
+        newNumbering_ = false;  // no frame of it came: nothing was counted
+        return;
+    }
+    if (toldRestarts_ == 0)
+        return;  // told before the first frame counted
+    --toldRestarts_;
+    --restarts_;
+    previousGoesOn_ = hasPrevious_;
 }
 
 double FrameStats::Rate() const {

@@ -46,6 +46,11 @@ public:
     // frame of the new numbering): the next frame begins a new run, counted as a restart, and
     // nothing between the two numberings counts as missing, duplicate or out of order.
     void NewNumbering() { newNumbering_ = true; }
+    // The client withdrew the last restart it told: the numbering before it went on (two
+    // servers on one source port, one paused). The restart is not counted, and should the
+    // numbering before it be the one delivered again, its run goes on, nothing between
+    // counted missing or out of order.
+    void NoNewNumbering();
     // Frames the client received and dropped for other reasons (its own counts, given by
     // SetDropped): numbers that followed on from none of the stream's (duplicates, or the
     // first frame of a new numbering), frames of a second stream from the server's address,
@@ -94,6 +99,8 @@ private:
     Dropped dropped_;
     int64_t secondStreams_ = 0;
     bool newNumbering_ = false;
+    int64_t toldRestarts_ = 0;     // restarts counted on the client's word
+    bool previousGoesOn_ = false;  // the restart that began the current run was withdrawn
     double first_ = 0.0;
     double last_ = 0.0;
     double largestGap_ = 0.0;

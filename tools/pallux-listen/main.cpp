@@ -44,6 +44,7 @@ std::atomic<long long> framesOtherStream{0};
 std::atomic<long long> framesUnreadable{0};
 // What the client told of the stream: numberings started again, second streams heard.
 std::atomic<long long> numberingRestarts{0};
+std::atomic<long long> restartsWithdrawn{0};
 std::atomic<long long> secondStreams{0};
 
 // The client's messages, on whichever thread traces.
@@ -63,6 +64,9 @@ void OnMessage(int level, char* message) {
     if (level == 2 && std::strncmp(message, ostra::client::kTraceNumberingRestarted,
                                    sizeof ostra::client::kTraceNumberingRestarted - 1) == 0)
         ++numberingRestarts;
+    if (level == 2 && std::strncmp(message, ostra::client::kTraceRestartWithdrawn,
+                                   sizeof ostra::client::kTraceRestartWithdrawn - 1) == 0)
+        ++restartsWithdrawn;
     if (level == 1 && std::strncmp(message, ostra::client::kTraceSecondStream,
                                    sizeof ostra::client::kTraceSecondStream - 1) == 0)
         ++secondStreams;
@@ -114,8 +118,9 @@ struct Listener {
     std::mutex mutex;
     FrameStats stats;
     Clock::time_point lastFrame;
-    double intervalGap = 0.0;    // the largest gap since the last --stats line
-    long long restartsTold = 0;  // the client's restart traces taken into the stats
+    double intervalGap = 0.0;       // the largest gap since the last --stats line
+    long long restartsTold = 0;     // the client's restart traces taken into the stats
+    long long withdrawalsTold = 0;  // ... and its traces withdrawing one
     // The server's protocol version, for the frames' size on the wire.
     std::atomic<int> major{0}, minor{0};
     // Frames count from the moment the server's description and models are out.
@@ -163,6 +168,11 @@ void OnFrame(sFrameOfMocapData* frame, void* user) {
         l.restartsTold = restarts;
         if (l.stats.Received() > 0)
             l.stats.NewNumbering();
+    }
+    const long long withdrawn = restartsWithdrawn;
+    if (withdrawn != l.withdrawalsTold) {
+        l.withdrawalsTold = withdrawn;
+        l.stats.NoNewNumbering();
     }
     l.stats.SetSecondStreams(secondStreams);
     // The client traces a dropped frame on this thread before the next frame reaches us: what
