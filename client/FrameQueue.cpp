@@ -181,7 +181,8 @@ FrameQueue::Taken FrameQueue::Take(bool nudgeable, unsigned nudgesSeen, int time
     const Taken taken = CopyOut(first_, buffer, bufferSize, bytes);
     if (taken == Taken::Frame) {
         first_ = (first_ + 1) % slots_.size();
-        --queued_;
+        if (--queued_ == 0)
+            first_ = 0;  // see TakeLatest
     }
     return taken;
 }
@@ -194,7 +195,10 @@ FrameQueue::Taken FrameQueue::TakeLatest(void* buffer, int bufferSize, int& byte
     const Taken taken = CopyOut(newest, buffer, bufferSize, bytes);
     if (taken == Taken::Frame) {
         counts_.skipped += static_cast<int64_t>(queued_ - 1);
-        first_ = (newest + 1) % slots_.size();
+        // An emptied queue starts again at its first slot: a reader that keeps up then has
+        // the listener pack into the same two buffers, still in the cache, instead of going
+        // round every slot (a queue of a thousand frames is megabytes of cold memory).
+        first_ = 0;
         queued_ = 0;
     }
     return taken;

@@ -195,6 +195,34 @@ TEST_F(QueueTest, TheLatestPassesOverTheOlderOnes) {
     EXPECT_EQ(Number(buffer), 5);
 }
 
+TEST_F(QueueTest, AQueueEmptiedByEitherTakeKeepsOrderAndDropsWhenItFillsAgain) {
+    // An emptied queue starts again at its first slot, wherever the ring stood.
+    FrameQueue queue(2);
+    Push(queue, 1);
+    ASSERT_EQ(queue.TakeOldest(0, buffer, sizeof buffer, bytes), FrameQueue::Taken::Frame);
+    for (int n = 2; n <= 4; ++n)
+        Push(queue, n);  // 2 makes room for 4
+    for (int expected : {3, 4}) {
+        ASSERT_EQ(queue.TakeOldest(0, buffer, sizeof buffer, bytes), FrameQueue::Taken::Frame);
+        EXPECT_EQ(Number(buffer), expected);
+    }
+    Push(queue, 5);
+    Push(queue, 6);
+    ASSERT_EQ(queue.TakeLatest(buffer, sizeof buffer, bytes), FrameQueue::Taken::Frame);
+    EXPECT_EQ(Number(buffer), 6);
+    for (int n = 7; n <= 9; ++n)
+        Push(queue, n);  // 7 makes room for 9
+    for (int expected : {8, 9}) {
+        ASSERT_EQ(queue.TakeOldest(0, buffer, sizeof buffer, bytes), FrameQueue::Taken::Frame);
+        EXPECT_EQ(Number(buffer), expected);
+    }
+    EXPECT_EQ(queue.TakeOldest(0, buffer, sizeof buffer, bytes), FrameQueue::Taken::None);
+    const FrameQueue::Counts counts = queue.GetCounts();
+    EXPECT_EQ(counts.received, 9);
+    EXPECT_EQ(counts.dropped, 2);
+    EXPECT_EQ(counts.skipped, 1);
+}
+
 TEST_F(QueueTest, ABufferTooSmallLeavesTheFrameQueuedAndTellsItsSize) {
     FrameQueue queue(2);
     frame->labeledMarkerCount = 3;
