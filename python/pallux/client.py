@@ -91,11 +91,11 @@ class Client:
         self._lib = _library.load()
         self._handle = None
         self._closed = False
-        self._readers = 0  # threads inside a take of the module's queue
-        # _gate's lock, taken on its own by every take: a Condition's with-statement is two
-        # Python calls more for each frame read.
-        self._lock = threading.Lock()
-        self._gate = threading.Condition(self._lock)
+        # One entry for each thread inside a take of the module's queue: appending and popping
+        # are single steps for the interpreter, cheaper for each frame read than a lock taken
+        # twice. close() waits under _gate for it to empty.
+        self._inside = []
+        self._gate = threading.Condition(threading.Lock())
         self._left = collections.deque()  # frames still queued when the client closed
         self._final = None  # the queue's counts at close
         self._buffers = threading.local()
@@ -296,15 +296,12 @@ class Client:
 
     def _take(self, function, *wait):
         """A packed frame's bytes from the module's queue, or None when none came."""
-        lock = self._lock
-        with lock:
-            if self._closed:
-                self._wait_out_closing()
-                if self._handle is None:
-                    if self._left:
-                        return self._left.popleft() if wait else self._newest_left()
-                    raise ClientClosed("the client is closed")
-            self._readers += 1
+        inside = self._inside
+        inside.append(None)  # before _closed is looked at: close() then waits for this take
+        if self._closed:
+            inside.pop()
+            self._tell_closing()
+            return self._take_closed(wait)
         try:
             try:
                 buffer, length, view, size, size_ref = self._buffers.taking
@@ -330,10 +327,22 @@ class Client:
                     raise ClientClosed("the client is closed")
                 raise PalluxError("the frame queue failed", result)
         finally:
-            with lock:
-                self._readers -= 1
-                if self._closed:  # close() waits for the readers to leave
-                    self._gate.notify_all()
+            inside.pop()
+            if self._closed:
+                self._tell_closing()
+
+    def _tell_closing(self):
+        # close() waits for the readers to leave.
+        with self._gate:
+            self._gate.notify_all()
+
+    def _take_closed(self, wait):
+        """_take once the client is closing or closed: what was left queued at the close."""
+        with self._gate:
+            self._wait_out_closing()
+            if self._left:
+                return self._left.popleft() if wait else self._newest_left()
+            raise ClientClosed("the client is closed")
 
     def _newest_left(self):
         newest = self._left.pop()
@@ -396,7 +405,7 @@ class Client:
         # Wakes the readers that wait in the module, and lets them go before the handle goes.
         self._lib.PalluxClient_CloseFrameQueue(handle)
         with self._gate:
-            while self._readers:
+            while self._inside:
                 self._gate.wait()
         self._lib.PalluxClient_Uninitialize(handle)
         final = r.FrameQueueCounts()

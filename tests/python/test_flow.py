@@ -81,6 +81,39 @@ def test_close_stops_cleanly_even_while_a_reader_waits(sim, unicast):
         client.get_frame(0.1)
 
 
+def test_readers_taking_without_pause_while_another_thread_closes(sim):
+    # Every take under way when close() begins ends before the handle goes; every later one
+    # ends with what was left, then ClientClosed.
+    server = sim("--rate", "500")
+    client = pallux.connect(**server.settings())
+    assert client.get_frame(2.0)
+    failures = []
+
+    def reader(take):
+        try:
+            while True:
+                try:
+                    take()
+                except pallux.FrameTimeout:
+                    pass
+        except pallux.ClientClosed:
+            pass
+        except BaseException as failure:  # noqa: BLE001  (reported below)
+            failures.append(failure)
+
+    takes = [lambda: client.get_frame(0.001), client.latest, client.drain,
+             lambda: client.get_frame(0)]
+    threads = [threading.Thread(target=reader, args=(take,)) for take in takes]
+    for thread in threads:
+        thread.start()
+    time.sleep(0.3)
+    client.close()
+    for thread in threads:
+        thread.join(5.0)
+        assert not thread.is_alive()
+    assert failures == []
+
+
 def test_a_server_that_does_not_answer_is_an_error():
     # A data port just freed, not the default one, which another server may stream to.
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as freed:
