@@ -124,14 +124,18 @@ class _Bodies:
         if self.marker_total == 0 or (first >= self.free and
                                       self._free_markers() == self.marker_total):
             return _bare_bodies(data, start, count)
-        v = iter(_BODY_RUN.fields(data, start, count))
+        v = iter(_BODY_STRUCTS[count].unpack_from(data, start) if count <= _CHUNK
+                 else _BODY_RUN.fields(data, start, count))
         if first == 0:
             low = 0
             counts = _counts(data, self.counts, count)
         else:
             low = self._starts()[first]
             counts = self._starts_counts(first, count)
-        p = iter(_POINT_RUN.fields(data, self.markers + _POINT.size * low, sum(counts)))
+        points = sum(counts)
+        at = self.markers + _POINT.size * low
+        p = iter(_POINT_STRUCTS[points].unpack_from(data, at) if points <= _CHUNK
+                 else _POINT_RUN.fields(data, at, points))
         # Each body takes its count of the range's markers in turn.
         markers = map(tuple, map(islice, repeat(zip(p, p, p)), counts))
         return tuple(map(_new, _BODIES, zip(v, v, v, v, v, v, v, v, markers)))
