@@ -96,7 +96,9 @@ public:
     // [the borrower] The datagram handled as the data listener does: the bytes received.
     int HandleLentDatagram() { return transport_.HandleLentDatagram(); }
     // [the borrower]
-    void EndDataSocketLoan(bool giveBack = false) { transport_.EndDataSocketLoan(giveBack); }
+    void EndDataSocketLoan(bool giveBack = false, bool foundWaiting = false) {
+        transport_.EndDataSocketLoan(giveBack, foundWaiting);
+    }
     // [any thread] See Transport::SetRestStarted.
     void SetLendReady(ostra::client::Transport::RestStarted function, void* user) {
         transport_.SetRestStarted(function, user);

@@ -17,6 +17,12 @@ namespace ostra::client {
 
 namespace {
 
+// A wait shorter than this ended on a datagram that was already waiting (a reader that keeps
+// up waits most of a frame's interval; a thousand frames a second leave it hundreds of us).
+constexpr int64_t kFoundWaitingTicks =
+    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::microseconds(20))
+        .count();
+
 enum class Ready { Data, Wake, Neither };
 
 #if defined(_WIN32)
@@ -98,6 +104,10 @@ QueueReceiver::Turn QueueReceiver::ReceiveOne(int timeoutMs) {
         largest_ = granted / kBufferedDatagrams;
     }
     const Ready ready = WaitReadable(data, wake_, timeoutMs);
+    // A wait that ended at once found the datagram already there: this reader is behind.
+    const bool foundWaiting =
+        ready == Ready::Data &&
+        std::chrono::steady_clock::now().time_since_epoch().count() - now < kFoundWaitingTicks;
     bool large = false;
     if (ready == Ready::Data)
         large = engine_.HandleLentDatagram() > largest_;
@@ -106,7 +116,7 @@ QueueReceiver::Turn QueueReceiver::ReceiveOne(int timeoutMs) {
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kLookAgainMs);
         listenerUntil_.store(until.time_since_epoch().count(), std::memory_order_relaxed);
     }
-    engine_.EndDataSocketLoan(large);
+    engine_.EndDataSocketLoan(large, foundWaiting);
     if (ready == Ready::Wake && !woken_.load(std::memory_order_acquire)) {
         // Not ours (the socket takes datagrams from any local sender): read it away.
         char dropped[16];

@@ -96,13 +96,13 @@ int Transport::ReceiveOnce(SOCKET socket, sDatagram& packet, Hand hand) {
     return received;
 }
 
-int Transport::LendQuietMs(int64_t load, int64_t elapsedMs, int bufferBytes) {
+int Transport::LendQuietMs(int64_t load, int64_t spanUs, int bufferBytes) {
     // The time the stream takes to fill a share of the buffer, at the load it brought; a
     // silent one tells nothing of what comes when it resumes (a restarted server's stream).
-    if (bufferBytes <= 0 || elapsedMs <= 0 || load <= 0)
+    if (bufferBytes <= 0 || spanUs <= 0 || load <= 0)
         return kLendQuietMs;
     const int64_t share = bufferBytes / kLendBufferShare;
-    const int64_t fills = share * elapsedMs / load;
+    const int64_t fills = share * (spanUs / 1000) / load;
     return static_cast<int>(
         std::max<int64_t>(kLendQuietMs, std::min<int64_t>(kLendQuietLongestMs, fills)));
 }
@@ -116,6 +116,8 @@ void Transport::RestWhileLent() {
     std::unique_lock<std::mutex> hold(lendLock_);
     listenerResting_ = true;
     lentLoad_ = 0;
+    lentDatagrams_ = 0;
+    lentFoundWaiting_ = 0;
     Clock::time_point looked = Clock::now();
     if (restStarted_ != nullptr) {
         const RestStarted tell = restStarted_;
@@ -131,8 +133,16 @@ void Transport::RestWhileLent() {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(now - looked).count();
         if (elapsed >= kLendQuietMs) {
-            quiet = std::chrono::milliseconds(LendQuietMs(lentLoad_, elapsed, dataBufferBytes_));
+            const bool behind = lentFoundWaiting_ * kLendBehindShare > lentDatagrams_;
+            const int64_t span =
+                std::chrono::duration_cast<std::chrono::microseconds>(loanEnded_ - lentFirst_)
+                    .count();
+            quiet = std::chrono::milliseconds(behind || lentDatagrams_ < 2
+                                                  ? kLendQuietMs
+                                                  : LendQuietMs(lentLoad_, span, dataBufferBytes_));
             lentLoad_ = 0;
+            lentDatagrams_ = 0;
+            lentFoundWaiting_ = 0;
             looked = now;
         }
         if (lent_)
@@ -170,14 +180,21 @@ int Transport::HandleLentDatagram() {
     return received;
 }
 
-void Transport::EndDataSocketLoan(bool giveBack) {
+void Transport::EndDataSocketLoan(bool giveBack, bool foundWaiting) {
     std::lock_guard<std::mutex> hold(lendLock_);
-    if (lentBytes_ > 0)
-        lentLoad_ += BufferLoad(lentBytes_);
-    lentBytes_ = 0;
     lent_ = false;
-    loanEnded_ =
-        giveBack ? std::chrono::steady_clock::time_point{} : std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    loanEnded_ = giveBack ? std::chrono::steady_clock::time_point{} : now;
+    if (lentBytes_ > 0) {
+        // The first datagram of a run opens the span; the load is what came after it.
+        if (lentDatagrams_++ == 0)
+            lentFirst_ = now;
+        else
+            lentLoad_ += BufferLoad(lentBytes_);
+        if (foundWaiting)
+            ++lentFoundWaiting_;
+    }
+    lentBytes_ = 0;
     if (stopping_ || giveBack)
         lendChanged_.notify_all();  // Stop waits for the loan to end
 }

@@ -64,17 +64,22 @@ public:
     // long enough that the resting listener seldom wakes (each wake costs the reader's core as
     // much as a frame's decoding), short enough that what the stream brings meanwhile fills at
     // most 1/kLendBufferShare of the socket's receive buffer; never above kLendQuietLongestMs.
+    // Borrowers that found more than 1/kLendBehindShare of their datagrams already waiting
+    // are behind: the buffer holds a backlog, and the period stays the shortest.
     static constexpr int kLendQuietMs = 20;
     static constexpr int kLendQuietLongestMs = 200;
     static constexpr int kLendBufferShare = 2;
+    static constexpr int kLendBehindShare = 8;
     // What a datagram of `bytes` is taken to hold of the receive buffer: the system counts
     // its own bookkeeping too, as much again as a small datagram's bytes.
     static constexpr int64_t BufferLoad(int bytes) {
         return 2 * static_cast<int64_t>(bytes) + 1024;
     }
-    // The quiet period for a stream that brought `load` (summed BufferLoad) in `elapsedMs` to
-    // a socket whose receive buffer holds `bufferBytes`.
-    static int LendQuietMs(int64_t load, int64_t elapsedMs, int bufferBytes);
+    // The quiet period for a stream whose datagrams after the first of a run brought `load`
+    // (summed BufferLoad) in `spanUs` to a socket whose receive buffer holds `bufferBytes`.
+    // The span is that of the loans, not of the listener's rest: a reader that went away
+    // midway makes the stream look no lighter than it is.
+    static int LendQuietMs(int64_t load, int64_t spanUs, int bufferBytes);
     // [any thread] The data socket, now lent to the caller until EndDataSocketLoan; or
     // INVALID_SOCKET while the listener receives (it is asked to rest after its current
     // datagram), another loan runs, or there is no data listener or it is stopping. The
@@ -84,8 +89,10 @@ public:
     // data listener does, on this thread: the bytes received, or SOCKET_ERROR.
     int HandleLentDatagram();
     // [the borrower] Ends the loan; with giveBack the listener takes the socket back at once
-    // instead of after the quiet period.
-    void EndDataSocketLoan(bool giveBack);
+    // instead of after the quiet period. foundWaiting: the datagram was there before the
+    // borrower's wait began (it is behind the stream, so what it received tells less than
+    // what came: the quiet period stays the shortest while that is common).
+    void EndDataSocketLoan(bool giveBack, bool foundWaiting = false);
     // [any thread] Called on the data listener each time it starts to rest, outside its locks:
     // a reader that was refused a loan while the listener still received waits for a frame
     // that the resting listener will not hand it, and must be told to ask again. The function
@@ -124,9 +131,13 @@ private:
     bool lent_ = false;
     std::chrono::steady_clock::time_point loanEnded_{};
     std::atomic<bool> lendWanted_{false};
-    // What the borrowers received since the resting listener last looked (BufferLoad summed),
-    // and the last datagram's bytes (the borrower's alone, added at the loan's end).
+    // What the borrowers received since the resting listener last looked (BufferLoad summed,
+    // datagrams, those found waiting), and the last datagram's bytes (the borrower's alone,
+    // added at the loan's end).
     int64_t lentLoad_ = 0;
+    int lentDatagrams_ = 0;
+    int lentFoundWaiting_ = 0;
+    std::chrono::steady_clock::time_point lentFirst_{};  // the first of those loans' end
     int lentBytes_ = 0;
     int dataBufferBytes_ = 0;  // the data socket's receive buffer, as the system reports it
     RestStarted restStarted_ = nullptr;  // with restStartedUser_, under lendLock_
