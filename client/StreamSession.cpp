@@ -198,10 +198,10 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
             candidate_ = Numbering();  // the odd frame was a stray: the numbering went on
         return ours ? Delivered(current_, second_, at) : Delivered(second_, current_, at);
     }
-    const bool had = current_.Seen(n);
+    const bool had = current_.Seen(n) || (twoNumberings_ && second_.Seen(n));
     if (candidate_.started && candidate_.Takes(n, Allowance(candidate_, at), at)) {
         candidate_.copies = candidate_.copies && had;
-        if (candidate_.copies && current_.ahead > 0) {
+        if (candidate_.copies && (current_.ahead > 0 || second_.ahead > 0)) {
             // Numbers the stream had, while it goes on: duplicated datagrams (or a second
             // server sending the same numbers, which nothing tells apart). Of each number the
             // first frame is the one delivered.
@@ -217,6 +217,7 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
             return Verdict::Suspect;
         }
         if (candidate_.ahead >= kFollowsToDecide) {
+            Numbering* became = &current_;
             if (current_.ahead == 0) {
                 // The old numbering stopped where the new one began: a restart, unless it
                 // goes on later (see Withdraw).
@@ -228,11 +229,22 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
                 replaced_.ahead = 0;
                 current_ = candidate_;
                 current_.ahead = 0;
+            } else if (twoNumberings_ && second_.ahead == 0) {
+                // Of two interleaved, the second stopped where the new one began: that server
+                // restarted, the other streams on.
+                ++restarts_;
+                news_.restart = true;
+                news_.from = second_.high;
+                news_.to = candidate_.low;
+                second_ = candidate_;
+                second_.ahead = 0;
+                became = &second_;
             } else {
                 // Both go on: two numberings interleaved, never restarts.
                 twoNumberings_ = true;
                 second_ = candidate_;
                 replaced_ = Numbering();
+                became = &second_;
                 if (!secondStreamTold_) {
                     secondStreamTold_ = true;
                     news_.secondStream = true;
@@ -241,8 +253,8 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
                 }
             }
             candidate_ = Numbering();
-            return twoNumberings_ ? Delivered(second_, current_, at)
-                                  : Delivered(current_, second_, at);
+            return became == &current_ ? Delivered(current_, second_, at)
+                                       : Delivered(second_, current_, at);
         }
         return Verdict::Deliver;  // what it was is not known yet: of no numbering
     }

@@ -108,7 +108,7 @@ private:
         int ahead = 0;           // frames that moved it on since the other numbering appeared
         Clock::time_point last;  // its last frame
         uint32_t id = 0;
-        bool copies = false;  // a candidate whose every number the current one had
+        bool copies = false;  // a candidate whose every number the stream had (duplicates)
         std::bitset<kWindow> seen;
         void Start(int64_t n, Clock::time_point at);
         // True when n would move it on or fill one of its gaps.

@@ -198,6 +198,35 @@ TEST(StreamSession, TwoInterleavedNumberingsAreNoRestart) {
     EXPECT_DOUBLE_EQ(f.session.LastBelongs().otherSilence, 0.005);
 }
 
+// Of two servers interleaved on one source port, one restarts while the other streams on:
+// a restart of that one, the other's frames still its own.
+TEST(StreamSession, OneOfTwoInterleavedNumberingsRestarts) {
+    for (const bool firstRestarts : {true, false}) {
+        SCOPED_TRACE(firstRestarts ? "the first heard restarts" : "the second restarts");
+        Feed f(2.5);
+        for (int i = 0; i < 50; ++i) {
+            f.Frame(1000 + i);
+            f.Frame(7000 + i);
+        }
+        ASSERT_TRUE(f.session.TwoNumberings());
+        f.Frame(firstRestarts ? 7050 : 1050);
+        const uint32_t stays = f.session.LastBelongs().id;
+        for (int i = 0; i < 40; ++i) {
+            f.Frame(i);  // the restarted one's new numbering
+            f.Frame((firstRestarts ? 7051 : 1051) + i);
+            ASSERT_EQ(f.session.LastBelongs().id, stays) << i;
+        }
+        EXPECT_EQ(f.session.Restarts(), 1);
+        EXPECT_EQ(f.restartNews, 1);
+        EXPECT_EQ(f.withdrawnNews, 0);
+        EXPECT_EQ(f.secondStreamNews, 1) << "told when the two were first seen";
+        f.Frame(40);
+        EXPECT_NE(f.session.LastBelongs().id, stays);
+        EXPECT_EQ(f.session.LastBelongs().otherId, stays);
+        EXPECT_EQ(f.delivered.back(), 40);
+    }
+}
+
 // Two numberings close together (servers started 40 frames apart): when one stops, the
 // other's numbers run on past where it stopped, within what its silence would allow it; they
 // stay the other's.
