@@ -223,11 +223,16 @@ def run_round(flags, args, cores):
     return results
 
 
+def per_frame(rounds, kind, key, less=None):
+    """A reader's CPU (key, less the CPU under less) per frame in each round, in
+    microseconds, in increasing order."""
+    return sorted(1e6 * (r[kind][key] - (r[kind][less] if less else 0)) /
+                  max(r[kind]["frames"], 1) for r in rounds)
+
+
 def median(rounds, kind, key, less=None):
-    """The median over the rounds of a reader's CPU (key, less the CPU under less) per frame,
-    in microseconds."""
-    values = sorted(1e6 * (r[kind][key] - (r[kind][less] if less else 0)) /
-                    max(r[kind]["frames"], 1) for r in rounds)
+    """The median over the rounds of a reader's CPU per frame (see per_frame)."""
+    values = per_frame(rounds, kind, key, less)
     return values[len(values) // 2]
 
 
@@ -238,21 +243,25 @@ def run_stream(name, flags, args, cores):
     for n in range(args.rounds):
         shift = n % len(cores)
         rounds.append(run_round(flags, args, cores[shift:] + cores[:shift]))
-    per_frame = {}
+    medians = {}
     for kind in rounds[0]:
-        per_frame[kind] = median(rounds, kind, "cpu")
+        medians[kind] = median(rounds, kind, "cpu")
         reader = median(rounds, kind, "reader")  # the reading thread; the rest: the module's
         frames = sum(r[kind]["frames"] for r in rounds)
         lost = [sum(r[kind][k] or 0 for r in rounds)
                 for k in ("missing", "dropped", "system_dropped")]
-        print(f"{name:5} {kind:17} {frames:6d} frames  {per_frame[kind]:8.1f} us CPU a frame "
+        print(f"{name:5} {kind:17} {frames:6d} frames  {medians[kind]:8.1f} us CPU a frame "
               f"(median of {len(rounds)}; reader thread {reader:.1f}, others "
               f"{median(rounds, kind, 'cpu', 'reader'):.1f})  missing {lost[0]}  "
               f"queue dropped {lost[1]}  system dropped {lost[2] if kind in READERS else '-'}")
+    # Other work on the machine only ever adds to a reader's CPU: the least a reader took in
+    # any round is the least disturbed, beside the median.
+    least = {kind: per_frame(rounds, kind, "cpu")[0] for kind in rounds[0]}
     pairs = [(k, PLAIN[k]) for k in READERS] + [("package", "plain-all")]
     for kind, plain in pairs:
-        if kind in per_frame and plain in per_frame:
-            print(f"{name:5} ratio {kind} / {plain}: {per_frame[kind] / per_frame[plain]:.2f}")
+        if kind in medians and plain in medians:
+            print(f"{name:5} ratio {kind} / {plain}: {medians[kind] / medians[plain]:.2f} "
+                  f"(least of the rounds {least[kind] / least[plain]:.2f})")
 
 
 def main():
