@@ -89,6 +89,7 @@ class Client:
                              data_port=data_port, multicast_address=multicast_address,
                              unicast=unicast)
         self._lib = _library.load()
+        self._queue_size = queue_size
         self._handle = None
         self._closed = False
         # One entry for each thread inside a take of the module's queue: appending and popping
@@ -269,10 +270,11 @@ class Client:
 
     def drain(self):
         """Every frame queued now, oldest first, at once ([] when none): no waiting and no
-        exceptions for an empty queue. Raises ClientClosed once closed and empty."""
+        exceptions for an empty queue. Raises ClientClosed once closed and empty. Frames that
+        come while it takes stay queued beyond a queue's worth, so it ends on a fast stream."""
         frames = []
         take = self._lib.take_next
-        while True:
+        for _ in range(self._queue_size):
             try:
                 data = self._take(take, 0)
             except ClientClosed:
@@ -282,6 +284,7 @@ class Client:
             if data is None:
                 return frames
             frames.append(Frame(data, self._layouts, timecode_text))
+        return frames
 
     def frames(self, timeout=10.0, count=None):
         """Yields frames until none has come for timeout seconds, count frames were yielded,
