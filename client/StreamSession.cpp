@@ -221,23 +221,13 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
             if (current_.ahead == 0) {
                 // The old numbering stopped where the new one began: a restart, unless it
                 // goes on later (see Withdraw).
-                ++restarts_;
-                news_.restart = true;
-                news_.from = current_.high;
-                news_.to = candidate_.low;
                 replaced_ = current_;
                 replaced_.ahead = 0;
-                current_ = candidate_;
-                current_.ahead = 0;
+                Restarted(current_);
             } else if (twoNumberings_ && second_.ahead == 0) {
                 // Of two interleaved, the second stopped where the new one began: that server
                 // restarted, the other streams on.
-                ++restarts_;
-                news_.restart = true;
-                news_.from = second_.high;
-                news_.to = candidate_.low;
-                second_ = candidate_;
-                second_.ahead = 0;
+                Restarted(second_);
                 became = &second_;
             } else {
                 // Both go on: two numberings interleaved, never restarts.
@@ -260,8 +250,9 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
     }
     // The numbering the last restart replaced goes on from where it stopped. A number the
     // new one has had is its duplicate, whatever else it might be.
-    if (!twoNumberings_ && !had && replaced_.MovedOnBy(n, Allowance(replaced_, at))) {
-        replaced_.Takes(n, Allowance(replaced_, at), at);
+    const int64_t replacedAllowance = replaced_.started ? Allowance(replaced_, at) : 0;
+    if (!twoNumberings_ && !had && replaced_.MovedOnBy(n, replacedAllowance)) {
+        replaced_.Takes(n, replacedAllowance, at);
         if (replaced_.ahead >= kFollowsToDecide)
             return Withdraw(n, at);
         return Verdict::Stray;
@@ -272,6 +263,16 @@ StreamSession::Verdict StreamSession::Number(int64_t n, Clock::time_point at) {
     current_.ahead = 0;
     second_.ahead = 0;
     return Verdict::Stray;
+}
+
+// `stopped` stopped where the candidate began: the candidate takes its place.
+void StreamSession::Restarted(Numbering& stopped) {
+    ++restarts_;
+    news_.restart = true;
+    news_.from = stopped.high;
+    news_.to = candidate_.low;
+    stopped = candidate_;
+    stopped.ahead = 0;
 }
 
 // The replaced numbering went on: it was no restart but a second server's numbering (or

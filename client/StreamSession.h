@@ -124,6 +124,7 @@ private:
     // How far ahead of `numbering` its next number may lie at `at`.
     int64_t Allowance(const Numbering& numbering, Clock::time_point at) const;
     Verdict Withdraw(int64_t n, Clock::time_point at);
+    void Restarted(Numbering& stopped);
     // Starts `numbering` at n with an id of its own.
     void Begin(Numbering& numbering, int64_t n, Clock::time_point at);
     // A frame of `of` delivered at `at`, the other numbering being `other`.

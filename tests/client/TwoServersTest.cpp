@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "EngineFixtures.h"
@@ -27,6 +28,13 @@ std::unique_ptr<ostra::sim::SimServer> StartServer(bool unicast, int bodies, uin
     return StartSim(o);
 }
 
+// A case's name: the mode, then the start's name.
+template <class Param>
+std::string ModeAndStart(const ::testing::TestParamInfo<Param>& info) {
+    return std::string(std::get<0>(info.param) ? "Unicast" : "Multicast") +
+           std::get<1>(info.param).name;
+}
+
 // Started together, as a person would start two servers: 40 frames apart. (Servers started
 // within a frame of each other send the same numbers from the same port, which nothing tells
 // apart; see the README.)
@@ -41,10 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, TwoServers,
                          ::testing::Combine(::testing::Values(false, true),
                                             ::testing::Values(Start{"Together", 200},
                                                               Start{"OtherFirst", 1500})),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Unicast" : "Multicast") +
-                                    std::get<1>(info.param).name;
-                         });
+                         ModeAndStart<TwoServers::ParamType>);
 
 TEST_P(TwoServers, OnlyTheConnectedServersFramesAreDelivered) {
     const bool unicast = std::get<0>(GetParam());
@@ -202,10 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, StaleStream,
                          ::testing::Combine(::testing::Values(false, true),
                                             ::testing::Values(StaleStart{"DataPortFirst", 0},
                                                               StaleStart{"StaleFirst", 5})),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Unicast" : "Multicast") +
-                                    std::get<1>(info.param).name;
-                         });
+                         ModeAndStart<StaleStream::ParamType>);
 
 TEST_P(StaleStream, TheDataPortsFramesAreTheStream) {
     using namespace testwire;
