@@ -110,10 +110,6 @@ class _Bodies:
         self.free_markers = None  # the markers of the free bodies, which come first
         self.starts = None  # where each body's markers start among the frame's, and the end
 
-    def end(self):
-        """Where the block ends: the labeled markers begin."""
-        return self.markers + _POINT.size * self.marker_total
-
     def range(self, first, count):
         """Bodies first .. first + count - 1 as RigidBody: the free bodies (first 0) or one
         skeleton's segments."""
@@ -129,10 +125,13 @@ class _Bodies:
         if first == 0:
             low = 0
             counts = _counts(data, self.counts, count)
+            points = sum(counts)
+            if count == self.free:  # the free bodies' markers, which skeletons look at
+                self.free_markers = points
         else:
             low = self._starts()[first]
             counts = self._starts_counts(first, count)
-        points = sum(counts)
+            points = sum(counts)
         at = self.markers + _POINT.size * low
         p = iter(_POINT_STRUCTS[points].unpack_from(data, at) if points <= _CHUNK
                  else _POINT_RUN.fields(data, at, points))
@@ -157,63 +156,100 @@ class _Bodies:
         return self.starts
 
 
+def timecode_text(timecode, subframe):
+    """The timecode words of a frame as "HH:MM:SS:FF.S"."""
+    # The module's PalluxClient_TimecodeStringify, without a call into it for every frame: the
+    # words as unsigned 32 bits, one byte a field, the subframe printed signed.
+    timecode &= 0xFFFFFFFF
+    subframe &= 0xFFFFFFFF
+    two = _TWO_DIGITS
+    return (f"{two[timecode >> 24]}:{two[(timecode >> 16) & 255]}:{two[(timecode >> 8) & 255]}"
+            f":{two[timecode & 255]}.{subframe - (subframe >> 31 << 32)}")
+
+
+_TWO_DIGITS = tuple("%02d" % n for n in range(256))  # a field of a timecode, as printed
+_SKELETON_STRUCTS = _SKELETON_RUN.structs
+_unpack_head = HEAD.unpack_from
+
+
 class Frame:
     """One frame of the stream: number, timecode ("HH:MM:SS:FF.S"), rigid_bodies,
     skeletons, labeled_markers. Unpacks as the five of them, in this order."""
 
-    __slots__ = ("number", "timecode_words", "_head", "_block", "_layouts", "_stringify",
-                 "_timecode", "_bodies", "_skeletons", "_labeled")
+    # Taking a frame costs only its head: the bodies block and each part are made when read.
+    __slots__ = ("number", "_data", "_head", "_layouts", "_block", "_timecode", "_bodies",
+                 "_skeletons", "_labeled")
 
-    def __init__(self, data, layouts, stringify):
-        head = HEAD.unpack_from(data)
+    def __init__(self, data, layouts):
+        head = _unpack_head(data)
+        self._data = data
         self._head = head
         self.number = head[0]
-        self.timecode_words = (head[1], head[2])  # the packed timecode and its subframe
-        self._block = _Bodies(data, head[4], head[3], head[3] + head[5], head[7])
         self._layouts = layouts
-        self._stringify = stringify
-        self._timecode = self._bodies = self._skeletons = self._labeled = None
+        self._block = self._timecode = self._bodies = self._skeletons = self._labeled = None
+
+    @property
+    def timecode_words(self):
+        """The packed timecode and its subframe."""
+        return self._head[1:3]
 
     @property
     def timecode(self):
         if self._timecode is None:
-            self._timecode = self._stringify(*self.timecode_words)
+            head = self._head
+            self._timecode = timecode_text(head[1], head[2])
         return self._timecode
+
+    def _bodies_block(self):
+        block = self._block
+        if block is None:
+            h = self._head
+            block = self._block = _Bodies(self._data, h[4], h[3], h[3] + h[5], h[7])
+        return block
 
     @property
     def rigid_bodies(self):
         """The free rigid bodies, as RigidBody."""
         if self._bodies is None:
-            self._bodies = self._block.range(0, self._head[3])
+            count = self._head[3]
+            self._bodies = self._bodies_block().range(0, count) if count else ()
         return self._bodies
 
     @property
     def skeletons(self):
         """The skeletons, as Skeleton, in the server's order."""
         if self._skeletons is None:
-            skeletons = []
             head = self._head
+            count = head[4]
+            if count == 0:
+                self._skeletons = ()
+                return ()
+            block = self._block or self._bodies_block()
             first = head[3]
-            block = self._block
             layout = self._layouts.get
-            f = iter(_SKELETON_RUN.fields(block.data, HEAD.size, head[4]))
-            for sid, count in zip(f, f):
-                skeletons.append(Skeleton(block, sid, first, count, layout(sid)))
-                first += count
+            f = iter(_SKELETON_STRUCTS[count].unpack_from(self._data, HEAD.size)
+                     if count <= _CHUNK else _SKELETON_RUN.fields(self._data, HEAD.size, count))
+            skeletons = []
+            for sid, segments in zip(f, f):
+                skeletons.append(Skeleton(block, sid, first, segments, layout(sid)))
+                first += segments
             self._skeletons = tuple(skeletons)
         return self._skeletons
 
     @property
     def labeled_markers(self):
         if self._labeled is None:
-            block = self._block
-            count = self._head[6]
+            head = self._head
+            count = head[6]
+            # After the head, the skeletons, each body with its marker count, the markers.
+            start = (HEAD.size + _SKELETON.size * head[4] +
+                     (_BODY.size + _COUNT.size) * (head[3] + head[5]) + _POINT.size * head[7])
             if count <= _CHUNK:
-                f = iter(_LABELED_STRUCTS[count].unpack_from(block.data, block.end()))
+                f = iter(_LABELED_STRUCTS[count].unpack_from(self._data, start))
                 self._labeled = tuple(map(_new, _LABELED_MARKERS, zip(f, f, f, f)))
             else:
-                self._labeled = _LABELED_RUN.records(_LABELED_MARKERS, None, block.data,
-                                                     block.end(), count)
+                self._labeled = _LABELED_RUN.records(_LABELED_MARKERS, None, self._data, start,
+                                                     count)
         return self._labeled
 
     def skeleton(self, key):

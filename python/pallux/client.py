@@ -13,6 +13,7 @@ from . import _copy
 from . import _library
 from . import _records as r
 from . import _system
+from ._packed import timecode_text
 from .records import (CONVENTIONS, Frame, RotationSenseReport, SkeletonDef,
                       SkeletonLayout)
 
@@ -50,20 +51,6 @@ def _check(result, what):
 
 def _text(value):
     return value.encode("latin-1") if value is not None else None
-
-
-def timecode_text(timecode, subframe):
-    """The timecode words of a frame as "HH:MM:SS:FF.S"."""
-    # The module's PalluxClient_TimecodeStringify, without a call into it for every frame: the
-    # words as unsigned 32 bits, one byte a field, the subframe printed signed.
-    timecode &= 0xFFFFFFFF
-    subframe &= 0xFFFFFFFF
-    two = _TWO_DIGITS
-    return (f"{two[timecode >> 24]}:{two[(timecode >> 16) & 255]}:{two[(timecode >> 8) & 255]}"
-            f":{two[timecode & 255]}.{subframe - (subframe >> 31 << 32)}")
-
-
-_TWO_DIGITS = tuple("%02d" % n for n in range(256))  # a field of a timecode, as printed
 
 
 class Client:
@@ -257,7 +244,7 @@ class Client:
         data = self._take(self._lib.take_next, wait)
         if data is None:
             raise FrameTimeout(f"no frame within {timeout} s")
-        return Frame(data, self._layouts, timecode_text)
+        return Frame(data, self._layouts)
 
     def latest(self):
         """The newest frame not read yet, at once, or None when none has come since the last
@@ -266,7 +253,7 @@ class Client:
         data = self._take(self._lib.take_latest)
         if data is None:
             return None
-        return Frame(data, self._layouts, timecode_text)
+        return Frame(data, self._layouts)
 
     def drain(self):
         """Every frame queued now, oldest first, at once ([] when none): no waiting and no
@@ -283,7 +270,7 @@ class Client:
                 raise
             if data is None:
                 return frames
-            frames.append(Frame(data, self._layouts, timecode_text))
+            frames.append(Frame(data, self._layouts))
         return frames
 
     def frames(self, timeout=10.0, count=None):

@@ -6,7 +6,6 @@ import struct
 import pytest
 
 from pallux import LabeledMarker, RigidBody
-from pallux.client import timecode_text
 from pallux.records import Frame
 
 
@@ -52,7 +51,7 @@ CASES = {
 @pytest.mark.parametrize("case", CASES)
 def test_every_part_decodes_as_it_was_packed(case):
     free, skeletons, labeled = CASES[case]
-    frame = Frame(pack(42, free, skeletons, labeled), {}, timecode_text)
+    frame = Frame(pack(42, free, skeletons, labeled), {})
     number, timecode, bodies, decoded, markers = frame
     assert (number, timecode) == (42, "01:02:03:04.7")
     assert bodies == tuple(RigidBody(*b) for b in free)
@@ -69,7 +68,7 @@ def test_parts_read_in_any_order_agree(case):
     # Skeletons before free bodies, and the other way: each part finds its own markers.
     free, skeletons, labeled = CASES[case]
     data = pack(1, free, skeletons, labeled)
-    first, second = Frame(data, {}, timecode_text), Frame(data, {}, timecode_text)
+    first, second = Frame(data, {}), Frame(data, {})
     late = [s.segments for s in first.skeletons], first.rigid_bodies
     early = second.rigid_bodies, [s.segments for s in second.skeletons]
     assert late == early[::-1]
