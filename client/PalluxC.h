@@ -24,6 +24,8 @@
  * of the client, where its callbacks run; "[any thread]" any, at the same time as others. */
 #pragma once
 
+#include <stddef.h>
+
 #include "PalluxExport.h"
 #include "RotationSense.h"
 
@@ -219,6 +221,44 @@ OSTRA_API int OSTRA_CDECL PalluxClient_CloseFrameQueue(PalluxClientHandle* clien
 /* [any thread] Copies the queue's counts: 0; 3 for a null handle or no queue. */
 OSTRA_API int OSTRA_CDECL PalluxClient_GetFrameQueueCounts(PalluxClientHandle* client,
                                                            sFrameQueueCounts* counts);
+
+/* Records of a packed frame made directly as the objects of a language's run-time, for a
+ * binding that would otherwise unpack them field by field in that language (the Python package
+ * does: there each field costs far more than here). The binding hands over the run-time's own
+ * functions, so the module needs neither its headers nor its library; each is called on the
+ * caller's thread only, with the run-time's lock held (Python: call through a library handle
+ * that keeps the interpreter lock). Objects are the run-time's references: every one made
+ * and not handed out is released. */
+typedef struct sPackedRecordMaker {
+    void*(OSTRA_CDECL* newInt)(long value);       /* Python: PyLong_FromLong */
+    void*(OSTRA_CDECL* newFloat)(double value);   /* PyFloat_FromDouble */
+    void*(OSTRA_CDECL* newTuple)(ptrdiff_t size); /* PyTuple_New */
+    /* PyTuple_SetItem: stores item, taking it over (also when it fails); 0, or not 0 */
+    int(OSTRA_CDECL* setItem)(void* tuple, ptrdiff_t index, void* item);
+    /* A record of type from the argument tuple (fields,): tuple's own tp_new, for record
+     * types deriving from tuple */
+    void*(OSTRA_CDECL* newRecord)(void* type, void* arguments, void* keywords);
+    void(OSTRA_CDECL* addRef)(void* object);  /* Py_IncRef */
+    void(OSTRA_CDECL* release)(void* object); /* Py_DecRef */
+} sPackedRecordMaker;
+
+/* [any thread] Bodies first .. first + count - 1 of a packed frame of frameBytes (its free
+ * bodies, then each skeleton's segments) as a new tuple of records of bodyType, each made from
+ * the tuple (id, x, y, z, qx, qy, qz, qw, markers), markers a tuple of (x, y, z) tuples.
+ * `otherwise`, with a reference added, when the bytes do not hold a packed frame with those
+ * bodies (nothing else is made then); NULL when the run-time failed to make an object (its
+ * error is set) or a function of maker is missing. */
+OSTRA_API void* OSTRA_CDECL PalluxClient_MakePackedBodies(const sPackedRecordMaker* maker,
+                                                          const void* frame, int frameBytes,
+                                                          int first, int count, void* bodyType,
+                                                          void* otherwise);
+/* [any thread] The labeled markers of a packed frame as a new tuple of records of markerType,
+ * each made from the tuple (id, x, y, z); `otherwise` or NULL as
+ * PalluxClient_MakePackedBodies. */
+OSTRA_API void* OSTRA_CDECL PalluxClient_MakePackedLabeledMarkers(const sPackedRecordMaker* maker,
+                                                                  const void* frame, int frameBytes,
+                                                                  void* markerType,
+                                                                  void* otherwise);
 
 #ifdef __cplusplus
 }

@@ -174,5 +174,9 @@ def load():
     so the module's threads can run Python callbacks while a call waits for them."""
     global _lib
     if _lib is None:
-        _lib = _declare(ctypes.CDLL(str(find())))
+        path = find()
+        _lib = _declare(ctypes.CDLL(str(path)))
+        # Frames then have their records made by the module.
+        from . import _made, _packed
+        _packed.make_records_with(_made.load(path))
     return _lib

@@ -1,6 +1,7 @@
 """Frames decoded lazily from the packed copy that the module's frame queue hands out (the
 layout of sPackedFrameHead in OstraMoCap/PalluxC.h). A frame keeps its bytes and decodes a
-part the first time it is read, each part in one pass of struct over a block of records."""
+part the first time it is read: the module makes its records (_made.py) where it can, and
+otherwise each part is unpacked here in one pass of struct over a block of records."""
 
 import struct
 from itertools import accumulate, chain, islice, repeat
@@ -24,6 +25,15 @@ _new = tuple.__new__
 _BODIES = repeat(RigidBody)
 _LABELED_MARKERS = repeat(LabeledMarker)
 _NO_MARKERS_EACH = repeat(())
+# The module's record makers (_made.Made), once a client has loaded the module; None: every
+# record is unpacked here.
+_made = None
+
+
+def make_records_with(made):
+    """Has frames make their records with made (a _made.Made), or unpack them here (None)."""
+    global _made
+    _made = made
 
 
 class _Run:
@@ -116,6 +126,10 @@ class _Bodies:
         if count == 0:
             return ()
         data = self.data
+        if _made is not None:
+            made = _made.bodies(data, first, count)
+            if made is not None:  # None: bytes the module does not take for a packed frame
+                return made
         start = self.start + _BODY.size * first
         if self.marker_total == 0 or (first >= self.free and
                                       self._free_markers() == self.marker_total):
@@ -212,7 +226,11 @@ class Frame:
         """The free rigid bodies, as RigidBody."""
         if self._bodies is None:
             count = self._head[3]
-            self._bodies = self._bodies_block().range(0, count) if count else ()
+            if count == 0:
+                self._bodies = ()
+            else:  # without the block, which only the skeletons need, where the module makes them
+                made = _made.bodies(self._data, 0, count) if _made is not None else None
+                self._bodies = made if made is not None else self._bodies_block().range(0, count)
         return self._bodies
 
     @property
@@ -239,6 +257,10 @@ class Frame:
     @property
     def labeled_markers(self):
         if self._labeled is None:
+            if _made is not None:
+                self._labeled = _made.labeled(self._data)
+                if self._labeled is not None:
+                    return self._labeled
             head = self._head
             count = head[6]
             # After the head, the skeletons, each body with its marker count, the markers.

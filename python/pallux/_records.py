@@ -145,6 +145,12 @@ class RotationSenseReport(ctypes.Structure):
     ]
 
 
+class PackedRecordMaker(ctypes.Structure):
+    """The interpreter's functions the module makes a frame's records with (_made.py)."""
+    _fields_ = [(name, c_void_p) for name in ("newInt", "newFloat", "newTuple", "setItem",
+                                              "newRecord", "addRef", "release")]
+
+
 # Every record by its C name, for the layout check against a C compiler.
 RECORDS = {
     "sRigidBodySample": RigidBodySample,
@@ -160,4 +166,5 @@ RECORDS = {
     "sServerDescription": ServerDescription,
     "sFrameQueueCounts": FrameQueueCounts,
     "sRotationSenseReport": RotationSenseReport,
+    "sPackedRecordMaker": PackedRecordMaker,
 }

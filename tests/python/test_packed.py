@@ -1,12 +1,27 @@
 """Frames decoded from packed copies built here, byte by byte, in the layout of
-sPackedFrameHead: every part of a frame and each body's markers, wherever markers sit."""
+sPackedFrameHead: every part of a frame and each body's markers, wherever markers sit, with
+the records made by the module and unpacked in Python."""
 
+import ctypes.util
+import gc
 import struct
+import sys
 
 import pytest
 
-from pallux import LabeledMarker, RigidBody
+from pallux import LabeledMarker, RigidBody, _library, _made, _packed
 from pallux.records import Frame
+
+
+@pytest.fixture(params=["module", "python"])
+def maker(request):
+    """Frames make their records with the module's makers, or unpack them in Python."""
+    before = _packed._made
+    made = _made.load(_library.find()) if request.param == "module" else None
+    assert (made is None) == (request.param == "python"), "the module makes no records"
+    _packed.make_records_with(made)
+    yield request.param
+    _packed.make_records_with(before)
 
 
 def body(bid, markers=()):
@@ -49,7 +64,7 @@ CASES = {
 
 
 @pytest.mark.parametrize("case", CASES)
-def test_every_part_decodes_as_it_was_packed(case):
+def test_every_part_decodes_as_it_was_packed(case, maker):
     free, skeletons, labeled = CASES[case]
     frame = Frame(pack(42, free, skeletons, labeled), {})
     number, timecode, bodies, decoded, markers = frame
@@ -61,10 +76,12 @@ def test_every_part_decodes_as_it_was_packed(case):
     assert all(type(b) is RigidBody for s in decoded for b in s.segments)
     assert markers == tuple(LabeledMarker(*m) for m in labeled)
     assert all(type(m) is LabeledMarker for m in markers)
+    assert hash(markers) == hash(tuple(LabeledMarker(*m) for m in labeled))
+    assert bodies[:1] == tuple(b._replace() for b in bodies[:1])
 
 
 @pytest.mark.parametrize("case", CASES)
-def test_parts_read_in_any_order_agree(case):
+def test_parts_read_in_any_order_agree(case, maker):
     # Skeletons before free bodies, and the other way: each part finds its own markers.
     free, skeletons, labeled = CASES[case]
     data = pack(1, free, skeletons, labeled)
@@ -72,3 +89,36 @@ def test_parts_read_in_any_order_agree(case):
     late = [s.segments for s in first.skeletons], first.rigid_bodies
     early = second.rigid_bodies, [s.segments for s in second.skeletons]
     assert late == early[::-1]
+
+
+def test_records_made_and_dropped_leave_nothing_behind(maker):
+    # A reference the makers keep or lose shows in the records' types and the float made.
+    free, skeletons, labeled = CASES["markers everywhere"]
+    data = pack(3, free, skeletons, labeled)
+
+    def read(times):
+        for _ in range(times):
+            frame = Frame(data, {})
+            frame.rigid_bodies, frame.labeled_markers, [s.segments for s in frame.skeletons]
+
+    read(10)
+    gc.collect()
+    types, objects = (sys.getrefcount(RigidBody), sys.getrefcount(LabeledMarker)), len(
+        gc.get_objects())
+    read(1000)
+    gc.collect()
+    assert (sys.getrefcount(RigidBody), sys.getrefcount(LabeledMarker)) == types
+    assert len(gc.get_objects()) <= objects + 10
+
+
+@pytest.mark.parametrize("cut", [1, 4, 20])
+def test_a_frame_short_of_its_counts_fails_as_in_python(cut, maker):
+    # Bytes the module does not take for a packed frame are unpacked in Python, which tells.
+    free, skeletons, labeled = CASES["markers everywhere"]
+    frame = Frame(pack(3, free, skeletons, labeled)[:-cut], {})
+    with pytest.raises(struct.error):
+        frame.labeled_markers
+
+
+def test_a_module_without_the_makers_leaves_the_unpacking_to_python():
+    assert _made.load(ctypes.util.find_library("c")) is None
