@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "client/PalluxC.h"
 
@@ -34,7 +33,8 @@ bool Locate(const void* frame, int frameBytes, Layout& out) {
     if (head.rigidBodyCount < 0 || head.skeletonCount < 0 || head.segmentCount < 0 ||
         head.labeledMarkerCount < 0 || head.markerCount < 0)
         return false;
-    // 64-bit sums of 31-bit counts times small sizes: no overflow before the comparison.
+    // 64-bit sums of 31-bit counts times small sizes: no overflow before the comparison, and
+    // after it every count and offset fits the frame's int-sized length.
     const std::uint64_t bodies = static_cast<std::uint64_t>(head.rigidBodyCount) +
                                  static_cast<std::uint64_t>(head.segmentCount);
     const std::uint64_t bodiesAt =
@@ -56,8 +56,8 @@ bool Locate(const void* frame, int frameBytes, Layout& out) {
     return true;
 }
 
-// Builds one tuple and owns what it has made until handed out: a failure anywhere releases
-// every object made so far.
+// The run-time's functions, and the one argument tuple that every record of a call is made
+// from. Whoever calls them releases what they made when a later step fails.
 class Maker {
 public:
     explicit Maker(const sPackedRecordMaker& m) : m_(m) {}
