@@ -74,6 +74,22 @@ public:
         if (object != nullptr)
             m_.release(object);
     }
+    // A new tuple of size items: the int *id first where given, then the n values; any items
+    // after them are the caller's to store. Null (nothing left made) when a step failed.
+    void* Fields(std::ptrdiff_t size, const float* values, int n, const int* id = nullptr) {
+        void* fields = m_.newTuple(size);
+        if (fields == nullptr)
+            return nullptr;
+        std::ptrdiff_t at = 0;
+        bool made = id == nullptr || Set(fields, at++, Int(*id));
+        for (int v = 0; v < n && made; ++v)
+            made = Set(fields, at++, Float(values[v]));
+        if (!made) {
+            m_.release(fields);
+            return nullptr;
+        }
+        return fields;
+    }
     // A record of type made from fields (released here, whatever happens).
     void* Record(void* type, void* fields) {
         if (fields == nullptr)
@@ -114,17 +130,9 @@ void* Points(Maker& make, const unsigned char* bytes, std::size_t at, int count)
     if (points == nullptr)
         return nullptr;
     for (int k = 0; k < count; ++k, at += sizeof(float) * 3) {
-        void* point = make.Tuple(3);
-        if (point == nullptr) {
-            make.Release(points);
-            return nullptr;
-        }
-        bool made = true;
-        for (int c = 0; c < 3 && made; ++c)
-            made = make.Set(point, c, make.Float(Read<float>(bytes, at + sizeof(float) * c)));
-        if (!made || !make.Set(points, k, point)) {
-            if (!made)
-                make.Release(point);
+        const float xyz[3] = {Read<float>(bytes, at), Read<float>(bytes, at + sizeof(float)),
+                              Read<float>(bytes, at + sizeof(float) * 2)};
+        if (!make.Set(points, k, make.Fields(3, xyz, 3))) {
             make.Release(points);
             return nullptr;
         }
@@ -133,18 +141,10 @@ void* Points(Maker& make, const unsigned char* bytes, std::size_t at, int count)
 }
 
 void* Body(Maker& make, void* type, const sPackedBody& b, void* markers) {
-    void* fields = make.Tuple(9);
+    const float pose[7] = {b.x, b.y, b.z, b.qx, b.qy, b.qz, b.qw};
+    void* fields = make.Fields(9, pose, 7, &b.id);
     if (fields == nullptr) {
         make.Release(markers);
-        return nullptr;
-    }
-    const float values[7] = {b.x, b.y, b.z, b.qx, b.qy, b.qz, b.qw};
-    bool made = make.Set(fields, 0, make.Int(b.id));
-    for (int v = 0; v < 7 && made; ++v)
-        made = make.Set(fields, v + 1, make.Float(values[v]));
-    if (!made) {
-        make.Release(markers);
-        make.Release(fields);
         return nullptr;
     }
     if (!make.Set(fields, 8, markers)) {
@@ -218,16 +218,8 @@ void* PalluxClient_MakePackedLabeledMarkers(const sPackedRecordMaker* maker, con
     for (int i = 0; i < count; ++i) {
         const sPackedMarker m =
             Read<sPackedMarker>(bytes, at.labeledAt + sizeof(sPackedMarker) * i);
-        void* fields = make.Tuple(4);
-        bool made = fields != nullptr && make.Set(fields, 0, make.Int(m.id)) &&
-                    make.Set(fields, 1, make.Float(m.x)) && make.Set(fields, 2, make.Float(m.y)) &&
-                    make.Set(fields, 3, make.Float(m.z));
-        if (!made) {
-            make.Release(fields);
-            make.Release(markers);
-            return nullptr;
-        }
-        if (!make.Set(markers, i, make.Record(markerType, fields))) {
+        const float xyz[3] = {m.x, m.y, m.z};
+        if (!make.Set(markers, i, make.Record(markerType, make.Fields(4, xyz, 3, &m.id)))) {
             make.Release(markers);
             return nullptr;
         }

@@ -225,12 +225,7 @@ class Frame:
     def rigid_bodies(self):
         """The free rigid bodies, as RigidBody."""
         if self._bodies is None:
-            count = self._head[3]
-            if count == 0:
-                self._bodies = ()
-            else:  # without the block, which only the skeletons need, where the module makes them
-                made = _made.bodies(self._data, 0, count) if _made is not None else None
-                self._bodies = made if made is not None else self._bodies_block().range(0, count)
+            self._bodies = self._bodies_block().range(0, self._head[3])
         return self._bodies
 
     @property
@@ -242,7 +237,7 @@ class Frame:
             if count == 0:
                 self._skeletons = ()
                 return ()
-            block = self._block or self._bodies_block()
+            block = self._bodies_block()
             first = head[3]
             layout = self._layouts.get
             f = iter(_SKELETON_STRUCTS[count].unpack_from(self._data, HEAD.size)
